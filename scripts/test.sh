@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the backend tests in
+# a normal and in a sanitizer build, the front-end tests, the window tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+
+step() { printf '\n==== %s\n' "$*"; }
+
+step "setup"
+bash scripts/setup.sh test
+
+step "build (test build)"
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQINGHE_AUTOMATION=ON >/dev/null
+cmake --build build/test -j "$jobs"
+
+step "tests (test build)"
+ctest --test-dir build/test --output-on-failure -j "$jobs"
+
+step "build (AddressSanitizer + UndefinedBehaviorSanitizer)"
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DQINGHE_SANITIZE=ON -DQINGHE_WITH_SHELL=OFF -DQINGHE_BENCH=OFF >/dev/null
+cmake --build build/asan -j "$jobs"
+
+step "tests (sanitizers)"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+for extra in scripts/test.d/*.sh; do
+  [ -e "$extra" ] || continue
+  step "$(basename "$extra" .sh)"
+  QINGHE_ROOT="$root" bash "$extra"
+done
+
+step "all tests passed"

@@ -1,0 +1,37 @@
+#pragma once
+// The workspace steps of start-up, shared by the window's setup hook and the
+// command driver: choose the root, create its folders, bring the database to
+// schema version 1 and record the first start.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/result.h"
+
+namespace qinghe {
+
+inline constexpr std::string_view kWorkspaceEnvironmentVariable = "QINGHE_WORKSPACE";
+
+// The root named by the environment variable's value: used when it is valid
+// UTF-8 and not empty after trimming (the trimmed text, taken literally).
+std::optional<std::string> workspace_root_from_environment(const char* value);
+
+// The default root: the folder `workspace` inside the per-user data directory.
+std::string default_workspace_root(std::string_view application_data_directory);
+
+// Creates the root, attachments, exports and recovery/staging, in this order,
+// with all missing parents; the first failure is Io.
+Status create_workspace_folders(std::string_view root);
+
+// Opens the database, migrates it, inserts initialized_at once, closes it.
+Status prepare_workspace_database(std::string_view root);
+
+// Both steps above, in order: what start-up and the driver run before any command.
+Status prepare_workspace(std::string_view root);
+
+// Creates `path` with all missing parents (mode 0777 under the umask); an
+// existing folder is fine, anything else in the way is Io.
+Status create_folder_all(std::string_view path);
+
+}  // namespace qinghe

@@ -1,0 +1,178 @@
+#include "db/workspace_db.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "db/schema.h"
+#include "support/temp_dir.h"
+
+namespace qinghe {
+namespace {
+
+using testing::TempDir;
+
+std::int64_t single_integer(Connection& connection, std::string_view sql) {
+  Statement statement = connection.prepare(sql).value();
+  EXPECT_TRUE(statement.step().value());
+  return statement.integer(0);
+}
+
+std::string single_text(Connection& connection, std::string_view sql) {
+  Statement statement = connection.prepare(sql).value();
+  EXPECT_TRUE(statement.step().value());
+  return statement.text(0);
+}
+
+Connection migrated(const TempDir& dir) {
+  Connection connection = open_workspace_db(dir.path()).value();
+  EXPECT_TRUE(migrate_workspace_db(connection).has_value());
+  return connection;
+}
+
+TEST(OpenWorkspaceDb, CreatesTheFileAndSetsPragmas) {
+  TempDir dir;
+  Connection connection = open_workspace_db(dir.path()).value();
+  EXPECT_TRUE(testing::path_exists(dir.join("workspace.db")));
+  EXPECT_EQ(single_integer(connection, "PRAGMA foreign_keys"), 1);
+  EXPECT_EQ(single_text(connection, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(single_integer(connection, "PRAGMA synchronous"), 1);
+  EXPECT_EQ(single_integer(connection, "PRAGMA busy_timeout"), 5000);
+}
+
+TEST(OpenWorkspaceDb, FailsWithDbErrorWhenTheFolderIsMissing) {
+  TempDir dir;
+  auto connection = open_workspace_db(dir.join("missing/deeper"));
+  ASSERT_FALSE(connection.has_value());
+  EXPECT_EQ(connection.error().kind(), AppError::Kind::Db);
+  EXPECT_TRUE(connection.error().display_text().starts_with("数据库操作失败："));
+}
+
+TEST(MigrateWorkspaceDb, CreatesVersionOneWithEveryTableAndIndex) {
+  TempDir dir;
+  Connection connection = migrated(dir);
+  EXPECT_EQ(single_integer(connection, "PRAGMA user_version"), 1);
+  Statement objects =
+      connection.prepare("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid").value();
+  std::vector<std::string> names;
+  while (objects.step().value()) names.push_back(objects.text(0) + " " + objects.text(1));
+  const std::vector<std::string> expected = {
+      "table app_meta",
+      "table cases",           "index idx_cases_status_updated", "index idx_cases_title",
+      "table case_parties",    "index idx_parties_case",
+      "table case_events",     "index idx_events_case_time",     "index idx_events_time",
+      "table materials",       "index idx_materials_case_time",  "index idx_materials_hash",
+      "index idx_materials_event",
+      "table work_records",    "index idx_records_case_time",
+      "table task_deadlines",  "index idx_tasks_case_due",        "index idx_tasks_status_due",
+      "table deliverables",    "index idx_deliverables_version",  "index idx_deliverables_case",
+  };
+  EXPECT_EQ(names, expected);
+}
+
+TEST(MigrateWorkspaceDb, SecondRunChangesNothing) {
+  TempDir dir;
+  { Connection first = migrated(dir); ASSERT_TRUE(first.execute("INSERT INTO app_meta VALUES ('k', 'v')").has_value()); }
+  Connection again = migrated(dir);
+  EXPECT_EQ(single_text(again, "SELECT value FROM app_meta WHERE key = 'k'"), "v");
+}
+
+TEST(MigrateWorkspaceDb, RefusesANewerVersionUntouched) {
+  TempDir dir;
+  {
+    Connection connection = open_workspace_db(dir.path()).value();
+    ASSERT_TRUE(connection.execute("PRAGMA user_version = 7").has_value());
+  }
+  Connection connection = open_workspace_db(dir.path()).value();
+  auto result = migrate_workspace_db(connection);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind(), AppError::Kind::Conflict);
+  EXPECT_EQ(result.error().display_text(), "工作区数据库版本 7 高于当前程序支持的 1，请升级青禾案簿后再打开");
+  EXPECT_EQ(single_integer(connection, "SELECT COUNT(*) FROM sqlite_master"), 0);
+}
+
+TEST(MigrateWorkspaceDb, RollsBackWhenATableAlreadyExists) {
+  TempDir dir;
+  Connection connection = open_workspace_db(dir.path()).value();
+  ASSERT_TRUE(connection.execute("CREATE TABLE work_records (x)").has_value());
+  auto result = migrate_workspace_db(connection);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind(), AppError::Kind::Db);
+  EXPECT_NE(result.error().display_text().find("already exists"), std::string::npos);
+  EXPECT_EQ(single_integer(connection, "PRAGMA user_version"), 0);
+  EXPECT_EQ(single_integer(connection, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'cases'"), 0);
+}
+
+class SchemaRules : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(db.execute(R"SQL(
+      INSERT INTO cases (id, title, created_at, updated_at) VALUES ('c1', 'T', 't', 't');
+      INSERT INTO case_events (id, case_id, event_type, title, occurred_at, created_at, updated_at)
+        VALUES ('e1', 'c1', 'phone', 'E', 't', 't', 't');
+      INSERT INTO materials (id, case_id, event_id, original_name, stored_path, size_bytes, sha256, archived_at)
+        VALUES ('m1', 'c1', 'e1', 'a.pdf', 'attachments/c1/m1-a.pdf', 1, 'h', 't');
+      INSERT INTO work_records (id, case_id, event_id, title, body, created_at, updated_at)
+        VALUES ('w1', 'c1', 'e1', 'W', '', 't', 't');
+      INSERT INTO task_deadlines (id, case_id, kind, title, due_at, source_event_id, created_at, updated_at)
+        VALUES ('t1', 'c1', 'todo', 'T', 't', 'e1', 't', 't');
+      INSERT INTO case_parties (id, case_id, name, role, created_at, updated_at) VALUES ('p1', 'c1', 'P', 'client', 't', 't');
+      INSERT INTO deliverables (id, case_id, kind, title, period_start, period_end, body, created_at, updated_at)
+        VALUES ('d1', 'c1', 'work_log', 'D', 'a', 'b', 'x', 't', 't');
+    )SQL").has_value());
+  }
+  TempDir dir;
+  Connection db = migrated(dir);
+};
+
+TEST_F(SchemaRules, ForeignKeysAndChecksRefuseBadRows) {
+  const std::string_view refused[] = {
+      "INSERT INTO case_events (id, case_id, event_type, title, occurred_at, created_at, updated_at)"
+      " VALUES ('e2', 'nope', 'phone', 'E', 't', 't', 't')",
+      "INSERT INTO case_events (id, case_id, event_type, title, occurred_at, created_at, updated_at)"
+      " VALUES ('e2', 'c1', 'Phone', 'E', 't', 't', 't')",
+      "INSERT INTO case_parties (id, case_id, name, role, created_at, updated_at) VALUES ('p2', 'c1', 'P', 'judge', 't', 't')",
+      "INSERT INTO deliverables (id, case_id, kind, title, period_start, period_end, body, version, created_at, updated_at)"
+      " VALUES ('d2', 'c1', 'work_log', 'D', 'a', 'b', 'x', 1, 't', 't')",
+      "INSERT INTO materials (id, case_id, original_name, stored_path, size_bytes, sha256, archived_at)"
+      " VALUES ('m2', 'c1', 'b.pdf', 'attachments/c1/m1-a.pdf', 1, 'h', 't')",
+      "DELETE FROM cases WHERE id = 'c1'",  // events and materials restrict the delete
+  };
+  for (const auto sql : refused) {
+    auto result = db.execute(sql);
+    ASSERT_FALSE(result.has_value()) << sql;
+    EXPECT_EQ(result.error().kind(), AppError::Kind::Db);
+  }
+}
+
+TEST_F(SchemaRules, DeletingAnEventUnlinksAndDeletingACaseCascades) {
+  ASSERT_TRUE(db.execute("DELETE FROM case_events WHERE id = 'e1'").has_value());
+  EXPECT_EQ(single_integer(db, "SELECT COUNT(*) FROM materials WHERE event_id IS NULL"), 1);
+  EXPECT_EQ(single_integer(db, "SELECT COUNT(*) FROM work_records WHERE event_id IS NULL"), 1);
+  EXPECT_EQ(single_integer(db, "SELECT COUNT(*) FROM task_deadlines WHERE source_event_id IS NULL"), 1);
+  ASSERT_TRUE(db.execute("DELETE FROM materials").has_value());
+  ASSERT_TRUE(db.execute("DELETE FROM cases WHERE id = 'c1'").has_value());
+  for (const auto table : {"case_parties", "work_records", "task_deadlines", "deliverables"})
+    EXPECT_EQ(single_integer(db, std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
+}
+
+TEST_F(SchemaRules, StrictColumnReadsReportAnotherStorageType) {
+  ASSERT_TRUE(db.execute("UPDATE work_records SET version = 'x'").has_value());
+  Statement statement = db.prepare("SELECT version FROM work_records").value();
+  auto rows = collect_rows(statement, [](Statement& row) { return row.integer(0); });
+  ASSERT_FALSE(rows.has_value());
+  EXPECT_EQ(rows.error().kind(), AppError::Kind::Db);
+}
+
+TEST_F(SchemaRules, NamedAndNumberedParameters) {
+  Statement statement = db.prepare("SELECT :a || ?2").value();
+  statement.bind(":a", std::string("青")).bind(2, std::string_view("禾"));
+  auto row = first_row(statement, [](Statement& s) { return s.text(0); });
+  EXPECT_EQ(row.value(), std::optional<std::string>("青禾"));
+  Statement unknown = db.prepare("SELECT :a").value();
+  unknown.bind(":b", std::int64_t{1});
+  EXPECT_FALSE(unknown.step().has_value());
+}
+
+}  // namespace
+}  // namespace qinghe

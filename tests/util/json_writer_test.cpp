@@ -1,0 +1,77 @@
+#include "util/json_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <random>
+
+#include "util/text.h"
+
+namespace qinghe {
+namespace {
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  append_json_string(out, text);
+  return out;
+}
+
+std::string nlohmann_escaped(const std::string& text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+TEST(JsonWriter, WritesRecordsCompactlyInCallOrder) {
+  JsonWriter writer;
+  writer.begin_object()
+      .field("id", "a")
+      .field("amountCents", std::optional<std::int64_t>{})
+      .field("count", std::int64_t{-9'223'372'036'854'775'807 - 1})
+      .field("offline", true)
+      .key("list")
+      .begin_array()
+      .string("x")
+      .begin_object()
+      .end_object()
+      .integer(0)
+      .end_array()
+      .key("raw")
+      .raw("{\"a\":[1]}")
+      .end_object();
+  EXPECT_EQ(writer.text(),
+            R"({"id":"a","amountCents":null,"count":-9223372036854775808,"offline":true,"list":["x",{},0],"raw":{"a":[1]}})");
+}
+
+TEST(JsonWriter, EscapesLikeNlohmann) {
+  const std::string fixed[] = {"",           "plain",      "quote\"back\\slash", "\b\f\n\r\t",
+                               "\x01\x1f\x7f", "中文·　",    "/slash",            "\xf0\x9f\x98\x80",
+                               "\xff",       "a\xe4\xb8",   "\xe0\x80\xaf",        "\xed\xa0\x80x",
+                               "\xc3",       "\xf4\x90\x80\x80", "\x80\x80"};
+  for (const auto& text : fixed) EXPECT_EQ(escaped(text), nlohmann_escaped(text)) << text;
+}
+
+TEST(JsonWriter, RandomStringsRoundTripThroughNlohmann) {
+  std::mt19937 random(20261216);
+  const std::string pieces[] = {"\"", "\\", "\n", "\x01", "\x1f", " ", "a", "中", "\u3000", "\xf0\x9f\x92\xbc",
+                                "\xff", "\xc3", "\xe4\xb8", "\xed\xb0\x80", "\x7f", "\u2028"};
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 24);
+    for (int i = 0; i < length; ++i) {
+      if (random() % 4 == 0) {
+        text.push_back(static_cast<char>(random() % 256));
+      } else {
+        text.append(pieces[random() % std::size(pieces)]);
+      }
+    }
+    const std::string ours = escaped(text);
+    ASSERT_EQ(ours, nlohmann_escaped(text)) << round;
+    // What we write parses back; valid input comes back unchanged.
+    const auto parsed = nlohmann::json::parse(ours).get<std::string>();
+    if (is_valid_utf8(text)) {
+      EXPECT_EQ(parsed, text);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qinghe
