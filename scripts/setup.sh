@@ -18,7 +18,7 @@ test_packages=(
   xvfb xauth webkit2gtk-driver
   chromium nodejs npm
   afl++
-  libreoffice-writer-nogui python3-docx zip
+  libreoffice-writer-nogui python3 python3-docx zip
 )
 
 packages=("${run_packages[@]}")
