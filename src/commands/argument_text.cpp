@@ -1,0 +1,42 @@
+#include "commands/argument_text.h"
+
+#include <nlohmann/json.hpp>
+
+#include "util/text.h"
+
+namespace qinghe {
+
+int json_nesting_depth(std::string_view text) {
+  int depth = 0;
+  int deepest = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+std::expected<nlohmann::json, std::string> parse_argument_text(std::string_view text) {
+  if (json_nesting_depth(text) > kMaxArgumentDepth)
+    return std::unexpected(fill("JSON 嵌套超过 {} 层", {to_string_int(kMaxArgumentDepth)}));
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& error) {
+    return std::unexpected(std::string(error.what()));
+  }
+}
+
+}  // namespace qinghe

@@ -1,0 +1,475 @@
+#include "commands/record_decoding.h"
+
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <type_traits>
+
+#include <nlohmann/json.hpp>
+
+#include "util/result.h"
+#include "util/text.h"
+
+namespace qinghe {
+namespace {
+
+using Json = nlohmann::json;
+using Failure = std::unexpected<std::string>;
+
+// ---------------------------------------------------------------- field kinds
+
+enum class FieldKind {
+  RequiredText,
+  Text,             // text with a default; null refused
+  OptionalText,     // absent or null: none
+  TextList,         // list of texts with default (empty); null refused
+  RequiredTextList,
+  Bool,             // bool with default false; null refused
+  OptionalInteger,  // absent or null: none; a JSON integer in signed 64-bit range
+  OptionalRecord,   // absent or null: none
+  Record,           // nested record with default; null refused
+  AnyJson,          // any JSON value kept as compact text; absent: null
+};
+
+bool is_required(FieldKind kind) { return kind == FieldKind::RequiredText || kind == FieldKind::RequiredTextList; }
+
+template <class Record>
+struct Field {
+  std::string_view key;
+  FieldKind kind;
+  // Reads `value` into the record; the failure is the reader's description.
+  std::expected<void, std::string> (*decode)(const Json& value, Record& out);
+};
+
+template <class Record>
+struct RecordSpec {
+  std::string_view name;  // "CaseInput"
+  std::span<const Field<Record>> fields;
+};
+
+template <class Record>
+const RecordSpec<Record>& spec_of();
+template <> const RecordSpec<NewMaterialEvent>& spec_of<NewMaterialEvent>();
+template <> const RecordSpec<ReportOptions>& spec_of<ReportOptions>();
+
+std::string expecting(std::string_view name) { return "struct " + std::string(name); }
+
+std::string invalid_type(const Json& value, std::string_view expected) {
+  return fill("invalid type: {}, expected {}", {describe_json_value(value), expected});
+}
+
+// ---------------------------------------------------------------- leaf values
+
+std::expected<std::string, std::string> read_text(const Json& value) {
+  if (!value.is_string()) return Failure(invalid_type(value, "a string"));
+  return value.get_ref<const std::string&>();
+}
+
+std::expected<std::vector<std::string>, std::string> read_text_list(const Json& value) {
+  if (!value.is_array()) return Failure(invalid_type(value, "a sequence"));
+  std::vector<std::string> out;
+  out.reserve(value.size());
+  for (const Json& element : value) {
+    if (!element.is_string()) return Failure(invalid_type(element, "a string"));
+    out.push_back(element.get_ref<const std::string&>());
+  }
+  return out;
+}
+
+std::expected<std::int64_t, std::string> read_integer(const Json& value) {
+  if (value.is_number_unsigned()) {
+    const auto unsigned_value = value.get<std::uint64_t>();
+    if (unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return Failure(fill("invalid value: integer `{}`, expected i64", {std::to_string(unsigned_value)}));
+    return static_cast<std::int64_t>(unsigned_value);
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  return Failure(invalid_type(value, "i64"));
+}
+
+JsonText read_any(const Json& value) {
+  JsonText out;
+  out.type = value.is_null()     ? JsonText::Type::Null
+             : value.is_object() ? JsonText::Type::Object
+             : value.is_array()  ? JsonText::Type::Array
+                                 : JsonText::Type::Other;
+  // Parsed strings are valid UTF-8 and objects keep their keys sorted, so this
+  // is the compact form with keys in ascending byte order.
+  out.compact = value.dump();
+  return out;
+}
+
+template <class Record>
+std::expected<Record, std::string> decode_with(const Json& value, const RecordSpec<Record>& spec);
+
+// ---------------------------------------------------------------- field builders
+// Each builder pairs a key and a kind with the member it fills.
+
+template <class T>
+struct MemberTraits;
+template <class R, class T>
+struct MemberTraits<T R::*> {
+  using Record = R;
+  using Type = T;
+};
+
+template <auto Member>
+using RecordOf = typename MemberTraits<decltype(Member)>::Record;
+template <auto Member>
+using TypeOf = typename MemberTraits<decltype(Member)>::Type;
+
+using Step = std::expected<void, std::string>;
+
+template <auto Member>
+constexpr Field<RecordOf<Member>> required_text(std::string_view key) {
+  return {key, FieldKind::RequiredText, [](const Json& value, RecordOf<Member>& out) -> Step {
+            out.*Member = TRY(read_text(value));
+            return {};
+          }};
+}
+
+template <auto Member>
+constexpr Field<RecordOf<Member>> text(std::string_view key) {
+  return {key, FieldKind::Text, [](const Json& value, RecordOf<Member>& out) -> Step {
+            out.*Member = TRY(read_text(value));
+            return {};
+          }};
+}
+
+template <auto Member>
+constexpr Field<RecordOf<Member>> optional_text(std::string_view key) {
+  return {key, FieldKind::OptionalText, [](const Json& value, RecordOf<Member>& out) -> Step {
+            if (value.is_null()) {
+              out.*Member = std::nullopt;
+            } else {
+              out.*Member = TRY(read_text(value));
+            }
+            return {};
+          }};
+}
+
+template <auto Member>
+constexpr Field<RecordOf<Member>> text_list(std::string_view key, FieldKind kind = FieldKind::TextList) {
+  return {key, kind, [](const Json& value, RecordOf<Member>& out) -> Step {
+            out.*Member = TRY(read_text_list(value));
+            return {};
+          }};
+}
+
+template <auto Member>
+constexpr Field<RecordOf<Member>> required_text_list(std::string_view key) {
+  return text_list<Member>(key, FieldKind::RequiredTextList);
+}
+
+template <auto Member>
+constexpr Field<RecordOf<Member>> boolean(std::string_view key) {
+  return {key, FieldKind::Bool, [](const Json& value, RecordOf<Member>& out) -> Step {
+            if (!value.is_boolean()) return Failure(invalid_type(value, "a boolean"));
+            out.*Member = value.get<bool>();
+            return {};
+          }};
+}
+
+template <auto Member>
+constexpr Field<RecordOf<Member>> optional_integer(std::string_view key) {
+  return {key, FieldKind::OptionalInteger, [](const Json& value, RecordOf<Member>& out) -> Step {
+            if (value.is_null()) {
+              out.*Member = std::nullopt;
+            } else {
+              out.*Member = TRY(read_integer(value));
+            }
+            return {};
+          }};
+}
+
+template <auto Member>
+constexpr Field<RecordOf<Member>> optional_record(std::string_view key) {
+  using Nested = typename TypeOf<Member>::value_type;
+  return {key, FieldKind::OptionalRecord, [](const Json& value, RecordOf<Member>& out) -> Step {
+            if (value.is_null()) {
+              out.*Member = std::nullopt;
+            } else {
+              out.*Member = TRY(decode_with(value, spec_of<Nested>()));
+            }
+            return {};
+          }};
+}
+
+template <auto Member>
+constexpr Field<RecordOf<Member>> record(std::string_view key) {
+  using Nested = TypeOf<Member>;
+  return {key, FieldKind::Record, [](const Json& value, RecordOf<Member>& out) -> Step {
+            out.*Member = TRY(decode_with(value, spec_of<Nested>()));
+            return {};
+          }};
+}
+
+template <auto Member>
+constexpr Field<RecordOf<Member>> any_json(std::string_view key) {
+  return {key, FieldKind::AnyJson, [](const Json& value, RecordOf<Member>& out) -> Step {
+            out.*Member = read_any(value);
+            return {};
+          }};
+}
+
+// ---------------------------------------------------------------- the records
+
+constexpr Field<CaseFilter> kCaseFilter[] = {
+    text<&CaseFilter::query>("query"),
+    text<&CaseFilter::stage>("stage"),
+    boolean<&CaseFilter::include_archived>("includeArchived"),
+};
+
+constexpr Field<CaseInput> kCaseInput[] = {
+    required_text<&CaseInput::title>("title"),
+    text<&CaseInput::case_number>("caseNumber"),
+    text<&CaseInput::cause>("cause"),
+    text<&CaseInput::stage>("stage"),
+    text<&CaseInput::representation>("representation"),
+    text<&CaseInput::client_name>("clientName"),
+    text<&CaseInput::opponent_name>("opponentName"),
+    text<&CaseInput::court>("court"),
+    text<&CaseInput::lawyer>("lawyer"),
+    optional_integer<&CaseInput::amount_cents>("amountCents"),
+    text<&CaseInput::commissioned_on>("commissionedOn"),
+    text<&CaseInput::summary>("summary"),
+};
+
+constexpr Field<PartyInput> kPartyInput[] = {
+    optional_text<&PartyInput::id>("id"),
+    required_text<&PartyInput::case_id>("caseId"),
+    required_text<&PartyInput::name>("name"),
+    required_text<&PartyInput::role>("role"),
+    text<&PartyInput::phone>("phone"),
+    text<&PartyInput::organization>("organization"),
+    text<&PartyInput::note>("note"),
+};
+
+constexpr Field<EventFilter> kEventFilter[] = {
+    optional_text<&EventFilter::case_id>("caseId"),
+    text_list<&EventFilter::event_types>("eventTypes"),
+    optional_text<&EventFilter::from>("from"),
+    optional_text<&EventFilter::to>("to"),
+    text<&EventFilter::query>("query"),
+};
+
+constexpr Field<EventInput> kEventInput[] = {
+    required_text<&EventInput::case_id>("caseId"),
+    required_text<&EventInput::event_type>("eventType"),
+    required_text<&EventInput::title>("title"),
+    text<&EventInput::summary>("summary"),
+    required_text<&EventInput::occurred_at>("occurredAt"),
+    text<&EventInput::participants>("participants"),
+    optional_text<&EventInput::source>("source"),
+};
+
+constexpr Field<WorkRecordInput> kWorkRecordInput[] = {
+    optional_text<&WorkRecordInput::id>("id"),
+    required_text<&WorkRecordInput::case_id>("caseId"),
+    optional_text<&WorkRecordInput::event_id>("eventId"),
+    required_text<&WorkRecordInput::title>("title"),
+    required_text<&WorkRecordInput::body>("body"),
+    text<&WorkRecordInput::visibility>("visibility"),
+    text<&WorkRecordInput::status>("status"),
+};
+
+constexpr Field<TaskFilter> kTaskFilter[] = {
+    optional_text<&TaskFilter::case_id>("caseId"),
+    text_list<&TaskFilter::statuses>("statuses"),
+    text_list<&TaskFilter::kinds>("kinds"),
+    optional_text<&TaskFilter::from>("from"),
+    optional_text<&TaskFilter::to>("to"),
+    boolean<&TaskFilter::include_candidates>("includeCandidates"),
+};
+
+constexpr Field<TaskInput> kTaskInput[] = {
+    required_text<&TaskInput::case_id>("caseId"),
+    required_text<&TaskInput::kind>("kind"),
+    required_text<&TaskInput::title>("title"),
+    required_text<&TaskInput::due_at>("dueAt"),
+    optional_text<&TaskInput::reminder_at>("reminderAt"),
+    text<&TaskInput::assignee>("assignee"),
+    text<&TaskInput::note>("note"),
+    text<&TaskInput::basis>("basis"),
+    optional_text<&TaskInput::source_event_id>("sourceEventId"),
+    optional_text<&TaskInput::source>("source"),
+};
+
+constexpr Field<NewMaterialEvent> kNewMaterialEvent[] = {
+    required_text<&NewMaterialEvent::title>("title"),
+    text<&NewMaterialEvent::summary>("summary"),
+    required_text<&NewMaterialEvent::occurred_at>("occurredAt"),
+    text<&NewMaterialEvent::participants>("participants"),
+};
+
+constexpr Field<MaterialArchiveInput> kMaterialArchiveInput[] = {
+    required_text<&MaterialArchiveInput::case_id>("caseId"),
+    optional_text<&MaterialArchiveInput::event_id>("eventId"),
+    optional_record<&MaterialArchiveInput::new_event>("newEvent"),
+    text<&MaterialArchiveInput::category>("category"),
+    text<&MaterialArchiveInput::source>("source"),
+    text<&MaterialArchiveInput::note>("note"),
+    required_text_list<&MaterialArchiveInput::paths>("paths"),
+};
+
+constexpr Field<MaterialFilter> kMaterialFilter[] = {
+    optional_text<&MaterialFilter::case_id>("caseId"),
+    text<&MaterialFilter::query>("query"),
+    text<&MaterialFilter::category>("category"),
+    optional_text<&MaterialFilter::from>("from"),
+    optional_text<&MaterialFilter::to>("to"),
+};
+
+constexpr Field<ReportOptions> kReportOptions[] = {
+    boolean<&ReportOptions::include_internal>("includeInternal"),
+    boolean<&ReportOptions::include_contacts>("includeContacts"),
+    boolean<&ReportOptions::include_attachments>("includeAttachments"),
+    text<&ReportOptions::stage>("stage"),
+    text_list<&ReportOptions::event_types>("eventTypes"),
+};
+
+constexpr Field<ReportPreviewInput> kReportPreviewInput[] = {
+    required_text<&ReportPreviewInput::case_id>("caseId"),
+    required_text<&ReportPreviewInput::kind>("kind"),
+    required_text<&ReportPreviewInput::from>("from"),
+    required_text<&ReportPreviewInput::to>("to"),
+    record<&ReportPreviewInput::options>("options"),
+};
+
+constexpr Field<ReportSaveInput> kReportSaveInput[] = {
+    required_text<&ReportSaveInput::case_id>("caseId"),
+    required_text<&ReportSaveInput::kind>("kind"),
+    required_text<&ReportSaveInput::title>("title"),
+    required_text<&ReportSaveInput::period_start>("periodStart"),
+    required_text<&ReportSaveInput::period_end>("periodEnd"),
+    required_text<&ReportSaveInput::body>("body"),
+    text<&ReportSaveInput::format>("format"),
+    any_json<&ReportSaveInput::options>("options"),
+    any_json<&ReportSaveInput::source_refs>("sourceRefs"),
+};
+
+#define QINGHE_RECORD_SPEC(Type, fields)                  \
+  template <>                                             \
+  const RecordSpec<Type>& spec_of<Type>() {               \
+    static constexpr RecordSpec<Type> spec{#Type, fields}; \
+    return spec;                                          \
+  }
+QINGHE_RECORD_SPEC(CaseFilter, kCaseFilter)
+QINGHE_RECORD_SPEC(CaseInput, kCaseInput)
+QINGHE_RECORD_SPEC(PartyInput, kPartyInput)
+QINGHE_RECORD_SPEC(EventFilter, kEventFilter)
+QINGHE_RECORD_SPEC(EventInput, kEventInput)
+QINGHE_RECORD_SPEC(WorkRecordInput, kWorkRecordInput)
+QINGHE_RECORD_SPEC(TaskFilter, kTaskFilter)
+QINGHE_RECORD_SPEC(TaskInput, kTaskInput)
+QINGHE_RECORD_SPEC(NewMaterialEvent, kNewMaterialEvent)
+QINGHE_RECORD_SPEC(MaterialArchiveInput, kMaterialArchiveInput)
+QINGHE_RECORD_SPEC(MaterialFilter, kMaterialFilter)
+QINGHE_RECORD_SPEC(ReportOptions, kReportOptions)
+QINGHE_RECORD_SPEC(ReportPreviewInput, kReportPreviewInput)
+QINGHE_RECORD_SPEC(ReportSaveInput, kReportSaveInput)
+#undef QINGHE_RECORD_SPEC
+
+// ---------------------------------------------------------------- the two forms
+
+// The expectation named by length messages: "struct X with N elements" for a
+// record with a required field, else "struct X".
+template <class Record>
+std::string expecting_with_count(const RecordSpec<Record>& spec) {
+  for (const auto& field : spec.fields)
+    if (is_required(field.kind)) return fill("struct {} with {} elements", {spec.name, to_string_int(spec.fields.size())});
+  return expecting(spec.name);
+}
+
+template <class Record>
+std::expected<Record, std::string> decode_object(const Json& object, const RecordSpec<Record>& spec) {
+  Record out{};
+  std::vector<bool> present(spec.fields.size(), false);
+  for (const auto& [key, value] : object.items()) {  // ascending byte order
+    for (std::size_t i = 0; i < spec.fields.size(); ++i) {
+      if (spec.fields[i].key != key) continue;
+      TRY(spec.fields[i].decode(value, out));
+      present[i] = true;
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
+    if (!present[i] && is_required(spec.fields[i].kind))
+      return Failure(fill("missing field `{}`", {spec.fields[i].key}));
+  }
+  return out;
+}
+
+template <class Record>
+std::expected<Record, std::string> decode_array(const Json& array, const RecordSpec<Record>& spec) {
+  Record out{};
+  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
+    if (i >= array.size()) {
+      if (is_required(spec.fields[i].kind))
+        return Failure(fill("invalid length {}, expected {}", {to_string_int(i), expecting_with_count(spec)}));
+      continue;  // left off the end: the default stays
+    }
+    TRY(spec.fields[i].decode(array[i], out));
+  }
+  if (array.size() > spec.fields.size()) {
+    return Failure(fill("invalid length {}, expected {} with at most {} elements",
+                        {to_string_int(array.size()), expecting(spec.name), to_string_int(spec.fields.size())}));
+  }
+  return out;
+}
+
+template <class Record>
+std::expected<Record, std::string> decode_with(const Json& value, const RecordSpec<Record>& spec) {
+  if (value.is_object()) return decode_object(value, spec);
+  if (value.is_array()) return decode_array(value, spec);
+  return Failure(invalid_type(value, expecting(spec.name)));
+}
+
+}  // namespace
+
+std::string describe_json_value(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Json::value_t::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+    case Json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case Json::value_t::string: {
+      const auto& text = value.get_ref<const std::string&>();
+      constexpr std::size_t kShown = 60;
+      if (count_code_points(text) <= kShown) return "string " + value.dump();
+      std::size_t end = 0;
+      for (std::size_t n = 0; n < kShown; ++n) next_code_point(text, end);
+      return "string " + Json(text.substr(0, end) + "…").dump();
+    }
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    default: return "value";
+  }
+}
+
+std::expected<std::string, std::string> decode_text(const Json& value) { return read_text(value); }
+
+std::expected<std::vector<std::string>, std::string> decode_text_list(const Json& value) {
+  return read_text_list(value);
+}
+
+template <class Record>
+std::expected<Record, std::string> decode_record(const Json& value) {
+  return decode_with(value, spec_of<Record>());
+}
+
+template std::expected<CaseFilter, std::string> decode_record<CaseFilter>(const Json&);
+template std::expected<CaseInput, std::string> decode_record<CaseInput>(const Json&);
+template std::expected<PartyInput, std::string> decode_record<PartyInput>(const Json&);
+template std::expected<EventFilter, std::string> decode_record<EventFilter>(const Json&);
+template std::expected<EventInput, std::string> decode_record<EventInput>(const Json&);
+template std::expected<WorkRecordInput, std::string> decode_record<WorkRecordInput>(const Json&);
+template std::expected<TaskFilter, std::string> decode_record<TaskFilter>(const Json&);
+template std::expected<TaskInput, std::string> decode_record<TaskInput>(const Json&);
+template std::expected<MaterialArchiveInput, std::string> decode_record<MaterialArchiveInput>(const Json&);
+template std::expected<MaterialFilter, std::string> decode_record<MaterialFilter>(const Json&);
+template std::expected<ReportPreviewInput, std::string> decode_record<ReportPreviewInput>(const Json&);
+template std::expected<ReportSaveInput, std::string> decode_record<ReportSaveInput>(const Json&);
+
+}  // namespace qinghe
