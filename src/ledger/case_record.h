@@ -1,0 +1,51 @@
+#pragma once
+// The sixteen fields of a case, read through one select list, and the two
+// lookups every guarded write of the ledger, the archive and the reports uses.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/connection.h"
+#include "util/json_writer.h"
+
+namespace qinghe {
+
+struct CaseRecord {
+  std::string id;
+  std::string title;
+  std::string case_number;
+  std::string cause;
+  std::string stage;
+  std::string representation;
+  std::string client_name;
+  std::string opponent_name;
+  std::string court;
+  std::string lawyer;
+  std::optional<std::int64_t> amount_cents;
+  std::string commissioned_on;
+  std::string summary;
+  std::string status;
+  std::string created_at;
+  std::string updated_at;
+};
+
+inline constexpr std::string_view kCaseColumns =
+    "c.id, c.title, c.case_number, c.cause, c.stage, c.representation, c.client_name, c.opponent_name, c.court, "
+    "c.lawyer, c.amount_cents, c.commissioned_on, c.summary, c.status, c.created_at, c.updated_at";
+
+inline constexpr std::string_view kCaseNotFoundEntity = "案件";
+inline constexpr std::string_view kCaseArchivedMessage = "案卷已归档，不能新增记录；请先恢复案卷";
+
+// Reads columns 0–15 in kCaseColumns order.
+CaseRecord read_case_row(Statement& row);
+// Writes the sixteen keys (id … updatedAt) into an open object.
+void write_case_record_fields(JsonWriter& out, const CaseRecord& record);
+
+// The case with `case_id`, or NotFound 案件 with the id as passed.
+Result<CaseRecord> load_case(Connection& db, std::string_view case_id);
+// The case when its status is exactly "active"; NotFound 案件, or Conflict
+// "案卷已归档，不能新增记录；请先恢复案卷".
+Result<CaseRecord> ensure_case_active(Connection& db, std::string_view case_id);
+
+}  // namespace qinghe

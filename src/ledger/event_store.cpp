@@ -1,0 +1,52 @@
+#include "ledger/event_store.h"
+
+#include "util/ids.h"
+
+namespace qinghe {
+namespace {
+
+constexpr std::string_view kInsertEventSql =
+    "INSERT INTO case_events (id, case_id, event_type, title, summary, occurred_at, "
+    "created_at, updated_at, participants, status, source, backfilled) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8, 'confirmed', ?9, ?10)";
+constexpr std::string_view kEventCaseIdSql = "SELECT case_id FROM case_events WHERE id = ?1";
+
+constexpr std::int64_t kBackfillSeconds = 900;
+
+}  // namespace
+
+bool is_backfilled(Instant occurred, Instant recorded) {
+  const Instant late_limit{occurred.seconds + kBackfillSeconds, occurred.nanos};
+  if (recorded > late_limit) return true;
+  return date_text_cn(occurred) != date_text_cn(recorded);
+}
+
+Result<std::string> insert_event(Connection& db, const NewEvent& event) {
+  const Instant occurred = TRY(parse_rfc3339(event.occurred_at));
+  const Instant recorded = TRY(parse_rfc3339(event.recorded_at));
+  const bool backfilled = is_backfilled(occurred, recorded);
+  std::string id = new_id();
+  Statement insert = TRY(db.prepare(kInsertEventSql));
+  insert.bind(1, id)
+      .bind(2, event.case_id)
+      .bind(3, event.event_type)
+      .bind(4, event.title)
+      .bind(5, event.summary)
+      .bind(6, event.occurred_at)
+      .bind(7, event.recorded_at)
+      .bind(8, event.participants)
+      .bind(9, event.source)
+      .bind(10, backfilled ? 1 : 0);
+  TRY(insert.run());
+  return id;
+}
+
+Result<CaseRecord> event_case_id(Connection& db, std::string_view event_id) {
+  Statement statement = TRY(db.prepare(kEventCaseIdSql));
+  statement.bind(1, event_id);
+  auto case_id = TRY(first_row(statement, [](Statement& row) { return row.text(0); }));
+  if (!case_id) return std::unexpected(AppError::not_found(std::string(kEventNotFoundEntity), std::string(event_id)));
+  return load_case(db, *case_id);
+}
+
+}  // namespace qinghe
