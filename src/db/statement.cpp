@@ -55,7 +55,13 @@ Result<bool> Statement::step() {
 Status Statement::run() {
   while (TRY(step())) {
   }
+  reset();
   return {};
+}
+
+void Statement::reset() {
+  sqlite3_reset(stmt_);
+  error_.reset();
 }
 
 void Statement::wrong_type(int column, const char* wanted) {

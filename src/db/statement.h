@@ -41,8 +41,11 @@ class Statement {
 
   // Advances to the next row: true when a row is ready, false when done.
   Result<bool> step();
-  // Steps to the end, for statements that return no rows.
+  // Steps to the end, for statements that return no rows, then resets the
+  // statement so that it can be bound and run again.
   Status run();
+  // Rewinds the statement (bindings stay) and forgets a remembered failure.
+  void reset();
 
   std::string text(int column);
   std::optional<std::string> optional_text(int column);
@@ -50,6 +53,7 @@ class Statement {
   std::optional<std::int64_t> optional_integer(int column);
   // The first column read of the wrong storage type, if any.
   Status column_status() const;
+  sqlite3_stmt* handle() const { return stmt_; }
 
  private:
   int parameter_index(std::string_view name);

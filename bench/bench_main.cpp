@@ -1,0 +1,51 @@
+// Runs every registered benchmark, then prints each command beside the raw
+// SQL it runs, with their ratio.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "support/bench_workspace.h"
+
+namespace {
+
+class PairReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\n%-40s %14s %14s %8s\n", "command", "command (ms)", "raw SQL (ms)", "ratio");
+    for (const auto& [name, time] : times_) {
+      if (!name.starts_with("command/")) continue;
+      const std::string label = name.substr(8);
+      const auto raw = times_.find("sql/" + label);
+      if (raw == times_.end()) continue;
+      std::printf("%-40s %14.3f %14.3f %8.2f\n", label.c_str(), time, raw->second,
+                  raw->second > 0 ? time / raw->second : 0.0);
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  qinghe::bench::bench_workspace();  // generate before timing anything
+  PairReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

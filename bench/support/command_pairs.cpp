@@ -1,0 +1,74 @@
+#include "support/command_pairs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "commands/invoke.h"
+#include "db/workspace_db.h"
+#include "support/bench_workspace.h"
+
+namespace qinghe::bench {
+
+Statement prepare_or_die(Connection& db, std::string_view sql) {
+  auto statement = db.prepare(sql);
+  if (!statement) {
+    std::fprintf(stderr, "bench: %s\n%.*s\n", statement.error().display_text().c_str(), static_cast<int>(sql.size()),
+                 sql.data());
+    std::abort();
+  }
+  return std::move(*statement);
+}
+
+void read_all_rows(Statement& statement) {
+  sqlite3_stmt* raw = statement.handle();
+  const int columns = sqlite3_column_count(raw);
+  for (;;) {
+    auto more = statement.step();
+    if (!more) {
+      std::fprintf(stderr, "bench: %s\n", more.error().display_text().c_str());
+      std::abort();
+    }
+    if (!*more) break;
+    for (int column = 0; column < columns; ++column) {
+      if (sqlite3_column_type(raw, column) == SQLITE_INTEGER) {
+        benchmark::DoNotOptimize(sqlite3_column_int64(raw, column));
+      } else {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, column));
+        std::string copy(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, column)));
+        benchmark::DoNotOptimize(copy.data());
+      }
+    }
+  }
+}
+
+void register_command_pair(const std::string& label, std::function<CommandCall()> make_call,
+                           std::function<void(Connection&)> raw) {
+  benchmark::RegisterBenchmark(("command/" + label).c_str(), [make_call](benchmark::State& state) {
+    const WorkspaceState workspace{bench_workspace().root};
+    for (auto _ : state) {
+      const CommandCall call = make_call();
+      bool answered = false;
+      invoke_handler_entry(call.name, call.arguments_json, &workspace, [&](Answer answer) {
+        answered = true;
+        if (answer.kind != Answer::Kind::Value) {
+          std::fprintf(stderr, "bench: %s failed: %s\n", call.name.c_str(), answer.text.c_str());
+          std::abort();
+        }
+        benchmark::DoNotOptimize(answer.text.data());
+      });
+      if (!answered) std::abort();
+    }
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("sql/" + label).c_str(), [raw](benchmark::State& state) {
+    const std::string root = bench_workspace().root;
+    for (auto _ : state) {
+      auto db = open_workspace_db(root);
+      if (!db) std::abort();
+      raw(*db);
+    }
+  })->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace qinghe::bench
