@@ -1,11 +1,36 @@
-// Placeholder bodies: each answers "功能尚未完成" until it is built.
+// report_save, report_list, report_get and report_export: saved deliverable
+// versions and their export.
+
 #include "commands/command_bodies.h"
+#include "reports/deliverable_export.h"
+#include "reports/deliverable_record.h"
+#include "reports/deliverable_versions.h"
+#include "util/json_writer.h"
 
 namespace qinghe::bodies {
 
-Result<std::string> report_save(const CommandContext&) { return std::unexpected(not_built_yet("report_save")); }
-Result<std::string> report_list(const CommandContext&) { return std::unexpected(not_built_yet("report_list")); }
-Result<std::string> report_get(const CommandContext&) { return std::unexpected(not_built_yet("report_get")); }
-Result<std::string> report_export(const CommandContext&) { return std::unexpected(not_built_yet("report_export")); }
+Result<std::string> report_save(const CommandContext& context) {
+  const Deliverable saved = TRY(save_deliverable(context.db(), context.record<ReportSaveInput>(0)));
+  return serialize_deliverable(saved);
+}
+
+Result<std::string> report_list(const CommandContext& context) {
+  const std::vector<Deliverable> versions = TRY(list_deliverables(context.db(), context.text(0)));
+  JsonWriter out;
+  out.begin_array();
+  for (const Deliverable& deliverable : versions) write_deliverable(out, deliverable);
+  out.end_array();
+  return out.take();
+}
+
+Result<std::string> report_get(const CommandContext& context) {
+  const Deliverable deliverable = TRY(load_deliverable(context.db(), context.text(0)));
+  return serialize_deliverable(deliverable);
+}
+
+Result<std::string> report_export(const CommandContext& context) {
+  const ExportResult result = TRY(export_deliverable(context.db(), context.root(), context.text(0), context.text(1)));
+  return serialize_export_result(result);
+}
 
 }  // namespace qinghe::bodies

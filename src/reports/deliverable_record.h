@@ -1,0 +1,58 @@
+#pragma once
+// A saved deliverable version as the commands answer it, read through one
+// select list that joins the case for its current title.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/connection.h"
+#include "util/json_writer.h"
+#include "util/result.h"
+
+namespace qinghe {
+
+struct Deliverable {
+  std::string id;
+  std::string case_id;
+  std::string case_title;
+  std::string kind;
+  std::string title;
+  std::string period_start;
+  std::string period_end;
+  std::string body;
+  std::string format;
+  std::string options_json;      // one compact JSON value: an object, null, or {} for an unreadable text
+  std::string source_refs_json;  // one compact JSON value: an array, null, or [] for an unreadable text
+  std::int64_t version = 0;
+  std::string created_at;
+  std::string updated_at;
+  std::optional<std::string> exported_at;
+  std::optional<std::string> export_path;
+};
+
+inline constexpr std::string_view kDeliverableNotFoundEntity = "输出物";
+
+inline constexpr std::string_view kDeliverableSelect =
+    "SELECT d.id, d.case_id, c.title, d.kind, d.title, d.period_start, d.period_end, d.body, d.format, "
+    "d.options_json, d.source_refs_json, d.version, d.created_at, d.updated_at, d.exported_at, d.export_path "
+    "FROM deliverables d JOIN cases c ON c.id = d.case_id";
+
+// Reads columns 0–15 of kDeliverableSelect; the two JSON columns are parsed
+// and written back in their canonical compact form.
+Deliverable read_deliverable_row(Statement& row);
+
+// The whole record as one JSON object, keys in reply order; options and
+// sourceRefs as JSON values, not texts.
+void write_deliverable(JsonWriter& out, const Deliverable& deliverable);
+std::string serialize_deliverable(const Deliverable& deliverable);
+
+// The version with `deliverable_id`, or NotFound 输出物 with the id as passed.
+Result<Deliverable> load_deliverable(Connection& db, std::string_view deliverable_id);
+
+// Every version of the case (every case when `case_id` is empty), newest first.
+Result<std::vector<Deliverable>> list_deliverables(Connection& db, std::string_view case_id);
+
+}  // namespace qinghe

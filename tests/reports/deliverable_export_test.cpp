@@ -1,0 +1,211 @@
+// report_export: the file name and its counter, never replacing an entry,
+// the Markdown and DOCX contents, and the export recorded on the row.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <vector>
+
+#include "reports/deliverable_helpers.h"
+#include "reports/docx_package.h"
+#include "reports/export_file.h"
+#include "support/fixtures.h"
+
+namespace qinghe {
+namespace {
+
+using nlohmann::json;
+using testing::TestWorkspace;
+
+std::vector<std::string> folder_names(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string file_name(const json& export_result) {
+  return std::filesystem::path(export_result["path"].get<std::string>()).filename().string();
+}
+
+class ReportExport : public ::testing::Test {
+ protected:
+  json export_as(const std::string& deliverable_id, std::string_view format) const {
+    return workspace.ok("report_export", {{"deliverableId", deliverable_id}, {"format", format}});
+  }
+  std::string exports() const { return workspace.root() + "/exports"; }
+
+  TestWorkspace workspace;
+  std::string case_id = testing::add_case(workspace, "某某借款纠纷");
+};
+
+TEST_F(ReportExport, WritesTheStoredBodyAndRecordsTheExport) {
+  const json saved = testing::save_deliverable(workspace, case_id, {{"body", "# 办案日志\r\n\n- 电话沟通\n---\n\n"}});
+  const json first = export_as(saved["id"], "markdown");
+  EXPECT_EQ(first, (json{{"path", exports() + "/某某借款纠纷-办案日志-v1.md"},
+                         {"format", "markdown"},
+                         {"directory", exports()}}));
+  EXPECT_TRUE(workspace.call("report_export", {{"deliverableId", saved["id"]}, {"format", "markdown"}})
+                  .answer.text.starts_with(R"({"path":)"));
+  // The body as stored (trimmed at save), byte for byte: no BOM, no added line feed.
+  EXPECT_EQ(testing::read_file(first["path"]), "# 办案日志\r\n\n- 电话沟通\n---");
+
+  // The second export of the same version moves on to -2 and is the one recorded.
+  const json loaded = workspace.ok("report_get", {{"deliverableId", saved["id"]}});
+  EXPECT_EQ(loaded["exportPath"], exports() + "/某某借款纠纷-办案日志-v1-2.md");
+  EXPECT_TRUE(std::regex_match(loaded["exportedAt"].get<std::string>(),
+                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
+  EXPECT_EQ(folder_names(exports()),
+            (std::vector<std::string>{"某某借款纠纷-办案日志-v1-2.md", "某某借款纠纷-办案日志-v1.md"}));
+}
+
+TEST_F(ReportExport, ChoosesTheFormatFromTheArgumentOrTheStoredOne) {
+  const std::string markdown_id = testing::save_deliverable(workspace, case_id)["id"];
+  const std::string docx_id =
+      testing::save_deliverable(workspace, case_id, {{"kind", "client_report"}, {"format", "docx"}})["id"];
+  struct Case {
+    std::string id;
+    std::string format;
+    std::string used;
+    std::string extension;
+  };
+  const Case cases[] = {{markdown_id, "", "markdown", ".md"},
+                        {markdown_id, " docx\t", "docx", ".docx"},
+                        {docx_id, " \u3000", "docx", ".docx"},
+                        {docx_id, "markdown", "markdown", ".md"}};
+  for (const Case& c : cases) {
+    const json result = export_as(c.id, c.format);
+    EXPECT_EQ(result["format"], c.used) << c.format;
+    EXPECT_TRUE(result["path"].get<std::string>().ends_with(c.extension)) << result;
+  }
+
+  const std::vector<std::string> before = folder_names(exports());
+  for (const std::string format : {"DOCX", "md", "pdf"}) {
+    const json error = workspace.error("report_export", {{"deliverableId", markdown_id}, {"format", format}});
+    EXPECT_EQ(error["message"], "导出格式不在允许范围内：" + format);
+  }
+  EXPECT_EQ(folder_names(exports()), before);
+}
+
+TEST_F(ReportExport, DocxExportsOfOneBodyAreByteIdentical) {
+  const json saved = testing::save_deliverable(workspace, case_id, {{"format", "docx"}});
+  const std::string first = testing::read_file(export_as(saved["id"], "")["path"]);
+  const std::string second = testing::read_file(export_as(saved["id"], "")["path"]);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first, build_docx(saved["body"].get<std::string>()).value());
+}
+
+TEST_F(ReportExport, NeverReplacesAnythingAtATakenName) {
+  const std::string id = testing::save_deliverable(workspace, case_id)["id"];
+  const std::string base = exports() + "/某某借款纠纷-办案日志-v1";
+  std::filesystem::create_directories(base + ".md");                              // a folder
+  ASSERT_EQ(symlink("/nonexistent/target", (base + "-2.md").c_str()), 0);        // a dangling link
+  testing::write_file(base + "-3.md", "已有的文件");                               // a file
+  EXPECT_EQ(file_name(export_as(id, "markdown")), "某某借款纠纷-办案日志-v1-4.md");
+  EXPECT_EQ(testing::read_file(base + "-3.md"), "已有的文件");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path("/nonexistent/target")));
+}
+
+TEST_F(ReportExport, GivesUpAfterTheHundredthName) {
+  const std::string id = testing::save_deliverable(workspace, case_id)["id"];
+  std::filesystem::create_directories(exports());
+  const std::string base = exports() + "/某某借款纠纷-办案日志-v1";
+  testing::write_file(base + ".md", "");
+  for (int counter = 2; counter <= 100; ++counter) testing::write_file(base + "-" + std::to_string(counter) + ".md", "");
+
+  const json error = workspace.error("report_export", {{"deliverableId", id}, {"format", "markdown"}});
+  EXPECT_EQ(error["code"], "export");
+  EXPECT_EQ(error["message"], "导出失败：同名导出文件过多，请先整理导出目录");
+  EXPECT_EQ(folder_names(exports()).size(), 100u);  // nothing added, no temporary left
+  EXPECT_TRUE(workspace.ok("report_get", {{"deliverableId", id}})["exportPath"].is_null());
+  // Another format has names of its own.
+  EXPECT_EQ(file_name(export_as(id, "docx")), "某某借款纠纷-办案日志-v1.docx");
+}
+
+TEST_F(ReportExport, NamesComeFromTheCurrentCaseTitleKindAndVersion) {
+  struct Case {
+    std::string title;
+    std::string kind;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"某某借款纠纷", "review_summary", "某某借款纠纷-复盘总结-v1.md"},
+      {"上诉/二审:甲诉乙?", "client_report", "二审_甲诉乙_-客户汇报-v1.md"},
+      {"...点开头的案件", "work_log", "点开头的案件-办案日志-v1.md"},
+      // Longer than 80 characters: 60 characters of the stem, label and version cut off.
+      {std::string(90, 'a'), "work_log", std::string(60, 'a') + ".md"},
+  };
+  for (const Case& c : cases) {
+    const std::string title_case = testing::add_case(workspace, c.title);
+    const std::string id = testing::save_deliverable(workspace, title_case, {{"kind", c.kind}})["id"];
+    EXPECT_EQ(file_name(export_as(id, "markdown")), c.expected) << c.title;
+  }
+
+  // A title changed after the save names later exports.
+  const std::string id = testing::save_deliverable(workspace, case_id)["id"];
+  ASSERT_TRUE(workspace.db().execute("UPDATE cases SET title = '改名后的案件' WHERE id = '" + case_id + "'"));
+  EXPECT_EQ(file_name(export_as(id, "docx")), "改名后的案件-办案日志-v1.docx");
+}
+
+TEST_F(ReportExport, NamesStayWithin200BytesWhenTheTitleHasAnEarlyDot) {
+  // The dot makes nearly the whole title the "extension", which the length cut keeps whole.
+  std::string title = "甲.";
+  for (int i = 0; i < 100; ++i) title += "借款纠纷";
+  const std::string id = testing::save_deliverable(workspace, testing::add_case(workspace, title))["id"];
+  for (int round = 0; round < 3; ++round) {
+    const std::string name = file_name(export_as(id, "docx"));
+    EXPECT_LE(name.size(), 200u) << name;
+    EXPECT_TRUE(name.starts_with("甲.借款纠纷")) << name;
+    EXPECT_TRUE(name.ends_with(round == 0 ? "纠.docx" : "纠-" + std::to_string(round + 1) + ".docx")) << name;
+  }
+  EXPECT_EQ(folder_names(exports()).size(), 3u);
+}
+
+TEST_F(ReportExport, FailuresAnswerErrors) {
+  const json missing = workspace.error("report_export", {{"deliverableId", "d-404"}, {"format", "docx"}});
+  EXPECT_EQ(missing["message"], "输出物不存在：d-404");
+
+  // A file where the exports folder belongs cannot become a folder.
+  const std::string id = testing::save_deliverable(workspace, case_id)["id"];
+  std::filesystem::remove_all(exports());
+  testing::write_file(exports(), "不是目录");
+  const json blocked = workspace.error("report_export", {{"deliverableId", id}, {"format", "markdown"}});
+  EXPECT_EQ(blocked["code"], "io");
+  EXPECT_TRUE(blocked["message"].get<std::string>().starts_with("文件操作失败：")) << blocked;
+  EXPECT_TRUE(workspace.ok("report_get", {{"deliverableId", id}})["exportPath"].is_null());
+}
+
+TEST_F(ReportExport, RecreatesAMissingExportsFolder) {
+  const std::string id = testing::save_deliverable(workspace, case_id)["id"];
+  std::filesystem::remove_all(workspace.root() + "/exports");
+  EXPECT_EQ(file_name(export_as(id, "markdown")), "某某借款纠纷-办案日志-v1.md");
+}
+
+TEST(ExportFile, MovesOnWhenTheChosenNameIsTakenMeanwhile) {
+  testing::TempDir folder;
+  const std::vector<std::string> candidates = export_file_candidates("案件-办案日志-v1", "md");
+  ASSERT_EQ(candidates.size(), 100u);
+  EXPECT_EQ(candidates[0], "案件-办案日志-v1.md");
+  EXPECT_EQ(candidates[99], "案件-办案日志-v1-100.md");
+
+  EXPECT_EQ(first_free_candidate(folder.path(), candidates).value(), 0u);
+  testing::write_file(folder.join(candidates[0]), "另一个进程写的");  // appears after the probe
+  EXPECT_EQ(publish_new_file(folder.path(), candidates, 0, "新内容").value(), candidates[1]);
+  EXPECT_EQ(testing::read_file(folder.join(candidates[0])), "另一个进程写的");
+  EXPECT_EQ(testing::read_file(folder.join(candidates[1])), "新内容");
+
+  // With every later name taken the temporary file is removed again.
+  const std::vector<std::string> two = {candidates[0], candidates[1]};
+  const auto refused = publish_new_file(folder.path(), two, 0, "第三份");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().display_text(), "导出失败：同名导出文件过多，请先整理导出目录");
+  EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{candidates[1], candidates[0]}));
+}
+
+}  // namespace
+}  // namespace qinghe
