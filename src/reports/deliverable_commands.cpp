@@ -15,11 +15,8 @@ Result<std::string> report_save(const CommandContext& context) {
 }
 
 Result<std::string> report_list(const CommandContext& context) {
-  const std::vector<Deliverable> versions = TRY(list_deliverables(context.db(), context.text(0)));
   JsonWriter out;
-  out.begin_array();
-  for (const Deliverable& deliverable : versions) write_deliverable(out, deliverable);
-  out.end_array();
+  TRY(write_deliverable_list(context.db(), context.text(0), out));
   return out.take();
 }
 

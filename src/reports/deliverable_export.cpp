@@ -1,8 +1,6 @@
 #include "reports/deliverable_export.h"
 
-#include <filesystem>
-#include <system_error>
-
+#include "app/workspace_setup.h"
 #include "db/workspace_db.h"
 #include "reports/deliverable_record.h"
 #include "reports/docx_package.h"
@@ -28,13 +26,6 @@ Result<std::string> chosen_format(std::string_view requested, const Deliverable&
   std::string format(trimmed.empty() ? std::string_view(deliverable.format) : trimmed);
   TRY(check_allowed(kExportFormatLabel, format, kExportFormats));
   return format;
-}
-
-Status create_folder(const std::string& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return std::unexpected(AppError::io(error));
-  return ok();
 }
 
 Result<std::string> export_content(std::string_view format, const Deliverable& deliverable) {
@@ -64,7 +55,7 @@ Result<ExportResult> export_deliverable(Connection& db, std::string_view root, s
   const Deliverable deliverable = TRY(load_deliverable(db, deliverable_id));
   const std::string format = TRY(chosen_format(format_argument, deliverable));
   const std::string folder = join_path(root, kExportsFolder);
-  TRY(create_folder(folder));
+  TRY(create_folder_all(folder));
 
   const std::string base = export_base_name(deliverable.case_title, deliverable.kind, deliverable.version);
   const std::vector<std::string> candidates = export_file_candidates(base, format == "docx" ? "docx" : "md");

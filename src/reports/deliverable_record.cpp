@@ -71,10 +71,17 @@ Result<Deliverable> load_deliverable(Connection& db, std::string_view deliverabl
   return std::move(*row);
 }
 
-Result<std::vector<Deliverable>> list_deliverables(Connection& db, std::string_view case_id) {
+Status write_deliverable_list(Connection& db, std::string_view case_id, JsonWriter& out) {
   Statement statement = TRY(db.prepare(kListDeliverablesSql));
   statement.bind(":case_id", case_id);
-  return collect_rows(statement, read_deliverable_row);
+  out.begin_array();
+  while (TRY(statement.step())) {
+    const Deliverable deliverable = read_deliverable_row(statement);
+    TRY(statement.column_status());
+    write_deliverable(out, deliverable);
+  }
+  out.end_array();
+  return ok();
 }
 
 }  // namespace qinghe

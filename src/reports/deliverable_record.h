@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "db/connection.h"
 #include "util/json_writer.h"
@@ -52,7 +51,8 @@ std::string serialize_deliverable(const Deliverable& deliverable);
 // The version with `deliverable_id`, or NotFound 输出物 with the id as passed.
 Result<Deliverable> load_deliverable(Connection& db, std::string_view deliverable_id);
 
-// Every version of the case (every case when `case_id` is empty), newest first.
-Result<std::vector<Deliverable>> list_deliverables(Connection& db, std::string_view case_id);
+// Every version of the case (every case when `case_id` is empty), newest
+// first, written whole as one JSON array row by row, without holding them all.
+Status write_deliverable_list(Connection& db, std::string_view case_id, JsonWriter& out);
 
 }  // namespace qinghe

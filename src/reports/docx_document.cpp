@@ -1,5 +1,6 @@
 #include "reports/docx_document.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "util/text.h"
@@ -38,17 +39,27 @@ bool is_xml_forbidden(char32_t c) {
   return (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || c == 0xFFFE || c == 0xFFFF;
 }
 
+// Whether the body holds a character XML 1.0 forbids or a byte sequence that
+// is not UTF-8; one pass, fast over plain ASCII.
 bool needs_cleaning(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 && byte != 0x09 && byte != 0x0A && byte != 0x0D) return true;
-    // U+FFFE and U+FFFF are EF BF BE and EF BF BF.
-    if (byte == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
-      return true;
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = byte(i);
+    if (lead >= 0x20 && lead < 0x80) {
+      ++i;
+      continue;
     }
+    if (lead < 0x20) {
+      if (lead != 0x09 && lead != 0x0A && lead != 0x0D) return true;
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    const char32_t c = next_code_point(text, i);
+    // next_code_point reads an invalid sequence as U+FFFD from a single byte.
+    if (c == 0xFFFE || c == 0xFFFF || (c == 0xFFFD && i - start != 3)) return true;
   }
-  return !is_valid_utf8(text);
+  return false;
 }
 
 // The body without XML-forbidden characters and with invalid bytes replaced,
@@ -70,22 +81,28 @@ const LineStyle& style_of(std::string_view line) {
   return kBodyStyle;
 }
 
+// Appends `text` without backticks, with the five XML escapes, copying the
+// runs between special characters whole.
 void append_escaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&': out.append("&amp;"); break;
-      case '<': out.append("&lt;"); break;
-      case '>': out.append("&gt;"); break;
-      case '"': out.append("&quot;"); break;
-      case '\'': out.append("&apos;"); break;
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::string_view replacement;
+    switch (text[i]) {
+      case '&': replacement = "&amp;"; break;
+      case '<': replacement = "&lt;"; break;
+      case '>': replacement = "&gt;"; break;
+      case '"': replacement = "&quot;"; break;
+      case '\'': replacement = "&apos;"; break;
       case '`': break;  // backticks never reach the document
-      default: out.push_back(c);
+      default: continue;
     }
+    out.append(text.substr(run, i - run)).append(replacement);
+    run = i + 1;
   }
+  out.append(text.substr(run));
 }
 
-// `scratch` is reused between lines to hold the text without "**".
-void append_paragraph(std::string& out, std::string_view raw_line, std::string& scratch) {
+void append_paragraph(std::string& out, std::string_view raw_line) {
   std::string_view line = trim_end_view(raw_line);
   if (line.empty()) {
     out.append(kEmptyParagraph);
@@ -95,18 +112,17 @@ void append_paragraph(std::string& out, std::string_view raw_line, std::string& 
   line.remove_prefix(style.prefix.size());
   while (line.starts_with("- ")) line.remove_prefix(2);
 
-  scratch.clear();
-  for (std::size_t i = 0; i < line.size();) {
-    const std::size_t marks = line.find("**", i);
-    const std::size_t end = marks == std::string_view::npos ? line.size() : marks;
-    scratch.append(line.substr(i, end - i));
-    i = marks == std::string_view::npos ? line.size() : marks + 2;
-  }
-
   out.append(kParagraphStart);
   if (style.bold) out.append(kBold);
   out.append(kSizeStart).append(style.size).append(kSizeMiddle).append(style.size).append(kSizeEnd);
-  append_escaped(out, scratch);
+  // Every "**" goes first, then every backtick: escaping the pieces between
+  // the "**" marks one by one (backticks skipped) gives the same text.
+  for (std::size_t i = 0; i <= line.size();) {
+    const std::size_t marks = line.find("**", i);
+    const std::size_t end = marks == std::string_view::npos ? line.size() : marks;
+    append_escaped(out, line.substr(i, end - i));
+    i = end + 2;
+  }
   out.append(kParagraphEnd);
 }
 
@@ -116,10 +132,12 @@ std::string docx_document_xml(std::string_view body) {
   const std::optional<std::string> cleaned = cleaned_for_xml(body);
   const std::string_view text = cleaned ? std::string_view(*cleaned) : body;
 
+  // Room for every paragraph's markup plus some escapes, so the text grows once.
+  constexpr std::size_t kMarkupPerLine = 240;
+  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
   std::string out;
-  out.reserve(kDocumentStart.size() + kDocumentEnd.size() + text.size() * 2 + 4096);
+  out.reserve(kDocumentStart.size() + kDocumentEnd.size() + text.size() + text.size() / 8 + lines * kMarkupPerLine);
   out.append(kDocumentStart);
-  std::string scratch;
   for (std::size_t position = 0; position < text.size();) {
     const std::size_t feed = text.find('\n', position);
     std::string_view line;
@@ -131,7 +149,7 @@ std::string docx_document_xml(std::string_view body) {
       position = feed + 1;
       if (line.ends_with('\r')) line.remove_suffix(1);
     }
-    append_paragraph(out, line, scratch);
+    append_paragraph(out, line);
   }
   out.append(kDocumentEnd);
   return out;

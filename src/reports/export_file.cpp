@@ -40,7 +40,11 @@ std::string_view cut_to_bytes(std::string_view text, std::size_t bytes) {
 }
 
 std::string candidate_name(std::string_view base, int counter, std::string_view extension) {
-  std::string suffix = counter > 1 ? "-" + to_string_int(counter) : std::string();
+  std::string suffix;
+  if (counter > 1) {
+    suffix.push_back('-');
+    suffix.append(to_string_int(counter));
+  }
   suffix.push_back('.');
   suffix.append(extension);
   std::string name(base.size() + suffix.size() > kMaxNameBytes ? cut_to_bytes(base, kMaxNameBytes - suffix.size())

@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 #include <vector>
 
 #include "reports/deliverable_helpers.h"
 #include "reports/docx_package.h"
 #include "reports/export_file.h"
 #include "support/fixtures.h"
+#include "util/time.h"
 
 namespace qinghe {
 namespace {
@@ -58,8 +58,8 @@ TEST_F(ReportExport, WritesTheStoredBodyAndRecordsTheExport) {
   // The second export of the same version moves on to -2 and is the one recorded.
   const json loaded = workspace.ok("report_get", {{"deliverableId", saved["id"]}});
   EXPECT_EQ(loaded["exportPath"], exports() + "/某某借款纠纷-办案日志-v1-2.md");
-  EXPECT_TRUE(std::regex_match(loaded["exportedAt"].get<std::string>(),
-                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
+  const std::string exported_at = loaded["exportedAt"];
+  EXPECT_EQ(format_timestamp(parse_rfc3339(exported_at).value()), exported_at);
   EXPECT_EQ(folder_names(exports()),
             (std::vector<std::string>{"某某借款纠纷-办案日志-v1-2.md", "某某借款纠纷-办案日志-v1.md"}));
 }

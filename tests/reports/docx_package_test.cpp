@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <vector>
 
 #include "reports/docx_document.h"
@@ -43,14 +42,24 @@ std::string golden(std::string_view name) {
   return testing::read_file(std::string(QINGHE_SOURCE_DIR) + "/tests/reports/golden/" + std::string(name));
 }
 
-// Each paragraph as "<size><b?>:<text>", or "empty" for <w:p/>.
+// Each paragraph as "<size><b when bold>:<text>", or "empty" for <w:p/>.
 std::vector<std::string> paragraphs(const std::string& document) {
-  static const std::regex paragraph(
-      R"re(<w:p/>|<w:p><w:pPr>.*?<w:rPr>(<w:b/>)?<w:sz w:val="(\d+)"/>.*?<w:t xml:space="preserve">(.*?)</w:t></w:r></w:p>)re");
+  constexpr std::string_view kSize = "<w:sz w:val=\"";
+  constexpr std::string_view kText = "<w:t xml:space=\"preserve\">";
   std::vector<std::string> out;
-  for (auto it = std::sregex_iterator(document.begin(), document.end(), paragraph); it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    out.push_back(m[2].matched ? m[2].str() + (m[1].matched ? "b" : "") + ":" + m[3].str() : "empty");
+  for (std::size_t at = document.find("<w:p"); at != std::string::npos; at = document.find("<w:p", at + 1)) {
+    if (document.compare(at, 6, "<w:p/>") == 0) {
+      out.push_back("empty");
+    } else if (document.compare(at, 5, "<w:p>") == 0) {
+      const std::size_t end = document.find("</w:p>", at);
+      const std::string paragraph = document.substr(at, end - at);
+      const std::size_t size = paragraph.find(kSize) + kSize.size();
+      const std::size_t text = paragraph.find(kText) + kText.size();
+      out.push_back(paragraph.substr(size, paragraph.find('"', size) - size) +
+                    (paragraph.find("<w:b/>") != std::string::npos ? "b:" : ":") +
+                    paragraph.substr(text, paragraph.find("</w:t>") - text));
+      at = end;
+    }
   }
   return out;
 }
