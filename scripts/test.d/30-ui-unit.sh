@@ -8,9 +8,13 @@ root="${QINGHE_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}"
 cd "$root"
 
 node_major=$(node -p 'process.versions.node.split(".")[0]')
-if [ "$node_major" -lt 20 ]; then
-  echo "ui-unit: Node.js 20 or later is needed (found $(node --version))" >&2
+if [ "$node_major" -lt 18 ]; then
+  echo "ui-unit: Node.js 18 or later is needed (found $(node --version))" >&2
   exit 1
+fi
+node_flags=()
+if [ "$node_major" -ge 20 ]; then
+  node_flags+=(--disable-warning=ExperimentalWarning)
 fi
 
 # Test tools come from the lock file; install them only when they are missing.
@@ -26,5 +30,5 @@ fi
 
 for zone in UTC America/Los_Angeles; do
   echo "ui-unit: TZ=$zone"
-  TZ="$zone" node --disable-warning=ExperimentalWarning --test "${test_files[@]}"
+  TZ="$zone" node "${node_flags[@]}" --test "${test_files[@]}"
 done
