@@ -245,9 +245,12 @@ class RealWindow(unittest.TestCase):
 
     def test_navigation_elsewhere_and_new_windows_are_refused(self):
         session = self.session
-        session.sync("setTimeout(() => { window.open('qinghe://app/index.html'); "
-                     "location.href = 'http://127.0.0.1:9/elsewhere'; }, 0); return 1;")
-        time.sleep(0.5)
+        # about:blank would load at once if it were allowed; the loopback
+        # address stands for any other origin.
+        for target in ("about:blank", "http://127.0.0.1:9/elsewhere"):
+            session.sync(f"setTimeout(() => {{ window.open('qinghe://app/index.html'); "
+                         f"location.href = '{target}'; }}, 0); return 1;")
+            time.sleep(0.5)
         self.assertEqual(session.request("GET", "/url"), "qinghe://app/index.html")
         self.assertEqual(len(session.request("GET", "/window/handles")), 1)
         self.assertEqual(session.run("return (await settle(window.qingheShell.invoke('no_such', {}))).rejected"),
