@@ -162,12 +162,15 @@ class RealWindow(unittest.TestCase):
 
     def test_a_button_calls_the_backend_and_the_answer_shows(self):
         session = self.session
+        kind = "return document.getElementById('answer').dataset.kind || ''"
+        # The page calls once by itself at start; let that settle first.
+        wait_for(lambda: session.sync(kind) not in ("", "pending"), 20, what="the page's own first call")
         session.sync("const a = document.getElementById('answer'); a.textContent = ''; a.dataset.kind = '';")
         session.request("POST", f"/element/{session.element('#call-backend')}/click", {})
         answer = session.element("#answer")
         text = wait_for(lambda: (lambda t: t if t and t != "正在读取……" else None)(
             session.request("GET", f"/element/{answer}/text")), 20, what="the answer")
-        kind = session.sync("return document.getElementById('answer').dataset.kind")
+        kind = session.sync(kind)
         # Before the command layer handles workspace_info the shell rejects it
         # as unknown; once it does, the reply carries the version.
         if kind == "value":
