@@ -19,10 +19,9 @@ Result<std::string> respond_task(const Result<Task>& task) {
 }  // namespace
 
 Result<std::string> task_list(const CommandContext& context) {
-  const std::vector<Task> tasks = TRY(list_tasks(context.db(), context.record<TaskFilter>(0)));
   JsonWriter out;
   out.begin_array();
-  for (const Task& task : tasks) write_task(out, task);
+  TRY(for_each_task(context.db(), context.record<TaskFilter>(0), [&](const Task& task) { write_task(out, task); }));
   out.end_array();
   return out.take();
 }

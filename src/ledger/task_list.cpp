@@ -31,7 +31,7 @@ std::string json_array_of_entries(const std::vector<std::string>& entries) {
 
 }  // namespace
 
-Result<std::vector<Task>> list_tasks(Connection& db, const TaskFilter& filter) {
+Status for_each_task(Connection& db, const TaskFilter& filter, const std::function<void(const Task&)>& visit) {
   Statement statement = TRY(db.prepare(kListTasksSql));
   statement.bind(":case_id", filter.case_id.value_or(""))
       .bind(":from", filter.from.value_or(""))
@@ -39,7 +39,19 @@ Result<std::vector<Task>> list_tasks(Connection& db, const TaskFilter& filter) {
       .bind(":statuses", json_array_of_entries(filter.statuses))
       .bind(":kinds", json_array_of_entries(filter.kinds))
       .bind(":include_candidates", filter.include_candidates ? 1 : 0);
-  return collect_rows(statement, read_task_row);
+  Task task;
+  while (TRY(statement.step())) {
+    task = read_task_row(statement);
+    TRY(statement.column_status());
+    visit(task);
+  }
+  return {};
+}
+
+Result<std::vector<Task>> list_tasks(Connection& db, const TaskFilter& filter) {
+  std::vector<Task> tasks;
+  TRY(for_each_task(db, filter, [&](const Task& task) { tasks.push_back(task); }));
+  return tasks;
 }
 
 }  // namespace qinghe

@@ -3,6 +3,7 @@
 // its JSON form, the load of one task and the filtered list (also used by the
 // report generator with a filter of its own).
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,5 +49,8 @@ Result<Task> load_task(Connection& db, std::string_view task_id);
 // is set; with one, exactly the named statuses are listed. Bounds compare as
 // texts with the stored due time, both inclusive.
 Result<std::vector<Task>> list_tasks(Connection& db, const TaskFilter& filter);
+// The same tasks in the same order, each handed to `visit` as it is read, for
+// callers that write them out at once instead of keeping them all.
+Status for_each_task(Connection& db, const TaskFilter& filter, const std::function<void(const Task&)>& visit);
 
 }  // namespace qinghe
