@@ -15,7 +15,7 @@ run_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth webkit2gtk-driver
+  xvfb xauth x11-utils webkit2gtk-driver
   chromium nodejs npm
   afl++
   libreoffice-writer-nogui python3 python3-docx zip

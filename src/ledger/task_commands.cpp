@@ -1,12 +1,45 @@
-// Placeholder bodies: each answers "功能尚未完成" until it is built.
+// The five task commands: each hands its arguments to the ledger's task
+// operations and writes the task, or the list of tasks, as its reply.
+
 #include "commands/command_bodies.h"
+#include "ledger/task_changes.h"
+#include "ledger/tasks.h"
 
 namespace qinghe::bodies {
+namespace {
 
-Result<std::string> task_list(const CommandContext&) { return std::unexpected(not_built_yet("task_list")); }
-Result<std::string> task_create(const CommandContext&) { return std::unexpected(not_built_yet("task_create")); }
-Result<std::string> task_update(const CommandContext&) { return std::unexpected(not_built_yet("task_update")); }
-Result<std::string> task_set_status(const CommandContext&) { return std::unexpected(not_built_yet("task_set_status")); }
-Result<std::string> task_confirm(const CommandContext&) { return std::unexpected(not_built_yet("task_confirm")); }
+// respond_task: the one reply of the four commands that answer with one task.
+Result<std::string> respond_task(const Result<Task>& task) {
+  if (!task) return std::unexpected(task.error());
+  JsonWriter out;
+  write_task(out, *task);
+  return out.take();
+}
+
+}  // namespace
+
+Result<std::string> task_list(const CommandContext& context) {
+  JsonWriter out;
+  out.begin_array();
+  TRY(for_each_task(context.db(), context.record<TaskFilter>(0), [&](const Task& task) { write_task(out, task); }));
+  out.end_array();
+  return out.take();
+}
+
+Result<std::string> task_create(const CommandContext& context) {
+  return respond_task(create_task(context.db(), context.record<TaskInput>(0)));
+}
+
+Result<std::string> task_update(const CommandContext& context) {
+  return respond_task(update_task(context.db(), context.text(0), context.record<TaskInput>(1)));
+}
+
+Result<std::string> task_set_status(const CommandContext& context) {
+  return respond_task(set_task_status(context.db(), context.text(0), context.text(1)));
+}
+
+Result<std::string> task_confirm(const CommandContext& context) {
+  return respond_task(confirm_task(context.db(), context.text(0)));
+}
 
 }  // namespace qinghe::bodies

@@ -67,20 +67,29 @@ std::size_t invalid_sequence_length(std::string_view s, std::size_t i) {
 
 void append_json_string(std::string& out, std::string_view text) {
   out.push_back('"');
+  // Bytes that need no escaping are copied in runs: long replies are mostly such text.
+  std::size_t run_start = 0;
   std::size_t i = 0;
+  const auto flush_run = [&] { out.append(text.data() + run_start, i - run_start); };
   while (i < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      const std::size_t length = utf8_sequence_length(text, i);
-      if (length == 0) {
-        out.append("\xEF\xBF\xBD");
-        i += invalid_sequence_length(text, i);
-      } else {
-        out.append(text.substr(i, length));
-        i += length;
-      }
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      ++i;
       continue;
     }
+    if (c >= 0x80) {
+      const std::size_t length = utf8_sequence_length(text, i);
+      if (length != 0) {
+        i += length;
+        continue;
+      }
+      flush_run();
+      out.append("\xEF\xBF\xBD");
+      i += invalid_sequence_length(text, i);
+      run_start = i;
+      continue;
+    }
+    flush_run();
     switch (c) {
       case '"': out.append("\\\""); break;
       case '\\': out.append("\\\\"); break;
@@ -90,16 +99,14 @@ void append_json_string(std::string& out, std::string_view text) {
       case '\r': out.append("\\r"); break;
       case '\t': out.append("\\t"); break;
       default:
-        if (c < 0x20) {
-          out.append("\\u00");
-          out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 0xF]);
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
+        out.append("\\u00");
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0xF]);
     }
     ++i;
+    run_start = i;
   }
+  flush_run();
   out.push_back('"');
 }
 

@@ -1,0 +1,67 @@
+// qinghe-bench-bare-window [PAGE.html]: the start-up benchmark's baseline. A
+// bare WebKitGTK window with WebKit's defaults and the same inner size as
+// ours, showing PAGE.html from disk (the benchmark passes our own ui/index.html,
+// so both windows paint the same page) or a small built-in page; it reports the page's first paint the same way the
+// test build of qinghe does (a "paint <CLOCK_MONOTONIC ns>" line appended to
+// the file named by QINGHE_TEST_TRACE, after the second animation frame
+// following DOMContentLoaded).
+#include <gtk/gtk.h>
+#include <time.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kPage = R"HTML(<!doctype html>
+<html lang="zh-CN"><head><meta charset="utf-8"><title>青禾案簿</title>
+<style>body { margin: 0; font-family: "Noto Sans CJK SC", sans-serif; background: #f4f6f2; }
+main { max-width: 42rem; margin: 6rem auto; padding: 2rem; background: #fff; border-radius: 12px; }</style>
+</head><body><main><h1>青禾案簿 · 本地案卷</h1><p>律师个人本地案卷工作台。</p>
+<button type="button">读取工作区信息</button><output></output></main></body></html>)HTML";
+
+constexpr const char* kPaintScript = R"JS(
+document.addEventListener('DOMContentLoaded', () => {
+  requestAnimationFrame(() => requestAnimationFrame(() => window.webkit.messageHandlers.bench.postMessage('paint')));
+}, { once: true });)JS";
+
+void on_paint(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const char* path = std::getenv("QINGHE_TEST_TRACE");
+  if (std::FILE* trace = path ? std::fopen(path, "ae") : nullptr) {
+    std::fprintf(trace, "paint %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    std::fclose(trace);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!gtk_init_check(nullptr, nullptr)) return 1;
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler(content, "bench");
+  g_signal_connect(content, "script-message-received::bench", G_CALLBACK(on_paint), nullptr);
+  WebKitUserScript* script = webkit_user_script_new(kPaintScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+
+  GtkWidget* view = webkit_web_view_new_with_user_content_manager(content);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1440, 900);
+  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  if (argc > 1) {
+    gchar* uri = g_filename_to_uri(argv[1], nullptr, nullptr);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri);
+    g_free(uri);
+  } else {
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, "about:blank");
+  }
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}

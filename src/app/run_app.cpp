@@ -1,0 +1,24 @@
+#include "app/run_app.h"
+
+#include <cstdio>
+
+#include "app/app_config.h"
+#include "app/setup_workspace.h"
+#include "commands/invoke.h"
+
+namespace qinghe {
+
+// The configuration is compiled-in data, ready before the shell starts, so it
+// needs no thread of its own to be built.
+int run_app(const shell::LaunchOptions& launch) {
+  shell::Shell app_shell;
+  app_shell.with_dialogs().setup(setup_workspace).command_handler(invoke_handler_entry);
+  auto status = app_shell.run(generated_app_config(), launch);
+  if (!status) {
+    std::fprintf(stderr, "启动青禾案簿应用失败: %s\n", status.error().text.c_str());
+    return 1;
+  }
+  return *status;
+}
+
+}  // namespace qinghe

@@ -1,0 +1,48 @@
+#include "app/setup_workspace.h"
+
+#include <cstdlib>
+
+#include "app/app_config.h"
+#include "app/workspace_setup.h"
+
+namespace qinghe {
+namespace {
+
+std::expected<std::string, SetupError> choose_workspace_root(AppHandle& app) {
+  if (auto root = workspace_root_from_environment(std::getenv(std::string(kWorkspaceEnvironmentVariable).c_str())))
+    return *root;
+  auto data_directory = app.application_data_directory();
+  if (!data_directory) return std::unexpected(SetupError(data_directory.error()));
+  return default_workspace_root(*data_directory);
+}
+
+}  // namespace
+
+std::string SetupError::display_text() const {
+  if (const auto* app_error = std::get_if<AppError>(&error_)) return app_error->display_text();
+  return std::get<ShellError>(error_).text;
+}
+
+WindowSpec main_window_spec(LogicalSize inner_size) {
+  return WindowSpec{
+      .label = std::string(kMainWindowLabel),
+      .page = std::string(kMainWindowPage),
+      .title = std::string(kMainWindowTitle),
+      .inner_size = inner_size,
+      .minimum_inner_size = kMinimumWindowSize,
+      .resizable = true,
+      .centred = true,
+  };
+}
+
+SetupResult setup_workspace(AppHandle& app) {
+  auto root = choose_workspace_root(app);
+  if (!root) return std::unexpected(root.error());
+  if (auto prepared = prepare_workspace(*root); !prepared) return std::unexpected(SetupError(prepared.error()));
+  app.manage(WorkspaceState{*root});
+  const LogicalSize inner_size = main_window_inner_size(app.primary_display());
+  if (auto built = app.build_window(main_window_spec(inner_size)); !built) return std::unexpected(SetupError(built.error()));
+  return {};
+}
+
+}  // namespace qinghe

@@ -1,0 +1,57 @@
+// The filtered task list. Every filter is a fixed condition with a named
+// parameter; an empty text, or "[]" for a list, switches it off.
+
+#include "ledger/task_row.h"
+#include "ledger/tasks.h"
+#include "util/text.h"
+
+namespace qinghe {
+namespace {
+
+const std::string kListTasksSql = fill(
+    "{} WHERE (:case_id = '' OR t.case_id = :case_id)"
+    " AND (:from = '' OR t.due_at >= :from)"
+    " AND (:to = '' OR t.due_at <= :to)"
+    " AND ((:statuses != '[]' AND t.status IN (SELECT value FROM json_each(:statuses)))"
+    " OR (:statuses = '[]' AND (:include_candidates = 1 OR t.status != 'candidate')))"
+    " AND (:kinds = '[]' OR t.kind IN (SELECT value FROM json_each(:kinds)))"
+    " ORDER BY t.due_at ASC, t.created_at ASC",
+    {kTaskSelect});
+
+// The non-empty entries as a compact JSON array, in the order given and with
+// duplicates kept; no entry at all gives exactly "[]".
+std::string json_array_of_entries(const std::vector<std::string>& entries) {
+  JsonWriter out;
+  out.begin_array();
+  for (const std::string& entry : entries)
+    if (!entry.empty()) out.string(entry);
+  out.end_array();
+  return out.take();
+}
+
+}  // namespace
+
+Status for_each_task(Connection& db, const TaskFilter& filter, const std::function<void(const Task&)>& visit) {
+  Statement statement = TRY(db.prepare(kListTasksSql));
+  statement.bind(":case_id", filter.case_id.value_or(""))
+      .bind(":from", filter.from.value_or(""))
+      .bind(":to", filter.to.value_or(""))
+      .bind(":statuses", json_array_of_entries(filter.statuses))
+      .bind(":kinds", json_array_of_entries(filter.kinds))
+      .bind(":include_candidates", filter.include_candidates ? 1 : 0);
+  Task task;
+  while (TRY(statement.step())) {
+    task = read_task_row(statement);
+    TRY(statement.column_status());
+    visit(task);
+  }
+  return {};
+}
+
+Result<std::vector<Task>> list_tasks(Connection& db, const TaskFilter& filter) {
+  std::vector<Task> tasks;
+  TRY(for_each_task(db, filter, [&](const Task& task) { tasks.push_back(task); }));
+  return tasks;
+}
+
+}  // namespace qinghe

@@ -1,0 +1,16 @@
+#pragma once
+// Test builds only: lets WebKitWebDriver drive the main window. The driver
+// starts the program with --automation; the session then reuses the main
+// window's view instead of opening a new one.
+
+#include <webkit2/webkit2.h>
+
+#include "app/app_config.h"
+
+namespace qinghe::shell {
+
+#if QINGHE_AUTOMATION
+void enable_automation(WebKitWebContext* context, WebKitWebView* view, const AppConfig& config);
+#endif
+
+}  // namespace qinghe::shell

@@ -1,0 +1,234 @@
+#include "shell/bridge.h"
+
+#include <time.h>
+
+#include <mutex>
+#include <optional>
+
+#include "shell/app_uri.h"
+#include "shell/bridge_protocol.h"
+#include "shell/dialog_options.h"
+#include "shell/open_dialog.h"
+#include "shell/test_trace.h"
+#include "util/text.h"
+
+namespace qinghe::shell {
+
+struct Bridge::Request {
+  std::optional<std::string> kind;
+  std::optional<std::string> token;
+  std::optional<std::string> name;
+  std::optional<std::string> args;
+  std::optional<std::string> options;
+};
+
+namespace {
+
+// One reference each to the reply and the script context it answers into.
+struct ReplyChannel {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+struct Delivery {
+  ReplyChannel channel;
+  std::string envelope;
+};
+
+gboolean deliver(gpointer data) {
+  auto* delivery = static_cast<Delivery*>(data);
+  JSCValue* value = jsc_value_new_string(delivery->channel.context, delivery->envelope.c_str());
+  webkit_script_message_reply_return_value(delivery->channel.reply, value);
+  g_object_unref(value);
+  return G_SOURCE_REMOVE;
+}
+
+void release_delivery(gpointer data) {
+  auto* delivery = static_cast<Delivery*>(data);
+  webkit_script_message_reply_unref(delivery->channel.reply);
+  g_object_unref(delivery->channel.context);
+  delete delivery;
+}
+
+// WebKit may be touched only on the main thread: an answer given elsewhere is
+// handed to the main loop; on the main thread it is delivered at once.
+void deliver_on_main_thread(ReplyChannel channel, std::string envelope) {
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, deliver, new Delivery{channel, std::move(envelope)},
+                             release_delivery);
+}
+
+std::optional<std::string> string_property(JSCValue* object, const char* name) {
+  if (!jsc_value_object_has_property(object, name)) return std::nullopt;
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::optional<std::string> text;
+  if (jsc_value_is_string(value)) {
+    gchar* chars = jsc_value_to_string(value);
+    text = chars;
+    g_free(chars);
+  }
+  g_object_unref(value);
+  return text;
+}
+
+std::string new_token() {
+  gchar* uuid = g_uuid_string_random();
+  std::string token(uuid);
+  g_free(uuid);
+  return token;
+}
+
+}  // namespace
+
+// The one-shot answer of one message: the first answer wins, later ones are
+// ignored, and a message dropped without an answer is rejected with a plain
+// text, so no promise in the page is left pending.
+class Bridge::PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, std::string what)
+      : channel_(ReplyChannel{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))}),
+        what_(std::move(what)) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() { answer(rejection_envelope(unanswered_command_text(what_))); }
+
+  void set_what(std::string what) {
+    std::lock_guard lock(mutex_);
+    what_ = std::move(what);
+  }
+
+  void answer(std::string envelope) {
+    ReplyChannel channel{};
+    {
+      std::lock_guard lock(mutex_);
+      if (!channel_) return;
+      channel = *channel_;
+      channel_.reset();
+    }
+    deliver_on_main_thread(channel, std::move(envelope));
+  }
+
+  void reject(std::string_view text) { answer(rejection_envelope(text)); }
+
+ private:
+  std::mutex mutex_;
+  std::optional<ReplyChannel> channel_;
+  std::string what_;
+};
+
+Bridge::Bridge(BridgeSettings settings) : settings_(std::move(settings)), token_(new_token()) {}
+
+bool Bridge::install(WebKitUserContentManager* manager) {
+  const std::string name(kBridgeHandlerName);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(manager, name.c_str(), nullptr))
+    return false;
+  const std::string signal = "script-message-with-reply-received::" + name;
+  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
+
+  const std::string source = injected_script(token_, test_trace_enabled());
+  const std::string allowed = std::string(kAppUriPrefix) + "*";
+  const gchar* allow_list[] = {allowed.c_str(), nullptr};
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+  return true;
+}
+
+void Bridge::attach(WebKitWebView* view, GtkWindow* window) {
+  view_ = view;
+  window_ = window;
+}
+
+gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                            gpointer self) {
+  auto* bridge = static_cast<Bridge*>(self);
+  Request request;
+  if (jsc_value_is_object(message)) {
+    request.kind = string_property(message, "kind");
+    request.token = string_property(message, "token");
+    request.name = string_property(message, "name");
+    request.args = string_property(message, "args");
+    request.options = string_property(message, "options");
+  }
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message), request.kind.value_or("?"));
+  bridge->handle(request, pending);
+  return TRUE;
+}
+
+void Bridge::handle(const Request& request, const std::shared_ptr<PendingReply>& reply) {
+  const char* page_uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+  if (!is_trusted_request(page_uri ? page_uri : "", request.token.value_or(""), token_)) {
+    test_trace("refused");
+    reply->reject(kRefusedText);
+    return;
+  }
+  if (!request.kind) {
+    reply->reject(kMalformedRequestText);
+  } else if (*request.kind == kInvokeKind) {
+    handle_invoke(request, reply);
+  } else if (*request.kind == kOpenDialogKind) {
+    handle_open_dialog(request, reply);
+  } else if (*request.kind == kPaintKind && test_trace_enabled()) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    test_trace(fill("paint {}", {to_string_int(static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec)}));
+    reply->answer(envelope_for(Answer{Answer::Kind::Value, "null"}));
+  } else {
+    reply->reject(unsupported_request_text(*request.kind));
+  }
+}
+
+void Bridge::handle_invoke(const Request& request, const std::shared_ptr<PendingReply>& reply) {
+  if (!request.name || !request.args) {
+    reply->reject(kMalformedRequestText);
+    return;
+  }
+  const std::string& name = *request.name;
+  reply->set_what(name);
+  if (!settings_.grant->allows_command(settings_.window_label, name) || !*settings_.handler) {
+    test_trace(fill("invoke {} unknown", {name}));
+    reply->reject(unknown_command_text(name));
+    return;
+  }
+  const Responder respond = [reply, name](Answer answer) {
+    static constexpr std::string_view kKinds[] = {"value", "error", "rejected"};
+    test_trace(fill("invoke {} {}", {name, kKinds[static_cast<int>(answer.kind)]}));
+    reply->answer(envelope_for(answer));
+  };
+  bool handled = false;
+  try {
+    handled = (*settings_.handler)(name, *request.args, settings_.state->workspace(), respond);
+  } catch (...) {
+    // Nothing may unwind through WebKit's C frames.
+    reply->reject(fill("命令执行失败：{}", {name}));
+    return;
+  }
+  if (!handled) {
+    test_trace(fill("invoke {} unknown", {name}));
+    reply->reject(unknown_command_text(name));
+  }
+}
+
+void Bridge::handle_open_dialog(const Request& request, const std::shared_ptr<PendingReply>& reply) {
+  reply->set_what(std::string(kOpenDialogKind));
+  if (!settings_.dialogs || !settings_.grant->allows_facility(settings_.window_label, kOpenDialogFacility)) {
+    reply->reject(unsupported_request_text(kOpenDialogKind));
+    return;
+  }
+  if (!request.options) {
+    reply->reject(kMalformedRequestText);
+    return;
+  }
+  auto options = parse_dialog_options(*request.options);
+  if (!options) {
+    reply->reject(options.error());
+    return;
+  }
+  test_trace(fill("dialog.open {}", {*request.options}));
+  show_open_dialog(
+      window_, *options,
+      [reply](std::string answer_json) { reply->answer(envelope_for(Answer{Answer::Kind::Value, answer_json})); },
+      [reply](std::string error_text) { reply->reject(error_text); });
+}
+
+}  // namespace qinghe::shell

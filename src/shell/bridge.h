@@ -1,0 +1,53 @@
+#pragma once
+// The command bridge of the main window: receives the injected script's
+// messages, refuses any that do not come from our own page with this run's
+// token, checks the window's grant, and hands commands to the command
+// handler and dialog requests to the native dialog. Every message gets
+// exactly one answer.
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "app/app_config.h"
+#include "shell/managed_state.h"
+#include "shell/shell.h"
+
+namespace qinghe::shell {
+
+struct BridgeSettings {
+  std::string window_label;
+  const AccessGrant* grant = nullptr;
+  const CommandHandler* handler = nullptr;
+  const ManagedState* state = nullptr;
+  bool dialogs = false;
+};
+
+class Bridge {
+ public:
+  explicit Bridge(BridgeSettings settings);
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  // Registers the message handler and the injected script on `manager`.
+  // False when WebKit refuses the handler.
+  bool install(WebKitUserContentManager* manager);
+  // The view whose page may call; its URI is checked on every message.
+  void attach(WebKitWebView* view, GtkWindow* window);
+
+ private:
+  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
+                             WebKitScriptMessageReply* reply, gpointer self);
+  struct Request;
+  class PendingReply;
+  void handle(const Request& request, const std::shared_ptr<PendingReply>& reply);
+  void handle_invoke(const Request& request, const std::shared_ptr<PendingReply>& reply);
+  void handle_open_dialog(const Request& request, const std::shared_ptr<PendingReply>& reply);
+
+  BridgeSettings settings_;
+  std::string token_;
+  WebKitWebView* view_ = nullptr;
+  GtkWindow* window_ = nullptr;
+};
+
+}  // namespace qinghe::shell

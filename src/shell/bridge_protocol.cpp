@@ -1,0 +1,115 @@
+#include "shell/bridge_protocol.h"
+
+#include "shell/app_uri.h"
+#include "util/json_writer.h"
+#include "util/text.h"
+
+namespace qinghe::shell {
+namespace {
+
+constexpr std::string_view kScriptStart = R"JS((() => {
+  'use strict';
+  const token = )JS";
+
+constexpr std::string_view kScriptBody = R"JS(;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const channel = handlers && handlers.qinghe;
+  if (!channel) return;
+  const post = channel.postMessage.bind(channel);
+  const parse = JSON.parse;
+  const stringify = JSON.stringify;
+  const unreadable = '外壳的答复无法读取';
+  const asText = (error) => (error && typeof error.message === 'string' ? error.message : String(error));
+
+  const send = (message) => {
+    message.token = token;
+    return post(message).then((text) => {
+      let reply;
+      try { reply = parse(text); } catch (error) { throw unreadable; }
+      if (reply !== null && typeof reply === 'object') {
+        if (reply.ok === true) return reply.value;
+        if ('error' in reply) throw reply.error;
+      }
+      throw unreadable;
+    }, (error) => { throw asText(error); });
+  };
+
+  const encode = (value, what) => {
+    let text;
+    try { text = stringify(value); } catch (error) { throw what + '无法编码：' + asText(error); }
+    if (typeof text !== 'string') throw what + '无法编码';
+    return text;
+  };
+
+  const invoke = (name, args) => {
+    try {
+      return send({ kind: 'invoke', name: String(name), args: encode(args === undefined ? {} : args, '命令参数') });
+    } catch (error) {
+      return Promise.reject(typeof error === 'string' ? error : asText(error));
+    }
+  };
+
+  const open = (options) => {
+    try {
+      return send({ kind: 'dialog.open', options: encode(options === undefined || options === null ? {} : options, '对话框参数') });
+    } catch (error) {
+      return Promise.reject(typeof error === 'string' ? error : asText(error));
+    }
+  };
+
+  Object.defineProperty(window, 'qingheShell', {
+    value: Object.freeze({ invoke, open }),
+    enumerable: false,
+    configurable: false,
+    writable: false,
+  });
+)JS";
+
+constexpr std::string_view kFirstPaintReport = R"JS(
+  document.addEventListener('DOMContentLoaded', () => {
+    requestAnimationFrame(() => requestAnimationFrame(() => { send({ kind: 'paint' }).catch(() => {}); }));
+  }, { once: true });
+)JS";
+
+constexpr std::string_view kScriptEnd = "})();\n";
+
+}  // namespace
+
+std::string envelope_for(const Answer& answer) {
+  switch (answer.kind) {
+    case Answer::Kind::Value:
+      return "{\"ok\":true,\"value\":" + answer.text + "}";
+    case Answer::Kind::Error:
+      return "{\"ok\":false,\"error\":" + answer.text + "}";
+    case Answer::Kind::Rejected:
+      break;
+  }
+  return rejection_envelope(answer.text);
+}
+
+std::string rejection_envelope(std::string_view text) {
+  JsonWriter writer;
+  writer.begin_object().field("ok", false).field("error", text).end_object();
+  return writer.take();
+}
+
+bool is_trusted_request(std::string_view page_uri, std::string_view token, std::string_view expected_token) {
+  return !expected_token.empty() && token == expected_token && is_app_uri(page_uri);
+}
+
+std::string injected_script(std::string_view token, bool report_first_paint) {
+  std::string script(kScriptStart);
+  append_json_string(script, token);
+  script += kScriptBody;
+  if (report_first_paint) script += kFirstPaintReport;
+  script += kScriptEnd;
+  return script;
+}
+
+std::string unknown_command_text(std::string_view name) { return fill("未知命令：{}", {name}); }
+
+std::string unanswered_command_text(std::string_view name) { return fill("命令没有给出答复：{}", {name}); }
+
+std::string unsupported_request_text(std::string_view kind) { return fill("不支持的外壳请求：{}", {kind}); }
+
+}  // namespace qinghe::shell

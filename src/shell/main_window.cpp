@@ -1,0 +1,99 @@
+#include "shell/main_window.h"
+
+#include <sys/utsname.h>
+
+#include <cmath>
+#include <string>
+
+#include "shell/app_scheme.h"
+#include "shell/app_uri.h"
+#include "shell/automation.h"
+#include "shell/stored_files.h"
+
+namespace qinghe::shell {
+namespace {
+
+// WebKitGTK's default user agent claims a Mac; the page tells platforms
+// apart by it, so say what we are.
+std::string user_agent(const AppConfig& config) {
+  utsname system{};
+  const std::string machine = uname(&system) == 0 ? system.machine : "unknown";
+  return "Mozilla/5.0 (X11; Linux " + machine + ") AppleWebKit/605.1.15 (KHTML, like Gecko) Qinghe/" +
+         std::string(config.version);
+}
+
+// The view stays on our origin: navigations elsewhere, in the top frame or
+// any subframe, and every new-window request are ignored.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (uri && is_app_uri(uri)) webkit_policy_decision_use(decision);
+      else webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    default:
+      return FALSE;  // responses: WebKit's default
+  }
+}
+
+void on_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
+
+}  // namespace
+
+ShellResult<MainWindow> build_main_window(const WindowSpec& spec, Bridge& bridge, const AppConfig& config,
+                                          bool automation) {
+  // Ephemeral: the web engine writes nothing into the user's folders.
+  WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  register_app_scheme(context, stored_front_end_files());
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  if (!bridge.install(content)) {
+    g_object_unref(content);
+    g_object_unref(context);
+    return std::unexpected(ShellError{"无法注册页面与程序之间的通道"});
+  }
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_user_agent(settings, user_agent(config).c_str());
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, "settings", settings, "is-controlled-by-automation",
+                                            automation ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+
+#if QINGHE_AUTOMATION
+  if (automation) enable_automation(context, view, config);
+#endif
+  g_object_unref(context);  // the view keeps it
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
+  gtk_window_set_role(GTK_WINDOW(window), spec.label.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), static_cast<gint>(std::lround(spec.inner_size.width)),
+                              static_cast<gint>(std::lround(spec.inner_size.height)));
+  GdkGeometry minimum{};
+  minimum.min_width = static_cast<gint>(std::lround(spec.minimum_inner_size.width));
+  minimum.min_height = static_cast<gint>(std::lround(spec.minimum_inner_size.height));
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &minimum, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(GTK_WINDOW(window), spec.resizable);
+  if (spec.centred) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect(view, "close", G_CALLBACK(on_view_close), window);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+  bridge.attach(view, GTK_WINDOW(window));
+  const std::string page = std::string(kAppUriPrefix) + spec.page;
+  webkit_web_view_load_uri(view, page.c_str());
+  gtk_widget_show_all(window);
+  return MainWindow{window, view};
+}
+
+}  // namespace qinghe::shell

@@ -1,0 +1,50 @@
+#pragma once
+// Our web-view application shell on GTK 3 + WebKitGTK 4.1. The run sequence
+// registers the dialog facility, the setup hook and the command handler,
+// then runs it: the shell initialises GTK, calls the setup hook once (which
+// builds the main window through the AppHandle), and runs the event loop on
+// the main thread until the last window closes. No GTK type appears here.
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "app/app_config.h"
+#include "app/app_handle.h"
+#include "app/setup_workspace.h"
+#include "commands/invoke.h"
+
+namespace qinghe::shell {
+
+using CommandHandler = std::function<bool(std::string_view name, std::string_view arguments_json,
+                                          const WorkspaceState* state, const Responder& respond)>;
+using SetupHook = std::function<SetupResult(AppHandle& app)>;
+
+struct LaunchOptions {
+  // Test builds only: let WebDriver drive the main window.
+  bool automation = false;
+};
+
+class Shell {
+ public:
+  Shell();
+  ~Shell();
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  // The native open-file dialog, reachable from the page as `open(options)`.
+  Shell& with_dialogs();
+  Shell& setup(SetupHook hook);
+  Shell& command_handler(CommandHandler handler);
+
+  // Runs until the event loop ends. The value is the exit status: 0, or 1
+  // when the setup hook failed (its message is already on standard error and
+  // no window is left open). An error when the shell could not start at all.
+  ShellResult<int> run(const AppConfig& config, const LaunchOptions& launch);
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace qinghe::shell

@@ -1,0 +1,18 @@
+#pragma once
+// Test builds only: a trace of the bridge's traffic, appended line by line to
+// the file named by QINGHE_TEST_TRACE, so window tests can wait for the page
+// to reach the backend. The normal program has no trace at all.
+
+#include <string_view>
+
+namespace qinghe::shell {
+
+#if QINGHE_AUTOMATION
+bool test_trace_enabled();
+void test_trace(std::string_view line);
+#else
+inline bool test_trace_enabled() { return false; }
+inline void test_trace(std::string_view) {}
+#endif
+
+}  // namespace qinghe::shell

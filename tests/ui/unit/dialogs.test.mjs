@@ -1,0 +1,375 @@
+// Dialogs and toasts in a real browser engine: headless Chromium (the Debian
+// package, started here) loads the modules from the source tree under the
+// same Content-Security-Policy as the application window, with a clock that
+// the tests move by hand. Any error the page reports fails the run.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { existsSync } from 'node:fs';
+
+import { chromium } from 'playwright-core';
+
+import { errorText } from '../../../ui/js/dialogs.js';
+
+const UI_ROOT = new URL('../../../ui/', import.meta.url);
+const ORIGIN = 'http://qinghe.test';
+const CHROMIUM = process.env.QINGHE_CHROMIUM ?? '/usr/bin/chromium';
+const CSP =
+  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; " +
+  "frame-src 'none'; object-src 'none'; base-uri 'none'";
+
+const PAGE = `<!doctype html>
+<html lang="zh-CN"><head><meta charset="utf-8"><title>dialogs</title>
+<style>.modal-backdrop{position:fixed;inset:0;display:flex;align-items:center;justify-content:center}
+.modal{width:320px;height:200px;background:#fff}</style></head>
+<body><div id="app"></div><div id="modal-root"></div><div id="toast-root" class="toast-root"></div>
+<script type="module" src="/test/harness.js"></script></body></html>`;
+
+// Exposes the modules to the tests; an inline script would break the CSP.
+const HARNESS = `
+import * as dialogs from '/js/dialogs.js';
+import * as dom from '/js/dom.js';
+import * as store from '/js/store.js';
+window.dialogs = dialogs;
+window.dom = dom;
+window.store = store;
+window.keysSeen = [];
+document.addEventListener('keydown', (event) => window.keysSeen.push(event.key));
+document.body.dataset.ready = 'yes';
+`;
+
+let browser;
+let page;
+const pageProblems = [];
+
+before(async () => {
+  assert.ok(existsSync(CHROMIUM), `Chromium is needed at ${CHROMIUM} (Debian package "chromium")`);
+  browser = await chromium.launch({ executablePath: CHROMIUM, headless: true });
+  page = await browser.newPage();
+  page.on('console', (message) => {
+    if (message.type() === 'error') pageProblems.push(message.text());
+  });
+  page.on('pageerror', (error) => pageProblems.push(String(error)));
+  await page.route(`${ORIGIN}/**`, async (route) => {
+    const path = new URL(route.request().url()).pathname;
+    const headers = { 'Content-Security-Policy': CSP };
+    if (path === '/index.html') return route.fulfill({ contentType: 'text/html; charset=utf-8', headers, body: PAGE });
+    if (path === '/test/harness.js') return route.fulfill({ contentType: 'text/javascript', headers, body: HARNESS });
+    if (path.startsWith('/js/')) {
+      const body = await readFile(new URL(`.${path}`, UI_ROOT), 'utf8');
+      return route.fulfill({ contentType: 'text/javascript; charset=utf-8', headers, body });
+    }
+    return route.fulfill({ status: 404, body: '' });
+  });
+  await page.clock.install({ time: new Date('2026-03-01T00:00:00.000Z') });
+  await page.goto(`${ORIGIN}/index.html`);
+  await page.waitForSelector('body[data-ready="yes"]', { state: 'attached' });
+  // From here on the page's time moves only when a test moves it.
+  await page.clock.pauseAt(new Date('2026-03-01T01:00:00.000Z'));
+});
+
+after(async () => {
+  await browser?.close();
+  assert.deepEqual(pageProblems, [], 'the page reported errors (CSP violations included)');
+});
+
+/** Closes whatever a test left open and clears the page's records. */
+async function resetPage() {
+  await page.evaluate(() => {
+    window.dialogs.closeModal();
+    document.getElementById('toast-root').replaceChildren();
+    window.keysSeen.length = 0;
+    window.log = [];
+  });
+}
+
+const openDialogs = () => page.locator('.modal-backdrop').count();
+const focusedDescription = () =>
+  page.evaluate(() => {
+    const element = document.activeElement;
+    return element === document.body ? 'body' : `${element.tagName.toLowerCase()}${element.name ? `[${element.name}]` : ''}.${element.className}`;
+  });
+
+describe('modal dialogs', () => {
+  before(resetPage);
+
+  test('opening a dialog closes the open one first, running its onClose', async () => {
+    await page.evaluate(() => {
+      const { openModal } = window.dialogs;
+      openModal({ title: '第一个', onClose: () => window.log.push('first closed') });
+      openModal({ title: '第二个', onClose: () => window.log.push('second closed') });
+    });
+    assert.equal(await openDialogs(), 1);
+    assert.equal(await page.locator('.modal-title').textContent(), '第二个');
+    assert.deepEqual(await page.evaluate(() => window.log), ['first closed']);
+    await page.evaluate(() => window.dialogs.closeModal());
+    assert.equal(await openDialogs(), 0);
+    assert.deepEqual(await page.evaluate(() => window.log), ['first closed', 'second closed']);
+  });
+
+  test('markup follows the dialog structure and shows texts as text', async () => {
+    await resetPage();
+    await page.evaluate(() => {
+      const { html } = window.dom;
+      window.dialogs.openModal({
+        title: '<img src=x id=title-image>',
+        subtitle: '王某 & 李某',
+        body: html`<form><input type="hidden" name="id" value="1"><input name="title"></form>`,
+        size: 'lg',
+      });
+    });
+    assert.equal(await page.locator('.modal-title').textContent(), '<img src=x id=title-image>');
+    assert.equal(await page.locator('#title-image').count(), 0);
+    assert.equal(await page.locator('.modal-subtitle').textContent(), '王某 & 李某');
+    assert.equal(await page.locator('section.modal.modal-lg[role="dialog"][aria-modal="true"]').getAttribute('aria-label'),
+      '<img src=x id=title-image>');
+    assert.equal(await page.locator('.modal-footer [data-modal-close]').textContent(), '关闭');
+    assert.equal(await focusedDescription(), 'input[title].');
+
+    await page.evaluate(() => window.dialogs.openModal({ title: 't', body: '<b id="plain-bold">x</b>', size: 'huge' }));
+    assert.equal(await page.locator('#plain-bold').count(), 0);
+    assert.equal(await page.locator('.modal-body').textContent(), '<b id="plain-bold">x</b>');
+    assert.equal(await page.locator('section.modal').getAttribute('class'), 'modal');
+  });
+
+  test('Escape closes even from inside an input, and other key handlers still see it', async () => {
+    await resetPage();
+    await page.evaluate(() =>
+      window.dialogs.openModal({ title: 't', body: window.dom.html`<input id="field">` }),
+    );
+    await page.locator('#field').press('Escape');
+    assert.equal(await openDialogs(), 0);
+    assert.deepEqual(await page.evaluate(() => window.keysSeen), ['Escape']);
+  });
+
+  test('a press on the backdrop closes; a drag from the panel onto the backdrop does not', async () => {
+    await resetPage();
+    await page.evaluate(() => window.dialogs.openModal({ title: 't' }));
+    const panel = await page.locator('section.modal').boundingBox();
+    await page.mouse.move(panel.x + 20, panel.y + 20);
+    await page.mouse.down();
+    await page.mouse.move(5, 5);
+    await page.mouse.up();
+    assert.equal(await openDialogs(), 1);
+    await page.mouse.move(5, 5);
+    await page.mouse.down();
+    await page.mouse.up();
+    assert.equal(await openDialogs(), 0);
+  });
+
+  test('every data-modal-close element closes the dialog', async () => {
+    await resetPage();
+    await page.evaluate(() =>
+      window.dialogs.openModal({
+        title: 't',
+        footer: window.dom.html`<button type="button" class="btn" data-modal-close><span id="inner">放弃</span></button>`,
+      }),
+    );
+    await page.locator('#inner').click();
+    assert.equal(await openDialogs(), 0);
+  });
+});
+
+describe('confirmations', () => {
+  before(resetPage);
+
+  const ask = (options) =>
+    page.evaluate((given) => {
+      window.answer = 'pending';
+      window.dialogs.confirmAction(given).then((value) => (window.answer = value));
+    }, options);
+  const answer = () => page.evaluate(() => window.answer);
+
+  test('only the confirm button answers true', async () => {
+    const ways = [
+      ['the confirm button', () => page.locator('[data-confirm]').click(), true],
+      ['取消', () => page.locator('.modal-footer [data-modal-close]').click(), false],
+      ['the close button', () => page.locator('.modal-close').click(), false],
+      ['Escape', () => page.keyboard.press('Escape'), false],
+      ['the backdrop', () => page.mouse.click(5, 5), false],
+      ['another dialog', () => page.evaluate(() => window.dialogs.openModal({ title: '另一个' })), false],
+    ];
+    for (const [way, act, expected] of ways) {
+      await resetPage();
+      await ask({ title: '归档案卷', message: '归档「<b>案</b>」后不能再追加流水。', confirmLabel: '归档' });
+      await act();
+      assert.equal(await answer(), expected, way);
+    }
+    await resetPage();
+  });
+
+  test('an ordinary confirmation starts on its button, a dangerous one on nothing', async () => {
+    await resetPage();
+    await ask({ title: '确认', message: '继续？' });
+    assert.equal(await focusedDescription(), 'button.btn btn-primary');
+    assert.equal(await page.locator('.confirm-message').textContent(), '继续？');
+    await page.keyboard.press('Enter');
+    assert.equal(await answer(), true);
+
+    await resetPage();
+    await ask({ title: '删除联系人', message: '确定删除「<i>王某</i>」？', confirmLabel: '删除', danger: true });
+    assert.equal(await focusedDescription(), 'body');
+    assert.equal(await page.locator('[data-confirm]').getAttribute('class'), 'btn btn-danger');
+    assert.equal(await page.locator('.confirm-message').textContent(), '确定删除「<i>王某</i>」？');
+    await page.keyboard.press('Enter');
+    assert.equal(await answer(), 'pending');
+    await page.keyboard.press('Escape');
+    assert.equal(await answer(), false);
+  });
+});
+
+describe('toasts', () => {
+  before(resetPage);
+
+  test('a toast stays 3 s, an error 5.2 s, each then leaves within 220 ms', async () => {
+    const cases = [
+      ['success', 3000, 'check-circle'],
+      ['error', 5200, 'alert'],
+      ['<b>unknown</b>', 3000, 'check-circle'],
+    ];
+    for (const [tone, lifetime, iconName] of cases) {
+      await resetPage();
+      await page.evaluate((given) => window.dialogs.toast('<b>已保存</b>', given), tone);
+      const shown = page.locator('#toast-root .toast');
+      assert.equal(await shown.getAttribute('class'), `toast ${tone === 'error' ? 'error' : 'success'}`, tone);
+      assert.equal(await shown.locator('span').textContent(), '<b>已保存</b>');
+      assert.equal(await shown.locator('use').getAttribute('href'), `#i-${iconName}`);
+      await page.clock.runFor(lifetime - 1);
+      assert.equal(await page.locator('#toast-root .toast.leaving').count(), 0, tone);
+      await page.clock.runFor(1);
+      assert.equal(await page.locator('#toast-root .toast.leaving').count(), 1, tone);
+      await page.clock.runFor(219);
+      assert.equal(await shown.count(), 1, tone);
+      await page.clock.runFor(1);
+      assert.equal(await shown.count(), 0, tone);
+    }
+  });
+
+  test('toasts are independent, newest last', async () => {
+    await resetPage();
+    await page.evaluate(() => {
+      window.dialogs.toast('一');
+      window.dialogs.toast('二', 'error');
+    });
+    assert.deepEqual(await page.locator('#toast-root .toast span').allTextContents(), ['一', '二']);
+    await page.clock.runFor(3220);
+    assert.deepEqual(await page.locator('#toast-root .toast span').allTextContents(), ['二']);
+  });
+});
+
+describe('dialog form helpers', () => {
+  before(resetPage);
+
+  test('the form error line is shown and hidden, and made when the form has none', async () => {
+    const result = await page.evaluate(() => {
+      const { html } = window.dom;
+      const { openModal, setFormError } = window.dialogs;
+      const seen = [];
+      const withLine = openModal({
+        title: 't',
+        body: html`<form id="f1"><input name="a"><p class="form-error" data-form-error hidden></p></form>`,
+      });
+      const form1 = withLine.querySelector('#f1');
+      setFormError(form1, '<b>标的额必须是非负数字</b>');
+      const line1 = form1.querySelector('.form-error');
+      seen.push([line1.hidden, line1.textContent]);
+      setFormError(form1, '');
+      seen.push([line1.hidden, line1.textContent]);
+
+      const without = openModal({ title: 't', body: html`<p id="intro">说明</p><form id="f2"><input name="a"></form>` });
+      const form2 = without.querySelector('#f2');
+      setFormError(form2, '保存失败');
+      setFormError(form2, '再次失败');
+      const lines = without.querySelectorAll('.form-error[data-form-error]');
+      seen.push([lines.length, without.querySelector('.modal-body').firstElementChild === lines[0], lines[0].textContent]);
+      return seen;
+    });
+    assert.deepEqual(result, [
+      [false, '<b>标的额必须是非负数字</b>'],
+      [true, ''],
+      [1, true, '再次失败'],
+    ]);
+  });
+
+  test('form values are the submitted fields, the last of a repeated name', async () => {
+    const values = await page.evaluate(() => {
+      const root = window.dialogs.openModal({
+        title: 't',
+        body: window.dom.html`<form>
+          <input name="title" value=" 标题 ">
+          <input type="checkbox" name="includeInternal" checked>
+          <input type="checkbox" name="includeContacts">
+          <input type="checkbox" name="eventTypes" value="phone" checked>
+          <input type="checkbox" name="eventTypes" value="meeting" checked>
+          <select name="kind"><option value="todo">待办</option><option value="deadline" selected>期限</option></select>
+          <textarea name="note">备注</textarea>
+          <input name="locked" value="x" disabled>
+        </form>`,
+      });
+      return window.dialogs.formValues(root.querySelector('form'));
+    });
+    assert.deepEqual(values, {
+      title: ' 标题 ',
+      includeInternal: 'on',
+      eventTypes: 'meeting',
+      kind: 'deadline',
+      note: '备注',
+    });
+  });
+
+  test('a busy button is disabled while the action runs and restored after success or failure', async () => {
+    const result = await page.evaluate(async () => {
+      const { html } = window.dom;
+      const { openModal, withButtonBusy } = window.dialogs;
+      const root = openModal({
+        title: 't',
+        footer: html`<button type="button" class="btn btn-primary" data-submit>${window.dom.icon('check')}保存</button>`,
+      });
+      const button = root.querySelector('[data-submit]');
+      const original = button.innerHTML;
+      const seen = [];
+      let release;
+      const running = withButtonBusy(button, () => new Promise((resolve) => (release = resolve)), '保存中…');
+      seen.push([button.disabled, button.textContent]);
+      release('ok');
+      seen.push(await running);
+      seen.push([button.disabled, button.innerHTML === original]);
+      const failed = await withButtonBusy(button, () => Promise.reject(new Error('保存失败'))).catch((error) => error.message);
+      seen.push(failed, [button.disabled, button.innerHTML === original]);
+      return seen;
+    });
+    assert.deepEqual(result, [[true, '保存中…'], 'ok', [false, true], '保存失败', [false, true]]);
+  });
+
+  test('a busy button whose dialog closed meanwhile is left alone', async () => {
+    const result = await page.evaluate(async () => {
+      const { openModal, closeModal, withButtonBusy } = window.dialogs;
+      const root = openModal({ title: 't', footer: window.dom.html`<button type="button" class="btn" data-submit>保存</button>` });
+      const button = root.querySelector('[data-submit]');
+      await withButtonBusy(button, async () => closeModal(), '保存中…');
+      return [button.isConnected, button.disabled, button.textContent];
+    });
+    assert.deepEqual(result, [false, true, '保存中…']);
+  });
+});
+
+test('the whole module graph runs in the browser on the mock backend', async () => {
+  const loaded = await page.evaluate(async () => {
+    await window.store.init();
+    return [window.store.state.cases.length, window.store.state.status.text];
+  });
+  assert.deepEqual(loaded, [2, '本地工作区就绪']);
+});
+
+test('the text of an error', () => {
+  const cases = [
+    [{ name: 'AppError', code: 'not_found', message: '案件不存在：c1' }, '案件不存在：c1'],
+    [new Error('失败了'), '失败了'],
+    ['网络不可用', '网络不可用'],
+    [{ message: '' }, '操作失败'],
+    [{}, '操作失败'],
+    [null, '操作失败'],
+    [undefined, '操作失败'],
+  ];
+  for (const [error, text] of cases) assert.equal(errorText(error), text);
+});

@@ -1,0 +1,235 @@
+// The store against a scripted backend: every command the store sends waits
+// in `pending` until the test answers it, in whatever order the test likes.
+import { describe, test, mock, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+
+const pending = [];
+globalThis.window = {
+  qingheShell: {
+    invoke(name, args) {
+      return new Promise((resolve, reject) => pending.push({ name, args, resolve, reject }));
+    },
+    open: () => Promise.resolve(null),
+  },
+};
+
+// The store takes the schedule's starting month at load: load it late on
+// 31 March UTC, when it is already 1 April at +08:00.
+mock.timers.enable({ apis: ['Date'], now: Date.parse('2026-03-31T17:30:00.000Z') });
+const store = await import('../../../ui/js/store.js');
+mock.timers.reset();
+const { state } = store;
+
+const flush = () => new Promise((resolve) => setImmediate(resolve));
+
+/** What the scripted backend answers, by command; case data carry their case id. */
+function reply({ name, args }) {
+  const caseId = args.caseId ?? args.filter?.caseId;
+  switch (name) {
+    case 'case_get':
+      return { id: caseId, title: `案件 ${caseId}` };
+    case 'event_list':
+      return [{ id: `${caseId}-event` }];
+    case 'material_list':
+      return [{ id: `${caseId ?? 'all'}-material` }];
+    case 'task_list':
+      return [{ id: `${caseId ?? 'all'}-task` }];
+    case 'work_record_list':
+      return [{ id: `${caseId}-record` }];
+    case 'case_list':
+      return [{ id: 'A', status: 'active' }, { id: 'B', status: 'active' }];
+    case 'workspace_info':
+      return { rootPath: '/ws', materialCount: 3 };
+    case 'material_check':
+      return [{ id: 'm-missing' }, { id: 'm-gone' }];
+    case 'report_list':
+      return [{ id: 'd1' }];
+    default:
+      return null;
+  }
+}
+
+/** Answers every command the operation sends (by `respond`) until it settles. */
+async function drive(operation, respond = (call) => call.resolve(reply(call))) {
+  let settled = false;
+  operation.then(() => (settled = true), () => (settled = true));
+  for (let round = 0; round < 50 && !settled; round += 1) {
+    await flush();
+    while (pending.length > 0) respond(pending.shift());
+    await flush();
+  }
+  assert.ok(settled, 'the operation kept waiting for the backend');
+  return operation;
+}
+
+function sent() {
+  return pending.map((call) => call.name);
+}
+
+const notified = [];
+store.subscribe(() => notified.push(state.module));
+
+function resetCaseState() {
+  pending.length = 0;
+  notified.length = 0;
+  Object.assign(state, {
+    selectedCaseId: null,
+    caseDetail: null,
+    events: [],
+    caseMaterials: [],
+    caseTasks: [],
+    caseRecords: [],
+    reports: [],
+    reportViewId: null,
+    workspace: null,
+  });
+}
+
+beforeEach(resetCaseState);
+
+test('the schedule starts at today at +08:00, whatever the machine zone', () => {
+  assert.equal(state.schedule.year, 2026);
+  assert.equal(state.schedule.month, 4);
+  assert.equal(state.schedule.selectedDate, '2026-04-01');
+});
+
+describe('selecting cases', () => {
+  test('the five reads of a case are sent together', async () => {
+    const selecting = store.selectCase('A');
+    await flush();
+    assert.deepEqual(sent().sort(), ['case_get', 'event_list', 'material_list', 'task_list', 'work_record_list']);
+    assert.deepEqual(
+      pending.find((call) => call.name === 'task_list').args,
+      { filter: { caseId: 'A', includeCandidates: true } },
+    );
+    await drive(selecting);
+    assert.equal(state.caseDetail.id, 'A');
+    assert.deepEqual(state.caseRecords, [{ id: 'A-record' }]);
+    assert.equal(notified.length, 1);
+  });
+
+  for (const order of [['A', 'B'], ['B', 'A']]) {
+    test(`choosing A then B keeps B when the replies arrive ${order.join(' before ')}`, async () => {
+      const selectA = store.selectCase('A');
+      const selectB = store.selectCase('B');
+      await flush();
+      assert.equal(pending.length, 10);
+      for (const caseId of order) {
+        for (const call of pending.filter((c) => (c.args.caseId ?? c.args.filter?.caseId) === caseId)) {
+          call.resolve(reply(call));
+        }
+        await flush();
+      }
+      await Promise.all([selectA, selectB]);
+      assert.equal(state.selectedCaseId, 'B');
+      assert.equal(state.caseDetail.id, 'B');
+      assert.deepEqual(
+        [state.events, state.caseMaterials, state.caseTasks, state.caseRecords].map((list) => list[0].id),
+        ['B-event', 'B-material', 'B-task', 'B-record'],
+      );
+    });
+  }
+
+  test('a failed first load of another case leaves none of the previous case on show', async () => {
+    await drive(store.selectCase('A'));
+    state.cases = [{ id: 'B', title: '列表中的 B' }];
+    const failure = drive(store.selectCase('B'), (call) =>
+      call.name === 'case_get'
+        ? call.reject({ code: 'db', message: '数据库操作失败：database is locked' })
+        : call.resolve(reply(call)),
+    );
+    await assert.rejects(failure, { name: 'AppError', code: 'db' });
+    assert.equal(state.selectedCaseId, 'B');
+    assert.equal(state.caseDetail, null);
+    assert.deepEqual([state.events, state.caseMaterials, state.caseTasks, state.caseRecords], [[], [], [], []]);
+    assert.equal(store.currentCase().title, '列表中的 B');
+  });
+
+  test('a failed re-read of the same case keeps what is shown', async () => {
+    await drive(store.selectCase('A'));
+    const failure = drive(store.loadCaseData(), (call) =>
+      call.name === 'event_list' ? call.reject('连接已断开') : call.resolve({ id: 'changed' }),
+    );
+    await assert.rejects(failure, { message: '连接已断开', code: 'unknown' });
+    assert.equal(state.caseDetail.id, 'A');
+    assert.deepEqual(state.events, [{ id: 'A-event' }]);
+  });
+
+  test('with no case selected the case data are emptied without a command', async () => {
+    Object.assign(state, { caseDetail: { id: 'A' }, events: [{}], caseMaterials: [{}], caseTasks: [{}], caseRecords: [{}] });
+    await store.loadCaseData();
+    assert.equal(pending.length, 0);
+    assert.equal(state.caseDetail, null);
+    assert.deepEqual([state.events, state.caseMaterials, state.caseTasks, state.caseRecords], [[], [], [], []]);
+  });
+});
+
+describe('module loaders', () => {
+  test('the deliverables module without a case reads no saved list', async () => {
+    state.reports = [{ id: 'old' }];
+    state.reportViewId = 'old';
+    const names = [];
+    await drive(store.switchModule('reports'), (call) => {
+      names.push(call.name);
+      call.resolve(reply(call));
+    });
+    assert.deepEqual(names, ['case_list']);
+    assert.deepEqual(state.reports, []);
+    assert.equal(state.reportViewId, null);
+    assert.equal(state.status.text, '办案日志 · 已加载');
+    assert.deepEqual(notified, ['reports']);
+  });
+
+  test('a saved list keeps the open version only while it is listed', async () => {
+    state.selectedCaseId = 'A';
+    state.reportViewId = 'd1';
+    await drive(store.loadReports());
+    assert.deepEqual(state.reports, [{ id: 'd1' }]);
+    assert.equal(state.reportViewId, 'd1');
+    state.reportViewId = 'd-gone';
+    await drive(store.loadReports('A'));
+    assert.equal(state.reportViewId, null);
+  });
+
+  test('the missing-file check reloads the library and summary but does not repaint', async () => {
+    state.workspace = { rootPath: '/ws', materialCount: 5 };
+    const names = [];
+    const count = await drive(store.checkMaterials(), (call) => {
+      names.push(call.name);
+      call.resolve(reply(call));
+    });
+    assert.equal(count, 2);
+    assert.deepEqual(names, ['material_check', 'material_list', 'workspace_info']);
+    assert.equal(state.missingMaterials.length, 2);
+    assert.deepEqual(state.materials, [{ id: 'all-material' }]);
+    assert.equal(state.workspace.materialCount, 3);
+    assert.equal(notified.length, 0);
+  });
+
+  test('the schedule month is asked for with its +08:00 bounds', async () => {
+    Object.assign(state.schedule, { year: 2026, month: 3, caseId: '' });
+    const calls = [];
+    await drive(store.loadSchedule(), (call) => {
+      calls.push(call);
+      call.resolve(reply(call));
+    });
+    assert.deepEqual(calls.map(({ name, args }) => ({ name, args })), [
+      {
+        name: 'task_list',
+        args: {
+          filter: { caseId: null, from: '2026-02-28T16:00:00.000Z', to: '2026-03-31T15:59:59.999Z', includeCandidates: false },
+        },
+      },
+    ]);
+    assert.deepEqual(state.schedule.tasks, [{ id: 'all-task' }]);
+  });
+
+  test('a failed module load leaves the module switched and the status unchanged', async () => {
+    store.setStatus('上一条消息', 'error');
+    const failure = drive(store.switchModule('settings'), (call) => call.reject(null));
+    await assert.rejects(failure, { message: '本地操作失败' });
+    assert.equal(state.module, 'settings');
+    assert.deepEqual([state.status.text, state.status.tone], ['上一条消息', 'error']);
+    assert.equal(notified.length, 0);
+  });
+});

@@ -1,0 +1,239 @@
+// The one state object the whole page is painted from, the loaders that fill
+// it through the gateway, and the repaint listeners. The page never derives
+// counts, ownership, versions or statuses itself: after every write the
+// affected lists (and the workspace summary where counts can change) are read
+// again from the backend. Loaders do not repaint unless stated, and pass every
+// `AppError` on to their caller.
+
+import { api } from './api.js';
+import { monthRangeIso, todayKey } from './dom.js';
+
+const MODULE_STATUS_LABELS = Object.freeze({
+  cases: '案件台账',
+  materials: '材料归档',
+  schedule: '日程与期限',
+  reports: '办案日志',
+  settings: '工作区设置',
+});
+
+function initialSchedule() {
+  const today = todayKey();
+  const [year, month] = today.split('-').map(Number);
+  return { year, month, mode: 'month', selectedDate: today, caseId: '', status: '', tasks: [] };
+}
+
+export const state = {
+  module: 'cases',
+  cases: [],
+  caseFilter: { query: '', stage: '', includeArchived: false },
+  selectedCaseId: null,
+  caseDetail: null,
+  documentTab: 'summary',
+  events: [],
+  caseMaterials: [],
+  caseTasks: [],
+  caseRecords: [],
+  materials: [],
+  materialFilter: { query: '', category: '', caseId: '' },
+  schedule: initialSchedule(),
+  reports: [],
+  reportDraft: null,
+  reportViewId: null,
+  workspace: null,
+  sessionStartedAt: null,
+  missingMaterials: [],
+  status: { text: '本地工作区', tone: '', savedAt: null },
+  inspector: false,
+  inspectorTab: 'properties',
+  returnContext: null,
+};
+
+const listeners = [];
+
+/** Appends a repaint listener; listeners are called in subscription order. */
+export function subscribe(listener) {
+  listeners.push(listener);
+}
+
+/** Calls every listener with the state. */
+export function notify() {
+  for (const listener of listeners) listener(state);
+}
+
+/** Replaces the status text and tone ("" or "error"), keeping the saved time. */
+export function setStatus(text, tone = '') {
+  state.status.text = text;
+  state.status.tone = tone;
+}
+
+/** Stamps the status bar's saved time with the current instant. */
+export function markSaved() {
+  state.status.savedAt = new Date().toISOString();
+}
+
+/**
+ * Start-up: the workspace summary and the case list, nothing more. No case
+ * is selected, so nothing is recorded into a case the user did not choose.
+ */
+export async function init() {
+  state.sessionStartedAt = new Date().toISOString();
+  state.workspace = await api.workspaceInfo();
+  await loadCases();
+  setStatus('本地工作区就绪');
+  notify();
+}
+
+/** `case_list` with the case filter, into `cases`. */
+export async function loadCases() {
+  const { query, stage, includeArchived } = state.caseFilter;
+  state.cases = await api.caseList({ query, stage, includeArchived });
+}
+
+/** Selects a case (none for an empty id), loads its work surfaces and repaints. */
+export async function selectCase(caseId) {
+  state.selectedCaseId = caseId || null;
+  state.documentTab = 'summary';
+  state.inspector = false;
+  await loadCaseData();
+  markSaved();
+  notify();
+}
+
+function clearCaseData() {
+  state.caseDetail = null;
+  state.events = [];
+  state.caseMaterials = [];
+  state.caseTasks = [];
+  state.caseRecords = [];
+}
+
+/**
+ * Loads the selected case's detail and four lists with five reads sent
+ * together, or clears them when no case is selected. Replies that arrive
+ * after the selection moved to another case are dropped: a later selection's
+ * load owns the state. When a read fails nothing is stored; if the fields
+ * still hold another case's data (the failed load was the first for a newly
+ * selected case) they are cleared, so that the page never shows or writes
+ * into one case under another case's selection.
+ */
+export async function loadCaseData() {
+  const caseId = state.selectedCaseId;
+  if (!caseId) {
+    clearCaseData();
+    return;
+  }
+  let replies;
+  try {
+    replies = await Promise.all([
+      api.caseGet(caseId),
+      api.eventList({ caseId }),
+      api.materialList({ caseId }),
+      api.taskList({ caseId, includeCandidates: true }),
+      api.workRecordList(caseId),
+    ]);
+  } catch (error) {
+    if (state.selectedCaseId === caseId && state.caseDetail && state.caseDetail.id !== caseId) {
+      clearCaseData();
+    }
+    throw error;
+  }
+  if (state.selectedCaseId !== caseId) return;
+  const [detail, events, materials, tasks, records] = replies;
+  state.caseDetail = detail;
+  state.events = events;
+  state.caseMaterials = materials;
+  state.caseTasks = tasks;
+  state.caseRecords = records;
+}
+
+/**
+ * The re-read after a write to a case: the case list, the selected case's
+ * data and, once loaded, the workspace summary; stamps the saved time and
+ * repaints.
+ */
+export async function refreshCaseWorkspace() {
+  await loadCases();
+  await loadCaseData();
+  if (state.workspace) state.workspace = await api.workspaceInfo();
+  markSaved();
+  notify();
+}
+
+/** `material_list` with the library's filter, into `materials`. */
+export async function loadMaterials() {
+  const { query, category, caseId } = state.materialFilter;
+  state.materials = await api.materialList({ query, category, caseId: caseId || null });
+}
+
+/**
+ * `material_check` into `missingMaterials`, then the library and, once
+ * loaded, the workspace summary. Resolves with the number of missing
+ * materials; does not repaint.
+ */
+export async function checkMaterials() {
+  const missing = await api.materialCheck();
+  state.missingMaterials = missing;
+  await loadMaterials();
+  if (state.workspace) state.workspace = await api.workspaceInfo();
+  return missing.length;
+}
+
+/** The schedule month's tasks (candidates left out), into `schedule.tasks`. */
+export async function loadSchedule() {
+  const { year, month, caseId } = state.schedule;
+  const { from, to } = monthRangeIso(year, month);
+  state.schedule.tasks = await api.taskList({ caseId: caseId || null, from, to, includeCandidates: false });
+}
+
+/**
+ * The saved deliverables of a case (default: the selected case) into
+ * `reports`; without a case the list is emptied and nothing is sent. A
+ * `reportViewId` that is no longer listed is cleared.
+ */
+export async function loadReports(caseId = state.selectedCaseId) {
+  state.reports = caseId ? await api.reportList(caseId) : [];
+  if (state.reportViewId && !state.reports.some((report) => report.id === state.reportViewId)) {
+    state.reportViewId = null;
+  }
+}
+
+/** Changes the module, loads what it shows, resets the status text and repaints. */
+export async function switchModule(module) {
+  state.module = module;
+  state.inspector = false;
+  switch (module) {
+    case 'materials':
+      await loadMaterials();
+      await loadCases();
+      break;
+    case 'schedule':
+      await loadCases();
+      await loadSchedule();
+      break;
+    case 'reports':
+      await loadCases();
+      await loadReports(state.selectedCaseId || '');
+      break;
+    case 'settings':
+      state.workspace = await api.workspaceInfo();
+      break;
+    case 'cases':
+      await loadCases();
+      break;
+    default:
+      break;
+  }
+  const label = Object.hasOwn(MODULE_STATUS_LABELS, module) ? MODULE_STATUS_LABELS[module] : '工作区';
+  setStatus(`${label} · 已加载`);
+  notify();
+}
+
+/**
+ * The case the page acts on: the loaded detail of the selected case, else
+ * the selected case's list item, else null.
+ */
+export function currentCase() {
+  const id = state.selectedCaseId;
+  if (state.caseDetail && state.caseDetail.id === id) return state.caseDetail;
+  return state.cases.find((item) => item.id === id) ?? null;
+}
