@@ -23,8 +23,8 @@ struct Deliverable {
   std::string period_end;
   std::string body;
   std::string format;
-  std::string options_json;      // one compact JSON value: an object, null, or {} for an unreadable text
-  std::string source_refs_json;  // one compact JSON value: an array, null, or [] for an unreadable text
+  std::string options_json;      // the stored value as compact JSON; {} when the text does not parse
+  std::string source_refs_json;  // the stored value as compact JSON; [] when the text does not parse
   std::int64_t version = 0;
   std::string created_at;
   std::string updated_at;

@@ -167,7 +167,8 @@ TEST_F(ReportExport, NamesStayWithin200BytesWhenTheTitleHasAnEarlyDot) {
 }
 
 TEST_F(ReportExport, FailuresAnswerErrors) {
-  const json missing = workspace.error("report_export", {{"deliverableId", "d-404"}, {"format", "docx"}});
+  // The version is loaded before the format is looked at.
+  const json missing = workspace.error("report_export", {{"deliverableId", "d-404"}, {"format", "PDF"}});
   EXPECT_EQ(missing["message"], "输出物不存在：d-404");
 
   // A file where the exports folder belongs cannot become a folder.
