@@ -65,22 +65,38 @@ std::size_t invalid_sequence_length(std::string_view s, std::size_t i) {
 
 }  // namespace
 
+// Bytes that need no escaping are copied in runs, not one by one, since
+// list replies carry many long texts.
 void append_json_string(std::string& out, std::string_view text) {
   out.push_back('"');
+  std::size_t run = 0;  // start of the plain bytes not copied yet
   std::size_t i = 0;
+  const auto flush = [&] { out.append(text.data() + run, i - run); };
   while (i < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      const std::size_t length = utf8_sequence_length(text, i);
-      if (length == 0) {
-        out.append("\xEF\xBF\xBD");
-        i += invalid_sequence_length(text, i);
-      } else {
-        out.append(text.substr(i, length));
-        i += length;
-      }
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      ++i;
       continue;
     }
+    if (c >= 0xE1 && c <= 0xEF && c != 0xED && i + 2 < text.size() &&
+        (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80 &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80) {
+      i += 3;  // the common case of CJK text: a three-byte sequence without range limits
+      continue;
+    }
+    if (c >= 0x80) {
+      const std::size_t length = utf8_sequence_length(text, i);
+      if (length != 0) {
+        i += length;
+        continue;
+      }
+      flush();
+      out.append("\xEF\xBF\xBD");
+      i += invalid_sequence_length(text, i);
+      run = i;
+      continue;
+    }
+    flush();
     switch (c) {
       case '"': out.append("\\\""); break;
       case '\\': out.append("\\\\"); break;
@@ -90,16 +106,14 @@ void append_json_string(std::string& out, std::string_view text) {
       case '\r': out.append("\\r"); break;
       case '\t': out.append("\\t"); break;
       default:
-        if (c < 0x20) {
-          out.append("\\u00");
-          out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 0xF]);
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
+        out.append("\\u00");
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0xF]);
     }
     ++i;
+    run = i;
   }
+  flush();
   out.push_back('"');
 }
 
