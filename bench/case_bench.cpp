@@ -2,6 +2,7 @@
 // case detail, and each write followed by the detail it answers.
 
 #include <atomic>
+#include <cstdlib>
 
 #include "db/workspace_db.h"
 #include "support/bench_workspace.h"
@@ -68,10 +69,21 @@ constexpr const char* kUpdatePartySql =
     "WHERE id = ?1 AND case_id = ?2";
 constexpr const char* kDeletePartySql = "DELETE FROM case_parties WHERE id = ?1";
 
-// Cases made by the create benchmark carry this title; both sides remove them
-// every so often, so that repeated runs leave the workspace as generated.
+// Cases made by the create benchmark carry this title. They are removed when
+// the program ends, not while it runs: other benchmarks may still pick ids
+// from the list read at start, and a run leaves the workspace as it found it.
 constexpr const char* kCreatedTitle = "基准新建案件";
-constexpr int kCleanupEvery = 64;
+
+void remove_created_cases() {
+  auto db = open_workspace_db(bench_workspace().root);
+  if (!db) return;
+  (void)db->execute(fill("DELETE FROM cases WHERE title = '{}'", {kCreatedTitle}));
+}
+
+void remove_created_cases_at_exit() {
+  static const bool registered = [] { return std::atexit(remove_created_cases) == 0; }();
+  (void)registered;
+}
 
 void run_or_die(Statement& statement) {
   if (!statement.run()) std::abort();
@@ -84,12 +96,6 @@ Connection& side_connection() {
     return std::move(*opened);
   }();
   return db;
-}
-
-void remove_created_cases(Connection& db, int& counter) {
-  if (++counter % kCleanupEvery != 0) return;
-  Statement remove = prepare_or_die(db, fill("DELETE FROM cases WHERE title = '{}'", {kCreatedTitle}));
-  run_or_die(remove);
 }
 
 // What every case command answers with: the case, its parties, its figures.
@@ -106,6 +112,15 @@ void read_case_detail(Connection& db, const std::string& case_id) {
 const std::string& next_case(std::atomic<std::size_t>& counter, std::size_t stride = 1) {
   const auto& ids = bench_workspace().case_ids;
   return ids[(counter++ * stride) % ids.size()];
+}
+
+// Updates rewrite the master data and parties of a few cases only (from the
+// fourth on, away from the cases that other benchmarks list), so that the
+// searches and reports keep meeting the data as it was generated.
+constexpr std::size_t kUpdatedCases = 50;
+std::size_t updated_case_index(std::atomic<std::size_t>& counter) {
+  const std::size_t count = bench_workspace().case_ids.size();
+  return std::min(count - 1, 3 + counter++ % kUpdatedCases);
 }
 
 // The generator archives every tenth case (index 9, 19, …): archiving those
@@ -157,15 +172,14 @@ const bool registered = [] {
       [] { return CommandCall{"case_get", fill(R"({"caseId":"{}"})", {next_case(get_command, 7)})}; },
       [](Connection& db) { read_case_detail(db, next_case(get_raw, 7)); });
 
-  static int created_command = 0, created_raw = 0;
   register_command_pair(
       "case_create",
       [] {
-        remove_created_cases(side_connection(), created_command);
+        remove_created_cases_at_exit();
         return CommandCall{"case_create", R"({"input":)" + case_input_json(kCreatedTitle) + "}"};
       },
       [](Connection& db) {
-        remove_created_cases(db, created_raw);
+        remove_created_cases_at_exit();
         const std::string id = new_id();
         const std::string now = now_timestamp();
         {
@@ -188,10 +202,11 @@ const bool registered = [] {
   register_command_pair(
       "case_update",
       [] {
-        return CommandCall{"case_update", fill(R"({"caseId":"{}","input":{}})", {next_case(update_command, 13), case_input_json("张三诉李四买卖合同纠纷")})};
+        return CommandCall{"case_update", fill(R"({"caseId":"{}","input":{}})", {bench_workspace().case_ids[updated_case_index(update_command)],
+                                                             case_input_json("张三诉李四买卖合同纠纷")})};
       },
       [](Connection& db) {
-        const std::string& id = next_case(update_raw, 13);
+        const std::string& id = bench_workspace().case_ids[updated_case_index(update_raw)];
         Statement load = prepare_or_die(db, kLoadCaseSql);
         load.bind(1, id);
         read_all_rows(load);
@@ -222,8 +237,8 @@ const bool registered = [] {
   const auto party_of = [](std::atomic<std::size_t>& counter) -> std::pair<std::string, std::string> {
     // The generator gives every case three parties, in case order.
     const auto& w = bench_workspace();
-    const std::size_t index = (counter++ * 3) % w.party_ids.size();
-    return {w.party_ids[index], w.case_ids[index / 3]};
+    const std::size_t case_index = updated_case_index(counter);
+    return {w.party_ids[std::min(w.party_ids.size() - 1, case_index * 3)], w.case_ids[case_index]};
   };
   register_command_pair(
       "party_save update",

@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 
+#include "db/workspace_db.h"
 #include "ledger/event_store.h"
 #include "support/bench_workspace.h"
 #include "support/command_pairs.h"
@@ -108,21 +108,42 @@ std::string event_input_json(const std::string& case_id) {
               {case_id, kTitle, kSummary, kOccurredAt, kParticipants});
 }
 
-// The events and work records of the big case, which is active.
-const std::string& big_case_event(std::atomic<std::size_t>& counter) {
-  const auto& ids = bench_workspace().event_ids;
-  const std::size_t big = std::max<std::size_t>(1, std::min<std::size_t>(5'000, ids.size() / 3));
-  return ids[(counter++ * 7) % big];
-}
-const std::string& big_case_record(std::atomic<std::size_t>& counter) {
-  const auto& ids = bench_workspace().work_record_ids;
-  const std::size_t big = std::max<std::size_t>(1, std::min<std::size_t>(1'000, ids.size() / 3));
-  return ids[(counter++ * 7) % big];
-}
 // New events and records go to a case of their own, away from the listed ones.
 const std::string& write_case() {
   const auto& ids = bench_workspace().case_ids;
   return ids[std::min<std::size_t>(2, ids.size() - 1)];
+}
+
+Connection& side_connection() {
+  static Connection db = [] {
+    auto opened = open_workspace_db(bench_workspace().root);
+    if (!opened) std::abort();
+    return std::move(*opened);
+  }();
+  return db;
+}
+
+// The updates change one event and one record of the write case, made on
+// first use, so that the listed cases keep the data they were generated with.
+const std::string& updated_event() {
+  static const std::string id = [] {
+    auto made = insert_event(side_connection(), NewEvent{write_case(), "phone", kTitle, kSummary, kOccurredAt,
+                                                         kParticipants, "manual", now_timestamp()});
+    if (!made) std::abort();
+    return *made;
+  }();
+  return id;
+}
+const std::string& updated_record() {
+  static const std::string id = [] {
+    const std::string made = new_id();
+    Statement insert = prepare_or_die(side_connection(), kInsertWorkRecordSql);
+    insert.bind(1, made).bind(2, write_case()).bind_null(3).bind(4, "阅卷笔记").bind(5, kSummary).bind(6, "client")
+        .bind(7, "confirmed").bind(8, now_timestamp()).bind(9, now_timestamp());
+    run_or_die(insert);
+    return made;
+  }();
+  return id;
 }
 
 std::string record_input_json(const std::string& id, const std::string& case_id) {
@@ -182,17 +203,16 @@ const bool registered = [] {
         load_event_raw(db, *id);
       });
 
-  static std::atomic<std::size_t> update_command{0}, update_raw{0};
   register_command_pair(
       "event_update",
       [] {
-        return CommandCall{"event_update", fill(R"({"eventId":"{}","input":{}})",
-                                                {big_case_event(update_command), event_input_json(bench_workspace().big_case_id)})};
+        return CommandCall{"event_update",
+                           fill(R"({"eventId":"{}","input":{}})", {updated_event(), event_input_json(write_case())})};
       },
       [](Connection& db) {
-        const std::string& id = big_case_event(update_raw);
+        const std::string& id = updated_event();
         load_event_raw(db, id);
-        load_case_raw(db, bench_workspace().big_case_id);
+        load_case_raw(db, write_case());
         Statement update = prepare_or_die(db, kUpdateEventSql);
         update.bind(1, id).bind(2, "phone").bind(3, kTitle).bind(4, kSummary).bind(5, kOccurredAt)
             .bind(6, now_timestamp()).bind(7, kParticipants).bind(8, 1);
@@ -214,14 +234,13 @@ const bool registered = [] {
       [] { return CommandCall{"work_record_save", fill(R"({"input":{}})", {record_input_json("", write_case())})}; },
       [](Connection& db) { save_record_raw(db, new_id(), write_case(), false); });
 
-  static std::atomic<std::size_t> record_command{0}, record_raw{0};
   register_command_pair(
       "work_record_save update",
       [] {
-        return CommandCall{"work_record_save", fill(R"({"input":{}})", {record_input_json(big_case_record(record_command),
-                                                                                          bench_workspace().big_case_id)})};
+        return CommandCall{"work_record_save",
+                           fill(R"({"input":{}})", {record_input_json(updated_record(), write_case())})};
       },
-      [](Connection& db) { save_record_raw(db, big_case_record(record_raw), bench_workspace().big_case_id, true); });
+      [](Connection& db) { save_record_raw(db, updated_record(), write_case(), true); });
   return true;
 }();
 
