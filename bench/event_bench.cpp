@@ -74,7 +74,10 @@ void list_events_raw(Connection& db, const std::string& case_id, std::string_vie
       .bind(":types", types);
   std::vector<std::string> ids;
   sqlite3_stmt* raw = list.handle();
-  while (*list.step()) {
+  for (;;) {
+    auto more = list.step();
+    if (!more) std::abort();
+    if (!*more) break;
     ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
     for (int column = 1; column < 12; ++column) {
       if (column == 11) {
