@@ -1,15 +1,60 @@
-// Placeholder bodies: each answers "功能尚未完成" until it is built.
+// The bodies of the case and party commands: each runs one ledger operation
+// on the command's connection and writes its record as the reply.
+
 #include "commands/command_bodies.h"
+#include "ledger/case_detail.h"
+#include "ledger/case_list.h"
+#include "ledger/case_writes.h"
+#include "ledger/parties.h"
 
 namespace qinghe::bodies {
+namespace {
 
-Result<std::string> case_list(const CommandContext&) { return std::unexpected(not_built_yet("case_list")); }
-Result<std::string> case_get(const CommandContext&) { return std::unexpected(not_built_yet("case_get")); }
-Result<std::string> case_create(const CommandContext&) { return std::unexpected(not_built_yet("case_create")); }
-Result<std::string> case_update(const CommandContext&) { return std::unexpected(not_built_yet("case_update")); }
-Result<std::string> case_archive(const CommandContext&) { return std::unexpected(not_built_yet("case_archive")); }
-Result<std::string> case_restore(const CommandContext&) { return std::unexpected(not_built_yet("case_restore")); }
-Result<std::string> party_save(const CommandContext&) { return std::unexpected(not_built_yet("party_save")); }
-Result<std::string> party_delete(const CommandContext&) { return std::unexpected(not_built_yet("party_delete")); }
+std::string detail_text(const CaseDetail& detail) {
+  JsonWriter out;
+  write_case_detail(out, detail);
+  return out.take();
+}
+
+}  // namespace
+
+Result<std::string> case_list(const CommandContext& context) {
+  const std::vector<CaseSummary> cases = TRY(list_cases(context.db(), context.record<CaseFilter>(0)));
+  JsonWriter out;
+  out.begin_array();
+  for (const CaseSummary& summary : cases) write_case_summary(out, summary);
+  out.end_array();
+  return out.take();
+}
+
+Result<std::string> case_get(const CommandContext& context) { return case_detail_reply(context.db(), context.text(0)); }
+
+Result<std::string> case_create(const CommandContext& context) {
+  return detail_text(TRY(create_case(context.db(), context.record<CaseInput>(0))));
+}
+
+Result<std::string> case_update(const CommandContext& context) {
+  return detail_text(TRY(update_case(context.db(), context.text(0), context.record<CaseInput>(1))));
+}
+
+Result<std::string> case_archive(const CommandContext& context) {
+  return detail_text(TRY(archive_case(context.db(), context.text(0))));
+}
+
+Result<std::string> case_restore(const CommandContext& context) {
+  return detail_text(TRY(restore_case(context.db(), context.text(0))));
+}
+
+Result<std::string> party_save(const CommandContext& context) {
+  const Party party = TRY(save_party(context.db(), context.record<PartyInput>(0)));
+  JsonWriter out;
+  write_party(out, party);
+  return out.take();
+}
+
+Result<std::string> party_delete(const CommandContext& context) {
+  TRY(delete_party(context.db(), context.text(0)));
+  return std::string("null");
+}
 
 }  // namespace qinghe::bodies

@@ -1,10 +1,35 @@
-// Placeholder bodies: each answers "功能尚未完成" until it is built.
+// The bodies of the event commands: list, record and correct case events.
+
 #include "commands/command_bodies.h"
+#include "ledger/case_events.h"
+#include "ledger/event_writes.h"
 
 namespace qinghe::bodies {
+namespace {
 
-Result<std::string> event_list(const CommandContext&) { return std::unexpected(not_built_yet("event_list")); }
-Result<std::string> event_create(const CommandContext&) { return std::unexpected(not_built_yet("event_create")); }
-Result<std::string> event_update(const CommandContext&) { return std::unexpected(not_built_yet("event_update")); }
+std::string event_text(const CaseEvent& event) {
+  JsonWriter out;
+  write_case_event(out, event);
+  return out.take();
+}
+
+}  // namespace
+
+Result<std::string> event_list(const CommandContext& context) {
+  const std::vector<CaseEvent> events = TRY(list_events(context.db(), context.record<EventFilter>(0)));
+  JsonWriter out;
+  out.begin_array();
+  for (const CaseEvent& event : events) write_case_event(out, event);
+  out.end_array();
+  return out.take();
+}
+
+Result<std::string> event_create(const CommandContext& context) {
+  return event_text(TRY(create_event(context.db(), context.record<EventInput>(0))));
+}
+
+Result<std::string> event_update(const CommandContext& context) {
+  return event_text(TRY(update_event(context.db(), context.text(0), context.record<EventInput>(1))));
+}
 
 }  // namespace qinghe::bodies

@@ -1,9 +1,24 @@
-// Placeholder bodies: each answers "功能尚未完成" until it is built.
+// The bodies of the work-record commands: list a case's records, save one.
+
 #include "commands/command_bodies.h"
+#include "ledger/work_records.h"
 
 namespace qinghe::bodies {
 
-Result<std::string> work_record_list(const CommandContext&) { return std::unexpected(not_built_yet("work_record_list")); }
-Result<std::string> work_record_save(const CommandContext&) { return std::unexpected(not_built_yet("work_record_save")); }
+Result<std::string> work_record_list(const CommandContext& context) {
+  const std::vector<WorkRecord> records = TRY(list_work_records(context.db(), context.text(0)));
+  JsonWriter out;
+  out.begin_array();
+  for (const WorkRecord& record : records) write_work_record(out, record);
+  out.end_array();
+  return out.take();
+}
+
+Result<std::string> work_record_save(const CommandContext& context) {
+  const WorkRecord record = TRY(save_work_record(context.db(), context.record<WorkRecordInput>(0)));
+  JsonWriter out;
+  write_work_record(out, record);
+  return out.take();
+}
 
 }  // namespace qinghe::bodies

@@ -65,16 +65,23 @@ std::size_t invalid_sequence_length(std::string_view s, std::size_t i) {
 
 }  // namespace
 
+// Bytes that need no escaping are copied in runs, not one by one, since
+// list replies carry many long texts.
 void append_json_string(std::string& out, std::string_view text) {
   out.push_back('"');
-  // Bytes that need no escaping are copied in runs: long replies are mostly such text.
-  std::size_t run_start = 0;
+  std::size_t run = 0;  // start of the plain bytes not copied yet
   std::size_t i = 0;
-  const auto flush_run = [&] { out.append(text.data() + run_start, i - run_start); };
+  const auto flush = [&] { out.append(text.data() + run, i - run); };
   while (i < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
       ++i;
+      continue;
+    }
+    if (c >= 0xE1 && c <= 0xEF && c != 0xED && i + 2 < text.size() &&
+        (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80 &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80) {
+      i += 3;  // the common case of CJK text: a three-byte sequence without range limits
       continue;
     }
     if (c >= 0x80) {
@@ -83,13 +90,13 @@ void append_json_string(std::string& out, std::string_view text) {
         i += length;
         continue;
       }
-      flush_run();
+      flush();
       out.append("\xEF\xBF\xBD");
       i += invalid_sequence_length(text, i);
-      run_start = i;
+      run = i;
       continue;
     }
-    flush_run();
+    flush();
     switch (c) {
       case '"': out.append("\\\""); break;
       case '\\': out.append("\\\\"); break;
@@ -104,9 +111,9 @@ void append_json_string(std::string& out, std::string_view text) {
         out.push_back(kHex[c & 0xF]);
     }
     ++i;
-    run_start = i;
+    run = i;
   }
-  flush_run();
+  flush();
   out.push_back('"');
 }
 

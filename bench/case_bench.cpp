@@ -1,0 +1,291 @@
+// Cases and parties: the list of all cases with their figures, a search, one
+// case detail, and each write followed by the detail it answers.
+
+#include <atomic>
+#include <cstdlib>
+
+#include "db/workspace_db.h"
+#include "support/bench_workspace.h"
+#include "support/command_pairs.h"
+#include "util/ids.h"
+#include "util/text.h"
+#include "util/time.h"
+
+namespace qinghe::bench {
+namespace {
+
+constexpr const char* kCaseColumns =
+    "c.id, c.title, c.case_number, c.cause, c.stage, c.representation, c.client_name, c.opponent_name, c.court, "
+    "c.lawyer, c.amount_cents, c.commissioned_on, c.summary, c.status, c.created_at, c.updated_at";
+
+const std::string kListCasesSql = fill(
+    "SELECT {}, "
+    "(SELECT COUNT(*) FROM case_parties p WHERE p.case_id = c.id), "
+    "(SELECT COUNT(*) FROM case_events e WHERE e.case_id = c.id), "
+    "(SELECT COUNT(*) FROM materials m WHERE m.case_id = c.id AND m.status = 'archived'), "
+    "(SELECT COUNT(*) FROM task_deadlines t WHERE t.case_id = c.id AND t.status = 'open'), "
+    "(SELECT MIN(t.due_at) FROM task_deadlines t WHERE t.case_id = c.id AND t.status = 'open') "
+    "FROM cases c "
+    "WHERE (:include_archived = 1 OR c.status = 'active') "
+    "AND (:stage = '' OR c.stage = :stage) "
+    "AND (:query = '' OR c.title LIKE :like ESCAPE '\\' "
+    "OR c.case_number LIKE :like ESCAPE '\\' "
+    "OR c.client_name LIKE :like ESCAPE '\\' "
+    "OR c.opponent_name LIKE :like ESCAPE '\\' "
+    "OR c.cause LIKE :like ESCAPE '\\') "
+    "ORDER BY c.updated_at DESC",
+    {kCaseColumns});
+const std::string kLoadCaseSql = fill("SELECT {} FROM cases c WHERE c.id = ?1", {kCaseColumns});
+constexpr const char* kPartySelect = "SELECT id, case_id, name, role, phone, organization, note, created_at, updated_at";
+const std::string kCasePartiesSql = fill(
+    "{} FROM case_parties WHERE case_id = ?1 "
+    "ORDER BY CASE role WHEN 'client' THEN 0 WHEN 'opponent' THEN 1 WHEN 'contact' THEN 2 ELSE 3 END, created_at",
+    {kPartySelect});
+constexpr const char* kCaseFiguresSql =
+    "SELECT (SELECT COUNT(*) FROM case_events WHERE case_id = ?1), "
+    "(SELECT COUNT(*) FROM materials WHERE case_id = ?1 AND status = 'archived'), "
+    "(SELECT COUNT(*) FROM task_deadlines WHERE case_id = ?1 AND status = 'open'), "
+    "(SELECT MIN(due_at) FROM task_deadlines WHERE case_id = ?1 AND status = 'open')";
+constexpr const char* kInsertCaseSql =
+    "INSERT INTO cases (id, title, case_number, cause, stage, representation, client_name, "
+    "opponent_name, court, lawyer, amount_cents, commissioned_on, summary, status, created_at, updated_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, 'active', ?14, ?14)";
+constexpr const char* kInsertCasePartySql =
+    "INSERT INTO case_parties (id, case_id, name, role, phone, organization, note, created_at, updated_at) "
+    "VALUES (?1, ?2, ?3, ?4, '', '', '', ?5, ?5)";
+constexpr const char* kUpdateCaseSql =
+    "UPDATE cases SET title = ?2, case_number = ?3, cause = ?4, stage = ?5, "
+    "representation = ?6, client_name = ?7, opponent_name = ?8, court = ?9, "
+    "lawyer = ?10, amount_cents = ?11, commissioned_on = ?12, summary = ?13, "
+    "updated_at = ?14 WHERE id = ?1";
+constexpr const char* kArchiveCaseSql = "UPDATE cases SET status = 'archived', updated_at = ?2 WHERE id = ?1";
+constexpr const char* kRestoreCaseSql = "UPDATE cases SET status = 'active', updated_at = ?2 WHERE id = ?1";
+const std::string kLoadPartySql = fill("{} FROM case_parties WHERE id = ?1", {kPartySelect});
+constexpr const char* kInsertPartySql =
+    "INSERT INTO case_parties (id, case_id, name, role, phone, organization, note, created_at, updated_at) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)";
+constexpr const char* kUpdatePartySql =
+    "UPDATE case_parties SET name = ?3, role = ?4, phone = ?5, organization = ?6, note = ?7, updated_at = ?8 "
+    "WHERE id = ?1 AND case_id = ?2";
+constexpr const char* kDeletePartySql = "DELETE FROM case_parties WHERE id = ?1";
+
+// Cases made by the create benchmark carry this title. They are removed when
+// the program ends, not while it runs: other benchmarks may still pick ids
+// from the list read at start, and a run leaves the workspace as it found it.
+constexpr const char* kCreatedTitle = "基准新建案件";
+
+void remove_created_cases() {
+  auto db = open_workspace_db(bench_workspace().root);
+  if (!db) return;
+  (void)db->execute(fill("DELETE FROM cases WHERE title = '{}'", {kCreatedTitle}));
+}
+
+void remove_created_cases_at_exit() {
+  static const bool registered = [] { return std::atexit(remove_created_cases) == 0; }();
+  (void)registered;
+}
+
+void run_or_die(Statement& statement) {
+  if (!statement.run()) std::abort();
+}
+
+Connection& side_connection() {
+  static Connection db = [] {
+    auto opened = open_workspace_db(bench_workspace().root);
+    if (!opened) std::abort();
+    return std::move(*opened);
+  }();
+  return db;
+}
+
+// What every case command answers with: the case, its parties, its figures.
+void read_case_detail(Connection& db, const std::string& case_id) {
+  for (const std::string_view sql : {std::string_view(kLoadCaseSql), std::string_view(kCasePartiesSql),
+                                     std::string_view(kCaseFiguresSql)}) {
+    Statement statement = prepare_or_die(db, sql);
+    statement.bind(1, case_id);
+    read_all_rows(statement);
+  }
+}
+
+// The case ids in turn, each side with its own counter.
+const std::string& next_case(std::atomic<std::size_t>& counter, std::size_t stride = 1) {
+  const auto& ids = bench_workspace().case_ids;
+  return ids[(counter++ * stride) % ids.size()];
+}
+
+// Updates rewrite the master data and parties of a few cases only (from the
+// fourth on, away from the cases that other benchmarks list), so that the
+// searches and reports keep meeting the data as it was generated.
+constexpr std::size_t kUpdatedCases = 50;
+std::size_t updated_case_index(std::atomic<std::size_t>& counter) {
+  const std::size_t count = bench_workspace().case_ids.size();
+  return std::min(count - 1, 3 + counter++ % kUpdatedCases);
+}
+
+// The generator archives every tenth case (index 9, 19, …): archiving those
+// and restoring the others changes no status, only updatedAt.
+const std::string& archived_case(std::atomic<std::size_t>& counter) {
+  const auto& ids = bench_workspace().case_ids;
+  const std::size_t tenths = std::max<std::size_t>(1, ids.size() / 10);
+  return ids[std::min(ids.size() - 1, (counter++ % tenths) * 10 + 9)];
+}
+const std::string& active_case(std::atomic<std::size_t>& counter) {
+  const auto& ids = bench_workspace().case_ids;
+  return ids[(counter++ * 10) % ids.size()];
+}
+
+void list_raw(Connection& db, bool include_archived, std::string_view query, std::string_view like) {
+  Statement statement = prepare_or_die(db, kListCasesSql);
+  statement.bind(":include_archived", include_archived ? 1 : 0).bind(":stage", "").bind(":query", query).bind(":like", like);
+  read_all_rows(statement);
+}
+
+std::string case_input_json(std::string_view title) {
+  return fill(
+    R"({"title":"{}","caseNumber":"（2025）京0105民初1号","cause":"买卖合同纠纷","stage":"一审",)"
+    R"("representation":"代理原告","clientName":"张三","opponentName":"李四","court":"北京市朝阳区人民法院",)"
+    R"("lawyer":"苏言川","amountCents":12345600,"commissionedOn":"2025-03-05","summary":"委托人要求追回货款。"})",
+    {title});
+}
+
+void bind_case_input(Statement& statement, std::string_view title) {
+  statement.bind(2, title).bind(3, "（2025）京0105民初1号").bind(4, "买卖合同纠纷").bind(5, "一审").bind(6, "代理原告")
+      .bind(7, "张三").bind(8, "李四").bind(9, "北京市朝阳区人民法院").bind(10, "苏言川")
+      .bind(11, std::int64_t{12345600}).bind(12, "2025-03-05").bind(13, "委托人要求追回货款。");
+}
+
+const bool registered = [] {
+  register_command_pair(
+      "case_list all 10k with figures",
+      [] { return CommandCall{"case_list", R"({"filter":{"includeArchived":true}})"}; },
+      [](Connection& db) { list_raw(db, true, "", "%%"); });
+
+  register_command_pair(
+      "case_list search active",
+      [] { return CommandCall{"case_list", R"({"filter":{"query":"张"}})"}; },
+      [](Connection& db) { list_raw(db, false, "张", "%张%"); });
+
+  static std::atomic<std::size_t> get_command{0}, get_raw{0};
+  register_command_pair(
+      "case_get",
+      [] { return CommandCall{"case_get", fill(R"({"caseId":"{}"})", {next_case(get_command, 7)})}; },
+      [](Connection& db) { read_case_detail(db, next_case(get_raw, 7)); });
+
+  register_command_pair(
+      "case_create",
+      [] {
+        remove_created_cases_at_exit();
+        return CommandCall{"case_create", R"({"input":)" + case_input_json(kCreatedTitle) + "}"};
+      },
+      [](Connection& db) {
+        remove_created_cases_at_exit();
+        const std::string id = new_id();
+        const std::string now = now_timestamp();
+        {
+          if (!db.execute("BEGIN DEFERRED")) std::abort();
+          Statement insert = prepare_or_die(db, kInsertCaseSql);
+          insert.bind(1, id).bind(14, now);
+          bind_case_input(insert, kCreatedTitle);
+          run_or_die(insert);
+          Statement party = prepare_or_die(db, kInsertCasePartySql);
+          party.bind(1, new_id()).bind(2, id).bind(3, "张三").bind(4, "client").bind(5, now);
+          run_or_die(party);
+          party.bind(1, new_id()).bind(2, id).bind(3, "李四").bind(4, "opponent").bind(5, now);
+          run_or_die(party);
+          if (!db.execute("COMMIT")) std::abort();
+        }
+        read_case_detail(db, id);
+      });
+
+  static std::atomic<std::size_t> update_command{0}, update_raw{0};
+  register_command_pair(
+      "case_update",
+      [] {
+        return CommandCall{"case_update", fill(R"({"caseId":"{}","input":{}})", {bench_workspace().case_ids[updated_case_index(update_command)],
+                                                             case_input_json("张三诉李四买卖合同纠纷")})};
+      },
+      [](Connection& db) {
+        const std::string& id = bench_workspace().case_ids[updated_case_index(update_raw)];
+        Statement load = prepare_or_die(db, kLoadCaseSql);
+        load.bind(1, id);
+        read_all_rows(load);
+        Statement update = prepare_or_die(db, kUpdateCaseSql);
+        update.bind(1, id).bind(14, now_timestamp());
+        bind_case_input(update, "张三诉李四买卖合同纠纷");
+        run_or_die(update);
+        read_case_detail(db, id);
+      });
+
+  static std::atomic<std::size_t> archive_command{0}, archive_raw{0}, restore_command{0}, restore_raw{0};
+  const auto status_raw = [](const char* sql, const std::string& id, Connection& db) {
+    Statement update = prepare_or_die(db, sql);
+    update.bind(1, id).bind(2, now_timestamp());
+    run_or_die(update);
+    read_case_detail(db, id);
+  };
+  register_command_pair(
+      "case_archive",
+      [] { return CommandCall{"case_archive", fill(R"({"caseId":"{}"})", {archived_case(archive_command)})}; },
+      [status_raw](Connection& db) { status_raw(kArchiveCaseSql, archived_case(archive_raw), db); });
+  register_command_pair(
+      "case_restore",
+      [] { return CommandCall{"case_restore", fill(R"({"caseId":"{}"})", {active_case(restore_command)})}; },
+      [status_raw](Connection& db) { status_raw(kRestoreCaseSql, active_case(restore_raw), db); });
+
+  static std::atomic<std::size_t> party_command{0}, party_raw{0};
+  const auto party_of = [](std::atomic<std::size_t>& counter) -> std::pair<std::string, std::string> {
+    // The generator gives every case three parties, in case order.
+    const auto& w = bench_workspace();
+    const std::size_t case_index = updated_case_index(counter);
+    return {w.party_ids[std::min(w.party_ids.size() - 1, case_index * 3)], w.case_ids[case_index]};
+  };
+  register_command_pair(
+      "party_save update",
+      [party_of] {
+        const auto [party, case_id] = party_of(party_command);
+        return CommandCall{"party_save", fill(R"({"input":{"id":"{}","caseId":"{}","name":"王芳","role":"contact",)"
+                                              R"("phone":"13800138000","organization":"上海远航贸易有限公司","note":""}})",
+                                              {party, case_id})};
+      },
+      [party_of](Connection& db) {
+        const auto [party, case_id] = party_of(party_raw);
+        Statement load_case = prepare_or_die(db, kLoadCaseSql);
+        load_case.bind(1, case_id);
+        read_all_rows(load_case);
+        Statement update = prepare_or_die(db, kUpdatePartySql);
+        update.bind(1, party).bind(2, case_id).bind(3, "王芳").bind(4, "contact").bind(5, "13800138000")
+            .bind(6, "上海远航贸易有限公司").bind(7, "").bind(8, now_timestamp());
+        run_or_die(update);
+        Statement load = prepare_or_die(db, kLoadPartySql);
+        load.bind(1, party);
+        read_all_rows(load);
+      });
+
+  // Each delete removes a party that was inserted for it just before, on
+  // both sides, so the workspace keeps its parties.
+  const auto insert_spare_party = [](Connection& db, const std::string& id) {
+    Statement insert = prepare_or_die(db, kInsertPartySql);
+    insert.bind(1, id).bind(2, bench_workspace().case_ids[0]).bind(3, "临时").bind(4, "other").bind(5, "")
+        .bind(6, "").bind(7, "").bind(8, now_timestamp());
+    run_or_die(insert);
+  };
+  register_command_pair(
+      "party_delete",
+      [insert_spare_party] {
+        const std::string id = new_id();
+        insert_spare_party(side_connection(), id);
+        return CommandCall{"party_delete", fill(R"({"partyId":"{}"})", {id})};
+      },
+      [insert_spare_party](Connection& db) {
+        const std::string id = new_id();
+        insert_spare_party(db, id);
+        Statement remove = prepare_or_die(db, kDeletePartySql);
+        remove.bind(1, id);
+        run_or_die(remove);
+      });
+  return true;
+}();
+
+}  // namespace
+}  // namespace qinghe::bench

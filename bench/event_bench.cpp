@@ -1,0 +1,251 @@
+// Case events and work records: the event list of a case with 2,000 events
+// and their materials, a filtered list, the writes with the event read back,
+// and the work-record list and saves.
+
+#include <benchmark/benchmark.h>
+
+
+#include "db/workspace_db.h"
+#include "ledger/event_store.h"
+#include "support/bench_workspace.h"
+#include "support/command_pairs.h"
+#include "util/ids.h"
+#include "util/text.h"
+#include "util/time.h"
+
+namespace qinghe::bench {
+namespace {
+
+constexpr const char* kEventColumns =
+    "id, case_id, event_type, title, summary, occurred_at, created_at, updated_at, participants, status, source, "
+    "backfilled";
+// The form the list runs when a case is given.
+const std::string kListEventsSql = fill(
+    "SELECT {} FROM case_events "
+    "WHERE case_id = :case_id "
+    "AND (:from = '' OR occurred_at >= :from) "
+    "AND (:to = '' OR occurred_at <= :to) "
+    "AND (:query = '' OR title LIKE :like OR summary LIKE :like OR participants LIKE :like) "
+    "AND (:types = '[]' OR event_type IN (SELECT value FROM json_each(:types))) "
+    "ORDER BY occurred_at DESC, created_at DESC",
+    {kEventColumns});
+constexpr const char* kEventMaterialsSql =
+    "SELECT id, original_name, status FROM materials WHERE event_id = ?1 ORDER BY archived_at";
+const std::string kLoadEventSql = fill("SELECT {} FROM case_events WHERE id = ?1", {kEventColumns});
+constexpr const char* kLoadCaseSql =
+    "SELECT c.id, c.title, c.case_number, c.cause, c.stage, c.representation, c.client_name, c.opponent_name, "
+    "c.court, c.lawyer, c.amount_cents, c.commissioned_on, c.summary, c.status, c.created_at, c.updated_at "
+    "FROM cases c WHERE c.id = ?1";
+constexpr const char* kUpdateEventSql =
+    "UPDATE case_events SET event_type = ?2, title = ?3, summary = ?4, occurred_at = ?5, "
+    "updated_at = ?6, participants = ?7, backfilled = ?8 WHERE id = ?1";
+constexpr const char* kWorkRecordColumns =
+    "id, case_id, event_id, title, body, visibility, status, version, created_at, updated_at, confirmed_at";
+const std::string kListWorkRecordsSql =
+    fill("SELECT {} FROM work_records WHERE case_id = ?1 ORDER BY updated_at DESC", {kWorkRecordColumns});
+const std::string kLoadWorkRecordSql = fill("SELECT {} FROM work_records WHERE id = ?1", {kWorkRecordColumns});
+constexpr const char* kUpdateWorkRecordSql =
+    "UPDATE work_records SET event_id = ?2, title = ?3, body = ?4, visibility = ?5, status = ?6, "
+    "version = version + 1, updated_at = ?7, confirmed_at = ?8 WHERE id = ?1";
+constexpr const char* kInsertWorkRecordSql =
+    "INSERT INTO work_records (id, case_id, event_id, title, body, visibility, status, version, created_at, "
+    "updated_at, confirmed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?8, ?9)";
+
+constexpr const char* kTitle = "与委托人电话沟通案件进展";
+constexpr const char* kSummary = "委托人确认了付款时间线，并同意补充银行流水作为证据。";
+constexpr const char* kParticipants = "张三、李四";
+constexpr const char* kOccurredAt = "2025-06-01T02:00:00.000Z";
+
+void run_or_die(Statement& statement) {
+  if (!statement.run()) std::abort();
+}
+
+void load_case_raw(Connection& db, const std::string& case_id) {
+  Statement statement = prepare_or_die(db, kLoadCaseSql);
+  statement.bind(1, case_id);
+  read_all_rows(statement);
+}
+
+// The list statement, then one materials query per listed event.
+void list_events_raw(Connection& db, const std::string& case_id, std::string_view from, std::string_view to,
+                     std::string_view types) {
+  Statement list = prepare_or_die(db, kListEventsSql);
+  list.bind(":case_id", case_id).bind(":from", from).bind(":to", to).bind(":query", "").bind(":like", "%%")
+      .bind(":types", types);
+  std::vector<std::string> ids;
+  sqlite3_stmt* raw = list.handle();
+  for (;;) {
+    auto more = list.step();
+    if (!more) std::abort();
+    if (!*more) break;
+    ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
+    for (int column = 1; column < 12; ++column) {
+      if (column == 11) {
+        benchmark::DoNotOptimize(sqlite3_column_int64(raw, column));
+      } else {
+        std::string copy(reinterpret_cast<const char*>(sqlite3_column_text(raw, column)),
+                         static_cast<std::size_t>(sqlite3_column_bytes(raw, column)));
+        benchmark::DoNotOptimize(copy.data());
+      }
+    }
+  }
+  Statement materials = prepare_or_die(db, kEventMaterialsSql);
+  for (const std::string& id : ids) {
+    materials.reset();
+    materials.bind(1, id);
+    read_all_rows(materials);
+  }
+}
+
+void load_event_raw(Connection& db, const std::string& event_id) {
+  Statement event = prepare_or_die(db, kLoadEventSql);
+  event.bind(1, event_id);
+  read_all_rows(event);
+  Statement materials = prepare_or_die(db, kEventMaterialsSql);
+  materials.bind(1, event_id);
+  read_all_rows(materials);
+}
+
+std::string event_input_json(const std::string& case_id) {
+  return fill(R"({"caseId":"{}","eventType":"phone","title":"{}","summary":"{}","occurredAt":"{}","participants":"{}"})",
+              {case_id, kTitle, kSummary, kOccurredAt, kParticipants});
+}
+
+// New events and records go to a case of their own, away from the listed ones.
+const std::string& write_case() {
+  const auto& ids = bench_workspace().case_ids;
+  return ids[std::min<std::size_t>(2, ids.size() - 1)];
+}
+
+Connection& side_connection() {
+  static Connection db = [] {
+    auto opened = open_workspace_db(bench_workspace().root);
+    if (!opened) std::abort();
+    return std::move(*opened);
+  }();
+  return db;
+}
+
+// The updates change one event and one record of the write case, made on
+// first use, so that the listed cases keep the data they were generated with.
+const std::string& updated_event() {
+  static const std::string id = [] {
+    auto made = insert_event(side_connection(), NewEvent{write_case(), "phone", kTitle, kSummary, kOccurredAt,
+                                                         kParticipants, "manual", now_timestamp()});
+    if (!made) std::abort();
+    return *made;
+  }();
+  return id;
+}
+const std::string& updated_record() {
+  static const std::string id = [] {
+    const std::string made = new_id();
+    Statement insert = prepare_or_die(side_connection(), kInsertWorkRecordSql);
+    insert.bind(1, made).bind(2, write_case()).bind_null(3).bind(4, "阅卷笔记").bind(5, kSummary).bind(6, "client")
+        .bind(7, "confirmed").bind(8, now_timestamp()).bind(9, now_timestamp());
+    run_or_die(insert);
+    return made;
+  }();
+  return id;
+}
+
+std::string record_input_json(const std::string& id, const std::string& case_id) {
+  return fill(R"({"id":"{}","caseId":"{}","title":"阅卷笔记","body":"{}","visibility":"client","status":"confirmed"})",
+              {id, case_id, kSummary});
+}
+
+void save_record_raw(Connection& db, const std::string& id, const std::string& case_id, bool update) {
+  load_case_raw(db, case_id);
+  const std::string now = now_timestamp();
+  if (update) {
+    Statement load = prepare_or_die(db, kLoadWorkRecordSql);
+    load.bind(1, id);
+    read_all_rows(load);
+    Statement write = prepare_or_die(db, kUpdateWorkRecordSql);
+    write.bind(1, id).bind_null(2).bind(3, "阅卷笔记").bind(4, kSummary).bind(5, "client").bind(6, "confirmed")
+        .bind(7, now).bind(8, now);
+    run_or_die(write);
+  } else {
+    Statement write = prepare_or_die(db, kInsertWorkRecordSql);
+    write.bind(1, id).bind(2, case_id).bind_null(3).bind(4, "阅卷笔记").bind(5, kSummary).bind(6, "client")
+        .bind(7, "confirmed").bind(8, now).bind(9, now);
+    run_or_die(write);
+  }
+  Statement reload = prepare_or_die(db, kLoadWorkRecordSql);
+  reload.bind(1, id);
+  read_all_rows(reload);
+}
+
+const bool registered = [] {
+  register_command_pair(
+      "event_list case of 2k events with materials",
+      [] { return CommandCall{"event_list", fill(R"({"filter":{"caseId":"{}"}})", {bench_workspace().event_case_id})}; },
+      [](Connection& db) { list_events_raw(db, bench_workspace().event_case_id, "", "", "[]"); });
+
+  register_command_pair(
+      "event_list big case, one quarter, two types",
+      [] {
+        return CommandCall{"event_list", fill(R"({"filter":{"caseId":"{}","eventTypes":["phone","meeting"],)"
+                                              R"("from":"2025-04-01T00:00:00.000Z","to":"2025-06-30T23:59:59.999Z"}})",
+                                              {bench_workspace().big_case_id})};
+      },
+      [](Connection& db) {
+        list_events_raw(db, bench_workspace().big_case_id, "2025-04-01T00:00:00.000Z", "2025-06-30T23:59:59.999Z",
+                        R"(["meeting","phone"])");
+      });
+
+  register_command_pair(
+      "event_create",
+      [] { return CommandCall{"event_create", fill(R"({"input":{}})", {event_input_json(write_case())})}; },
+      [](Connection& db) {
+        load_case_raw(db, write_case());
+        const std::string now = now_timestamp();
+        auto id = insert_event(db, NewEvent{write_case(), "phone", kTitle, kSummary, kOccurredAt, kParticipants,
+                                            "manual", now});
+        if (!id) std::abort();
+        load_event_raw(db, *id);
+      });
+
+  register_command_pair(
+      "event_update",
+      [] {
+        return CommandCall{"event_update",
+                           fill(R"({"eventId":"{}","input":{}})", {updated_event(), event_input_json(write_case())})};
+      },
+      [](Connection& db) {
+        const std::string& id = updated_event();
+        load_event_raw(db, id);
+        load_case_raw(db, write_case());
+        Statement update = prepare_or_die(db, kUpdateEventSql);
+        update.bind(1, id).bind(2, "phone").bind(3, kTitle).bind(4, kSummary).bind(5, kOccurredAt)
+            .bind(6, now_timestamp()).bind(7, kParticipants).bind(8, 1);
+        run_or_die(update);
+        load_event_raw(db, id);
+      });
+
+  register_command_pair(
+      "work_record_list big case (1k records)",
+      [] { return CommandCall{"work_record_list", fill(R"({"caseId":"{}"})", {bench_workspace().big_case_id})}; },
+      [](Connection& db) {
+        Statement list = prepare_or_die(db, kListWorkRecordsSql);
+        list.bind(1, bench_workspace().big_case_id);
+        read_all_rows(list);
+      });
+
+  register_command_pair(
+      "work_record_save new",
+      [] { return CommandCall{"work_record_save", fill(R"({"input":{}})", {record_input_json("", write_case())})}; },
+      [](Connection& db) { save_record_raw(db, new_id(), write_case(), false); });
+
+  register_command_pair(
+      "work_record_save update",
+      [] {
+        return CommandCall{"work_record_save",
+                           fill(R"({"input":{}})", {record_input_json(updated_record(), write_case())})};
+      },
+      [](Connection& db) { save_record_raw(db, updated_record(), write_case(), true); });
+  return true;
+}();
+
+}  // namespace
+}  // namespace qinghe::bench

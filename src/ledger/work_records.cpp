@@ -1,0 +1,130 @@
+#include "ledger/work_records.h"
+
+#include "ledger/case_record.h"
+#include "ledger/event_store.h"
+#include "util/checks.h"
+#include "util/ids.h"
+#include "util/text.h"
+#include "util/time.h"
+
+namespace qinghe {
+namespace {
+
+constexpr std::string_view kWorkRecordColumns =
+    "id, case_id, event_id, title, body, visibility, status, version, created_at, updated_at, confirmed_at";
+const std::string kListWorkRecordsSql =
+    fill("SELECT {} FROM work_records WHERE case_id = ?1 ORDER BY updated_at DESC", {kWorkRecordColumns});
+const std::string kLoadWorkRecordSql = fill("SELECT {} FROM work_records WHERE id = ?1", {kWorkRecordColumns});
+constexpr std::string_view kUpdateWorkRecordSql =
+    "UPDATE work_records SET event_id = ?2, title = ?3, body = ?4, visibility = ?5, status = ?6, "
+    "version = version + 1, updated_at = ?7, confirmed_at = ?8 WHERE id = ?1";
+constexpr std::string_view kInsertWorkRecordSql =
+    "INSERT INTO work_records (id, case_id, event_id, title, body, visibility, status, version, created_at, "
+    "updated_at, confirmed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?8, ?9)";
+
+WorkRecord read_work_record_row(Statement& row) {
+  WorkRecord record;
+  record.id = row.text(0);
+  record.case_id = row.text(1);
+  record.event_id = row.optional_text(2);
+  record.title = row.text(3);
+  record.body = row.text(4);
+  record.visibility = row.text(5);
+  record.status = row.text(6);
+  record.version = row.integer(7);
+  record.created_at = row.text(8);
+  record.updated_at = row.text(9);
+  record.confirmed_at = row.optional_text(10);
+  return record;
+}
+
+std::optional<std::string> linked_event(const WorkRecordInput& input) {
+  if (!input.event_id || input.event_id->empty()) return std::nullopt;
+  return input.event_id;
+}
+
+Status check_linked_event(Connection& db, const std::optional<std::string>& event_id, std::string_view case_id) {
+  if (!event_id) return {};
+  const CaseRecord owner = TRY(event_case_id(db, *event_id));
+  if (owner.id != case_id) return std::unexpected(AppError::validation("关联事件不属于当前案卷"));
+  return {};
+}
+
+}  // namespace
+
+Result<std::vector<WorkRecord>> list_work_records(Connection& db, std::string_view case_id) {
+  Statement statement = TRY(db.prepare(kListWorkRecordsSql));
+  statement.bind(1, case_id);
+  return collect_rows(statement, read_work_record_row);
+}
+
+Result<WorkRecord> load_work_record(Connection& db, std::string_view record_id) {
+  Statement statement = TRY(db.prepare(kLoadWorkRecordSql));
+  statement.bind(1, record_id);
+  auto record = TRY(first_row(statement, read_work_record_row));
+  if (!record)
+    return std::unexpected(AppError::not_found(std::string(kWorkRecordNotFoundEntity), std::string(record_id)));
+  return std::move(*record);
+}
+
+Result<WorkRecord> save_work_record(Connection& db, const WorkRecordInput& input) {
+  TRY(ensure_case_active(db, input.case_id));
+  TRY(check_allowed("记录可见范围", input.visibility, kVisibilities));
+  TRY(check_allowed("记录状态", input.status, kRecordStatuses));
+  const std::string title = TRY(required_text("记录标题", input.title));
+  const std::string_view body = trim_view(input.body);
+  const std::optional<std::string> event_id = linked_event(input);
+  TRY(check_linked_event(db, event_id, input.case_id));
+  const std::string now = now_timestamp();
+  const std::optional<std::string> confirmed_at =
+      input.status == "confirmed" ? std::optional<std::string>(now) : std::nullopt;
+
+  if (input.id && !input.id->empty()) {
+    const WorkRecord stored = TRY(load_work_record(db, *input.id));
+    if (stored.case_id != input.case_id)
+      return std::unexpected(AppError::validation("不能把工作记录移动到其他案卷"));
+    Statement update = TRY(db.prepare(kUpdateWorkRecordSql));
+    update.bind(1, *input.id)
+        .bind(2, event_id)
+        .bind(3, title)
+        .bind(4, body)
+        .bind(5, input.visibility)
+        .bind(6, input.status)
+        .bind(7, now)
+        .bind(8, confirmed_at);
+    TRY(update.run());
+    return load_work_record(db, *input.id);
+  }
+
+  const std::string id = new_id();
+  Statement insert = TRY(db.prepare(kInsertWorkRecordSql));
+  insert.bind(1, id)
+      .bind(2, input.case_id)
+      .bind(3, event_id)
+      .bind(4, title)
+      .bind(5, body)
+      .bind(6, input.visibility)
+      .bind(7, input.status)
+      .bind(8, now)
+      .bind(9, confirmed_at);
+  TRY(insert.run());
+  return load_work_record(db, id);
+}
+
+void write_work_record(JsonWriter& out, const WorkRecord& record) {
+  out.begin_object()
+      .field("id", record.id)
+      .field("caseId", record.case_id)
+      .field("eventId", record.event_id)
+      .field("title", record.title)
+      .field("body", record.body)
+      .field("visibility", record.visibility)
+      .field("status", record.status)
+      .field("version", record.version)
+      .field("createdAt", record.created_at)
+      .field("updatedAt", record.updated_at)
+      .field("confirmedAt", record.confirmed_at)
+      .end_object();
+}
+
+}  // namespace qinghe

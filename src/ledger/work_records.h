@@ -1,0 +1,49 @@
+#pragma once
+// The lawyer's work records: internal or client-visible notes on a case,
+// draft or confirmed, each later save raising the version.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/records.h"
+#include "db/connection.h"
+#include "util/json_writer.h"
+
+namespace qinghe {
+
+inline constexpr std::string_view kVisibilities[] = {"internal", "client"};
+inline constexpr std::string_view kRecordStatuses[] = {"draft", "confirmed"};
+inline constexpr std::string_view kWorkRecordNotFoundEntity = "律师工作记录";
+
+struct WorkRecord {
+  std::string id;
+  std::string case_id;
+  std::optional<std::string> event_id;
+  std::string title;
+  std::string body;
+  std::string visibility;
+  std::string status;
+  std::int64_t version = 1;
+  std::string created_at;
+  std::string updated_at;
+  std::optional<std::string> confirmed_at;  // the latest save's time when it was confirmed
+};
+
+// Every record of the case, most recently saved first; an unknown case gives
+// an empty list and archived cases are listed like any other.
+Result<std::vector<WorkRecord>> list_work_records(Connection& db, std::string_view case_id);
+// The record, or NotFound 律师工作记录.
+Result<WorkRecord> load_work_record(Connection& db, std::string_view record_id);
+
+// Creates (no id or an empty one) or replaces every editable field of a
+// record, after checking in order: an active case, visibility, status, title,
+// and a linked event of the same case. An empty eventId means no link, like
+// none. A record never moves to another case. Answers the row read back.
+Result<WorkRecord> save_work_record(Connection& db, const WorkRecordInput& input);
+
+void write_work_record(JsonWriter& out, const WorkRecord& record);
+
+}  // namespace qinghe
