@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::string_view kProbeContent = "ok";
 // Blocks small enough to stay in the CPU cache between write() and the digest.
-constexpr std::size_t kCopyBlockSize = 256 * 1024;
+constexpr std::size_t kCopyBlockSize = 128 * 1024;
 // How much written data may wait before the disk is asked to start on it, so
 // the final fsync() finds little left to do.
 constexpr std::int64_t kWritebackStep = 8 * 1024 * 1024;

@@ -42,7 +42,13 @@ Result<std::string> material_archive(const CommandContext& context) {
 }
 
 Result<std::string> material_list(const CommandContext& context) {
-  return material_list_reply(TRY(list_materials(context.db(), context.root(), context.record<MaterialFilter>(0))));
+  // Each row is written as it is read: the list can hold every material of the workspace.
+  JsonWriter out;
+  out.begin_array();
+  TRY(visit_materials(context.db(), context.root(), context.record<MaterialFilter>(0),
+                      [&](const MaterialView& material) { write_material(out, material); }));
+  out.end_array();
+  return out.take();
 }
 
 Result<std::string> material_check(const CommandContext& context) {

@@ -3,7 +3,6 @@
 #include "util/text.h"
 
 namespace qinghe {
-namespace {
 
 // An empty parameter switches its condition off. The search text is not
 // escaped: "%" and "_" inside it act as wildcards.
@@ -14,9 +13,8 @@ const std::string kListMaterialsSql = fill(
     "ORDER BY m.archived_at DESC",
     {kMaterialSelect});
 
-}  // namespace
-
-Result<std::vector<Material>> list_materials(Connection& db, std::string_view root, const MaterialFilter& filter) {
+Status visit_materials(Connection& db, std::string_view root, const MaterialFilter& filter,
+                       const std::function<void(const MaterialView&)>& visit) {
   const std::string query = trim(filter.query);
   Statement statement = TRY(db.prepare(kListMaterialsSql));
   statement.bind(":case_id", filter.case_id.value_or(""))
@@ -25,7 +23,19 @@ Result<std::vector<Material>> list_materials(Connection& db, std::string_view ro
       .bind(":to", filter.to.value_or(""))
       .bind(":query", query)
       .bind(":like", fill("%{}%", {query}));
-  return collect_rows(statement, [&](Statement& row) { return read_material_row(row, root); });
+  std::string path_buffer;
+  while (TRY(statement.step())) {
+    const MaterialView material = read_material_view(statement, root, path_buffer);
+    TRY(statement.column_status());
+    visit(material);
+  }
+  return {};
+}
+
+Result<std::vector<Material>> list_materials(Connection& db, std::string_view root, const MaterialFilter& filter) {
+  std::vector<Material> materials;
+  TRY(visit_materials(db, root, filter, [&](const MaterialView& material) { materials.push_back(to_material(material)); }));
+  return materials;
 }
 
 }  // namespace qinghe

@@ -43,13 +43,39 @@ inline constexpr std::string_view kMaterialSelect =
     "m.source, m.size_bytes, m.sha256, m.note, m.status, m.archived_at, m.last_checked_at, c.title, e.title "
     "FROM materials m JOIN cases c ON c.id = m.case_id LEFT JOIN case_events e ON e.id = m.event_id";
 
-// One row of kMaterialSelect; absolute_path is `root` joined with the stored path.
+// A material with its texts borrowed: from a Material, or straight from a row
+// of kMaterialSelect (then valid until the statement steps on), so that long
+// lists are written without copying every text first.
+struct MaterialView {
+  std::string_view id;
+  std::string_view case_id;
+  std::optional<std::string_view> event_id;
+  std::string_view original_name;
+  std::string_view stored_path;
+  std::string_view absolute_path;
+  std::string_view media_type;
+  std::string_view media_kind;
+  std::string_view category;
+  std::string_view source;
+  std::int64_t size_bytes = 0;
+  std::string_view sha256;
+  std::string_view note;
+  std::string_view status;
+  std::string_view archived_at;
+  std::optional<std::string_view> last_checked_at;
+  std::string_view case_title;
+  std::optional<std::string_view> event_title;
+};
+
+// One row of kMaterialSelect. The view's absolute path is composed in `path_buffer`.
+MaterialView read_material_view(Statement& row, std::string_view root, std::string& path_buffer);
 Material read_material_row(Statement& row, std::string_view root);
 
-// The absolute path of a stored path, as reply text (invalid UTF-8 becomes U+FFFD).
-std::string material_absolute_path(std::string_view root, std::string_view stored_path);
+MaterialView view_of(const Material& material);
+Material to_material(const MaterialView& material);
 
 // Writes one Material object, every key in the record's order.
+void write_material(JsonWriter& out, const MaterialView& material);
 void write_material(JsonWriter& out, const Material& material);
 // The JSON array of the materials, in the order given.
 std::string material_list_reply(const std::vector<Material>& materials);
