@@ -154,23 +154,27 @@ void BM_archive_large_file(benchmark::State& state) {
   sha256_of_file(original);  // warm the page cache for all three alike
 
   double archive_total = 0, sha_total = 0, copy_total = 0;
+  const std::string plain_copy = workspace.root + "/attachments/" + case_id + "/plain-copy";
+  std::filesystem::create_directories(workspace.root + "/attachments/" + case_id);
   for (auto _ : state) {
+    // Each step starts with nothing left to write back from the one before.
+    sync();
     Clock::time_point start = Clock::now();
+    std::string archived_copy;
+    archive_one_file(workspace, case_id, original, archived_copy);
+    const double archive = seconds_since(start);
+    std::filesystem::remove(archived_copy);
+
+    sync();
+    start = Clock::now();
     sha256_of_file(original);
     const double sha = seconds_since(start);
 
-    const std::string plain_copy = workspace.root + "/attachments/" + case_id + "/plain-copy";
-    std::filesystem::create_directories(workspace.root + "/attachments/" + case_id);
+    sync();
     start = Clock::now();
     copy_with_fsync(original, plain_copy);
     const double copy = seconds_since(start);
     std::filesystem::remove(plain_copy);
-
-    std::string archived_copy;
-    start = Clock::now();
-    archive_one_file(workspace, case_id, original, archived_copy);
-    const double archive = seconds_since(start);
-    std::filesystem::remove(archived_copy);
 
     state.SetIterationTime(archive);
     archive_total += archive;

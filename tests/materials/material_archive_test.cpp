@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "material_fixtures.h"
 #include "materials/test_seams.h"
 #include "util/text.h"
@@ -191,6 +193,8 @@ TEST(MaterialArchive, RefusalsComeInOrderAndWriteNothing) {
   const std::string file = picked_file(workspace, "a.pdf", "a");
   const std::string folder = workspace.path("picked");
   const std::string missing = workspace.path("picked/不存在.pdf");
+  const std::string fifo = workspace.path("picked/管道");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const nlohmann::json new_event = {{"title", "收到材料"}, {"occurredAt", "2024-03-05T01:30:00Z"}};
 
   struct Case {
@@ -221,6 +225,9 @@ TEST(MaterialArchive, RefusalsComeInOrderAndWriteNothing) {
        "不能同时关联既有事件和新建事件"},
       {"a folder", with(base, "paths", {file, folder}), "validation", "文件不存在或不是普通文件：" + folder},
       {"a device", with(base, "paths", {file, "/dev/null"}), "validation", "文件不存在或不是普通文件：/dev/null"},
+      {"a fifo", with(base, "paths", {fifo}), "validation", "文件不存在或不是普通文件：" + fifo},
+      {"a file named as a folder", with(base, "paths", {file + "/"}), "validation",
+       "文件不存在或不是普通文件：" + file + "/"},
       {"a missing second file", with(base, "paths", {file, missing}), "validation",
        "文件不存在或不是普通文件：" + missing},
       {"a dot-dot path", with(base, "paths", {folder + "/a.pdf/.."}), "validation",
@@ -317,23 +324,40 @@ TEST(MaterialArchive, FallsBackToACopyAcrossFileSystems) {
   EXPECT_EQ(testing::files_under(other_volume.path()), std::vector<std::string>{});
 }
 
+// What the original does while it is being copied: the row describes the bytes archived.
 TEST(MaterialArchive, DigestAndSizeDescribeTheBytesWrittenWhenTheOriginalChangesMidway) {
   if (!kTestSeamsBuilt) GTEST_SKIP() << "test seams exist only in the test build";
   TestWorkspace workspace;
   const std::string case_id = add_case(workspace);
-  const std::string file = picked_file(workspace, "正在写入.txt", std::string(3'000'000, 'a'));
+  const std::string content(3'000'000, 'a');
+  struct Case {
+    const char* label;
+    std::function<void(const std::string& original)> meddle;
+    bool whole_original;  // the archived copy is the original as it was
+  };
+  const Case cases[] = {
+      {"truncated and rewritten", [](const std::string& f) { testing::write_file(f, std::string(1'000'000, 'b')); },
+       false},
+      {"deleted", [](const std::string& f) { std::filesystem::remove(f); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string file = picked_file(workspace, "正在写入.txt", content);
 #if defined(QINGHE_AUTOMATION)
-  set_test_seam_hook([&](std::string_view point) {
-    if (point == "archive.copy-started") testing::write_file(file, std::string(1'000'000, 'b'));  // truncated and rewritten
-  });
+    set_test_seam_hook([&](std::string_view point) {
+      if (point == "archive.copy-started") c.meddle(file);
+    });
 #endif
-  const auto material = archive_ok(workspace, case_id, {file})[0];
+    const auto material = archive_ok(workspace, case_id, {file})[0];
 #if defined(QINGHE_AUTOMATION)
-  set_test_seam_hook({});
+    set_test_seam_hook({});
 #endif
-  const std::string archived = testing::read_file(material["absolutePath"]);
-  EXPECT_EQ(material["sizeBytes"], archived.size());
-  EXPECT_EQ(material["sha256"], sha256_of(archived));
+    const std::string archived = testing::read_file(material["absolutePath"]);
+    EXPECT_EQ(material["sizeBytes"], archived.size());
+    EXPECT_EQ(material["sha256"], sha256_of(archived));
+    if (c.whole_original) EXPECT_EQ(archived, content);
+    else EXPECT_NE(archived, content);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // material_relocate: only a file with the archived fingerprint comes back, and
 // the copy in place is replaced by one rename of a verified copy, never lost.
 
+#include <functional>
+
 #include "material_fixtures.h"
 #include "materials/test_seams.h"
 
@@ -110,18 +112,32 @@ TEST_F(Relocation, FallsBackToACopyBesideTheTargetAcrossFileSystems) {
   EXPECT_EQ(testing::files_under(other_volume.path()), std::vector<std::string>{});
 }
 
-TEST_F(Relocation, AFileThatChangesAfterItsCheckIsRefusedBeforeItReplacesAnything) {
+TEST_F(Relocation, AFileThatChangesOrVanishesAfterItsCheckReplacesNothing) {
   if (!kTestSeamsBuilt) GTEST_SKIP() << "test seams exist only in the test build";
-  const std::string found = picked_file(workspace_, "找回.pdf", kContent);
+  struct Case {
+    const char* label;
+    std::function<void(const std::string& picked)> meddle;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"changed", [](const std::string& f) { testing::write_file(f, kContent.substr(0, 1000) + "篡改"); }, "conflict"},
+      {"deleted", [](const std::string& f) { std::filesystem::remove(f); }, "io"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string found = picked_file(workspace_, "找回.pdf", kContent);
 #if defined(QINGHE_AUTOMATION)
-  set_test_seam_hook([&](std::string_view point) {
-    if (point == "relocate.hashed") testing::write_file(found, kContent.substr(0, 1000) + "篡改");
-  });
+    set_test_seam_hook([&](std::string_view point) {
+      if (point == "relocate.hashed") c.meddle(found);
+    });
 #endif
-  const auto error = refuse(found);
-  EXPECT_EQ(error["code"], "conflict");
-  EXPECT_EQ(error["message"], "重新定位失败：所选文件内容与归档原件不一致（哈希校验不通过）");
-  expect_copy_untouched();
+    const auto error = refuse(found);
+    EXPECT_EQ(error["code"], c.code);
+    if (std::string(c.code) == "conflict") {
+      EXPECT_EQ(error["message"], "重新定位失败：所选文件内容与归档原件不一致（哈希校验不通过）");
+    }
+    expect_copy_untouched();
+  }
 }
 
 TEST_F(Relocation, AFailedPlacementKeepsTheOldCopy) {
