@@ -32,6 +32,7 @@ Status write_all(int fd, const unsigned char* data, std::size_t size) {
     const ssize_t written = write(fd, data, size);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) return std::unexpected(last_io_error());
+    if (written == 0) return std::unexpected(AppError::io_errno(EIO));  // never loop on a write that takes nothing
     data += written;
     size -= static_cast<std::size_t>(written);
   }
