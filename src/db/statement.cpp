@@ -73,18 +73,25 @@ void Statement::wrong_type(int column, const char* wanted) {
                                               {to_string_int(column), name ? name : "?", kTypeNames[type], wanted}));
 }
 
-std::string Statement::text(int column) {
+std::string Statement::text(int column) { return std::string(text_view(column)); }
+
+std::optional<std::string> Statement::optional_text(int column) {
+  if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
+  return text(column);
+}
+
+std::string_view Statement::text_view(int column) {
   if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT) {
     wrong_type(column, "text");
     return {};
   }
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-  return std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+  return std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
-std::optional<std::string> Statement::optional_text(int column) {
+std::optional<std::string_view> Statement::optional_text_view(int column) {
   if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
-  return text(column);
+  return text_view(column);
 }
 
 std::int64_t Statement::integer(int column) {

@@ -49,6 +49,9 @@ class Statement {
 
   std::string text(int column);
   std::optional<std::string> optional_text(int column);
+  // The same reads without a copy: the text stays valid until the next step() or reset().
+  std::string_view text_view(int column);
+  std::optional<std::string_view> optional_text_view(int column);
   std::int64_t integer(int column);
   std::optional<std::int64_t> optional_integer(int column);
   // The first column read of the wrong storage type, if any.

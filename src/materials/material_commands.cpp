@@ -1,14 +1,72 @@
-// Placeholder bodies: each answers "功能尚未完成" until it is built.
+// The seven material commands: each body hands its arguments to the
+// operation of its own file and writes the reply.
+
 #include "commands/command_bodies.h"
+#include "materials/material_archive.h"
+#include "materials/material_check.h"
+#include "materials/material_list.h"
+#include "materials/material_presence.h"
+#include "materials/material_preview.h"
+#include "materials/material_relocate.h"
+#include "util/opener.h"
+#include "util/text.h"
 
 namespace qinghe::bodies {
+namespace {
 
-Result<std::string> material_preview(const CommandContext&) { return std::unexpected(not_built_yet("material_preview")); }
-Result<std::string> material_archive(const CommandContext&) { return std::unexpected(not_built_yet("material_archive")); }
-Result<std::string> material_list(const CommandContext&) { return std::unexpected(not_built_yet("material_list")); }
-Result<std::string> material_check(const CommandContext&) { return std::unexpected(not_built_yet("material_check")); }
-Result<std::string> material_relocate(const CommandContext&) { return std::unexpected(not_built_yet("material_relocate")); }
-Result<std::string> material_open(const CommandContext&) { return std::unexpected(not_built_yet("material_open")); }
-Result<std::string> material_reveal(const CommandContext&) { return std::unexpected(not_built_yet("material_reveal")); }
+std::string path_reply(std::string_view path) {
+  JsonWriter out;
+  out.string(path);
+  return out.take();
+}
+
+// Opens or reveals the material's copy through the system opener; the reply is its absolute path.
+Result<std::string> hand_to_opener(const CommandContext& context, LauncherCommand (*command_for)(std::string_view),
+                                   std::string_view failure_template) {
+  const Material material = TRY(load_material(context.db(), context.root(), context.text(0)));
+  const std::string path = TRY(ensure_material_present(context.db(), context.root(), material));
+  if (auto started = spawn_detached(command_for(path)); !started)
+    return std::unexpected(AppError::internal(fill(failure_template, {started.error().text})));
+  return path_reply(material.absolute_path);
+}
+
+}  // namespace
+
+Result<std::string> material_preview(const CommandContext& context) {
+  return material_preview_reply(TRY(preview_materials(context.texts(0))));
+}
+
+Result<std::string> material_archive(const CommandContext& context) {
+  return material_list_reply(
+      TRY(archive_materials(context.db(), context.root(), context.record<MaterialArchiveInput>(0))));
+}
+
+Result<std::string> material_list(const CommandContext& context) {
+  // Each row is written as it is read: the list can hold every material of the workspace.
+  JsonWriter out;
+  out.begin_array();
+  TRY(visit_materials(context.db(), context.root(), context.record<MaterialFilter>(0),
+                      [&](const MaterialView& material) { write_material(out, material); }));
+  out.end_array();
+  return out.take();
+}
+
+Result<std::string> material_check(const CommandContext& context) {
+  return material_list_reply(TRY(check_materials(context.db(), context.root())));
+}
+
+Result<std::string> material_relocate(const CommandContext& context) {
+  JsonWriter out;
+  write_material(out, TRY(relocate_material(context.db(), context.root(), context.text(0), context.text(1))));
+  return out.take();
+}
+
+Result<std::string> material_open(const CommandContext& context) {
+  return hand_to_opener(context, &open_command, "打开文件失败：{}");
+}
+
+Result<std::string> material_reveal(const CommandContext& context) {
+  return hand_to_opener(context, &reveal_command, "定位文件失败：{}");
+}
 
 }  // namespace qinghe::bodies

@@ -49,6 +49,18 @@ TEST(JsonWriter, EscapesLikeNlohmann) {
   for (const auto& text : fixed) EXPECT_EQ(escaped(text), nlohmann_escaped(text)) << text;
 }
 
+// Long plain runs are copied eight bytes at a time: a byte that needs care must
+// stop the run wherever it stands in the block.
+TEST(JsonWriter, EscapesInsideLongPlainRuns) {
+  const std::string specials[] = {"\"", "\\", "\n", "\x1f", "\x01", "\x7f", "\x80", "\xff", "中", "\xe4\xb8"};
+  for (const std::string& special : specials) {
+    for (std::size_t at = 0; at <= 24; ++at) {
+      const std::string text = std::string(at, 'a') + special + std::string(24 - at, 'b');
+      EXPECT_EQ(escaped(text), nlohmann_escaped(text)) << at;
+    }
+  }
+}
+
 TEST(JsonWriter, RandomStringsRoundTripThroughNlohmann) {
   std::mt19937 random(20261216);
   const std::string pieces[] = {"\"", "\\", "\n", "\x01", "\x1f", " ", "a", "中", "\u3000", "\xf0\x9f\x92\xbc",

@@ -1,0 +1,27 @@
+#pragma once
+// material_list: archived materials filtered by case, category, archive period
+// and a free-text search, newest archive first.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/records.h"
+#include "db/connection.h"
+#include "materials/material_record.h"
+
+namespace qinghe {
+
+// kMaterialSelect with the five filters (named parameters :case_id, :category,
+// :from, :to, :query and :like; an empty one is off) and the order.
+extern const std::string kListMaterialsSql;
+
+// Hands each listed material to `visit`, newest archive first, one row at a
+// time, so a long list need not be held in memory before it is written.
+Status visit_materials(Connection& db, std::string_view root, const MaterialFilter& filter,
+                       const std::function<void(const MaterialView&)>& visit);
+
+Result<std::vector<Material>> list_materials(Connection& db, std::string_view root, const MaterialFilter& filter);
+
+}  // namespace qinghe
