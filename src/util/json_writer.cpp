@@ -1,8 +1,6 @@
 #include "util/json_writer.h"
 
 #include <charconv>
-#include <cstdint>
-#include <cstring>
 
 namespace qinghe {
 namespace {
@@ -65,36 +63,6 @@ std::size_t invalid_sequence_length(std::string_view s, std::size_t i) {
   return used;
 }
 
-// The end of the run from `i` of bytes written as they are: printable ASCII
-// other than '"' and '\\', and valid UTF-8 sequences.
-std::size_t verbatim_run_end(std::string_view s, std::size_t i) {
-  // Eight ASCII bytes at a time while none is below 0x20, '"', '\\' or above 0x7F.
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  const auto has_zero_byte = [&](std::uint64_t v) { return (v - kOnes) & ~v & kHighBits; };
-  while (i + 8 <= s.size()) {
-    std::uint64_t word;
-    std::memcpy(&word, s.data() + i, 8);
-    const std::uint64_t stop = (word & kHighBits) | ((word - kOnes * 0x20) & ~word & kHighBits) |
-                               has_zero_byte(word ^ (kOnes * '"')) | has_zero_byte(word ^ (kOnes * '\\'));
-    if (stop != 0) break;
-    i += 8;
-  }
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      ++i;
-    } else if (c >= 0x80) {
-      const std::size_t length = utf8_sequence_length(s, i);
-      if (length == 0) break;
-      i += length;
-    } else {
-      break;
-    }
-  }
-  return i;
-}
-
 }  // namespace
 
 // Bytes that need no escaping are copied in runs, not one by one, since
@@ -105,11 +73,6 @@ void append_json_string(std::string& out, std::string_view text) {
   std::size_t i = 0;
   const auto flush = [&] { out.append(text.data() + run, i - run); };
   while (i < text.size()) {
-    // Long runs need no escaping: append them whole.
-    const std::size_t run_end = verbatim_run_end(text, i);
-    out.append(text.data() + i, run_end - i);
-    i = run_end;
-    if (i == text.size()) break;
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
       ++i;

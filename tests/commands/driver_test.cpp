@@ -36,6 +36,8 @@ TEST(Driver, AnswersEachLineInItsForm) {
       {R"({"command":"case_get ","args":{"caseId":"x"}})", R"({"unhandled":"case_get "})"},
       {R"({"command":"workspace_open","args":{"kind":"x"}})",
        R"({"error":{"code":"validation","message":"未知的工作区目录类型"}})"},
+      {R"({"command":"material_preview","args":{"paths":[]}})",
+       R"({"error":{"code":"validation","message":"请选择至少一个文件"}})"},
   };
   for (const auto& c : cases) EXPECT_EQ(driver.request(c.request), c.answer) << c.request;
 
