@@ -15,8 +15,28 @@
 export const SHANGHAI_TZ = 'Asia/Shanghai';
 export const SHANGHAI_OFFSET = '+08:00';
 
-export const isMac =
-  typeof navigator !== 'undefined' && /mac/i.test(String(navigator.userAgent ?? ''));
+/**
+ * The platform the page runs on, read from the browser's own description:
+ * `word` for the rail ("macOS", "Linux" or "Windows") and `mac` for the
+ * spelling of the shortcut hints (⌘ on a Mac, Ctrl elsewhere). A user agent
+ * that names a Mac in any case is a Mac; one that names Linux, or a
+ * `navigator.platform` that does, is Linux; anything else is Windows.
+ */
+export function detectPlatform(userAgent, platform) {
+  const agent = String(userAgent ?? '');
+  if (/mac/i.test(agent)) return Object.freeze({ word: 'macOS', mac: true });
+  if (/linux/i.test(agent) || /linux/i.test(String(platform ?? ''))) {
+    return Object.freeze({ word: 'Linux', mac: false });
+  }
+  return Object.freeze({ word: 'Windows', mac: false });
+}
+
+export const PLATFORM =
+  typeof navigator !== 'undefined'
+    ? detectPlatform(navigator.userAgent, navigator.platform)
+    : detectPlatform('', '');
+
+export const isMac = PLATFORM.mac;
 
 // ---------------------------------------------------------------------------
 // Label tables (code → label, in display order) and suggestion lists.

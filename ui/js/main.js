@@ -1,29 +1,586 @@
-// Placeholder page: shows that the window reaches the backend. It calls
-// `workspace_info` once at start and again on every click, and shows the
-// reply, the error reply or the plain-text rejection as it came back.
+// The page shell: draws the whole window (top bar, command bar, module rail,
+// module body, status bar) as one HTML text from `state`, repaints all of it
+// on every `notify`, keeps focus, caret and scroll offsets across repaints,
+// and turns clicks, typing, selection changes and keyboard shortcuts into
+// named actions that it routes to the view modules or handles itself.
+//
+// Actions are named noun:verb and carried by `data-action` (click),
+// `data-input-action` (typing, debounced 260 ms per action name) and
+// `data-change-action` (a committed selection change). Every view exports
+// its handlers as `actions`; a handler gets the element that carries the
+// attribute (the page body for shortcuts) and the state, may return a
+// promise, and repaints through `notify` itself.
 
-const answer = document.getElementById('answer');
-const platform = document.getElementById('platform');
-const shell = window.qingheShell;
+import { api } from './api.js';
+import { PLATFORM, formatTime, html, icon, setHtml } from './dom.js';
+import { errorText, openModal, toast } from './dialogs.js';
+import {
+  currentCase,
+  init,
+  loadCases,
+  markSaved,
+  notify,
+  refreshCaseWorkspace,
+  selectCase,
+  setStatus,
+  state,
+  subscribe,
+  switchModule,
+} from './store.js';
+import * as casesView from './views/cases.js';
+import * as materialsView from './views/materials.js';
+import * as scheduleView from './views/schedule.js';
+import * as reportsView from './views/reports.js';
+import * as settingsView from './views/settings.js';
 
-function show(kind, value) {
-  answer.dataset.kind = kind;
-  answer.textContent = typeof value === 'string' ? value : JSON.stringify(value, null, 2);
+/** The modules of the rail, in rail order. */
+export const MODULES = Object.freeze([
+  Object.freeze({ id: 'cases', label: '案件台账', icon: 'briefcase' }),
+  Object.freeze({ id: 'materials', label: '材料归档', icon: 'folder' }),
+  Object.freeze({ id: 'schedule', label: '日程与期限', icon: 'calendar' }),
+  Object.freeze({ id: 'reports', label: '办案日志', icon: 'file' }),
+  Object.freeze({ id: 'settings', label: '工作区设置', icon: 'settings' }),
+]);
+
+export const MODULE_LABELS = Object.freeze(Object.fromEntries(MODULES.map(({ id, label }) => [id, label])));
+
+/** The case document's tabs, in tab-row order. */
+export const DOCUMENT_TABS = Object.freeze([
+  Object.freeze({ id: 'summary', label: '案卷概览' }),
+  Object.freeze({ id: 'events', label: '办案流水' }),
+  Object.freeze({ id: 'materials', label: '材料索引' }),
+  Object.freeze({ id: 'tasks', label: '待办期限' }),
+]);
+
+const USER_NAME = '苏言川';
+const TYPING_DELAY_MS = 260;
+const UNREGISTERED_ACTION = '未注册的界面动作';
+const ARCHIVED_TOOLTIP = '案卷已归档，恢复后可继续记录';
+const NO_CASE_TOOLTIP = '请先选择或新建案卷';
+
+const BODY_VIEWS = Object.freeze({ materials: materialsView, schedule: scheduleView, reports: reportsView });
+
+const SHORTCUT_HINTS = PLATFORM.mac
+  ? [['⌘N', '新建案件'], ['⌘⇧R', '快速记录'], ['⌘K', '搜索']]
+  : [['Ctrl N', '新建案件'], ['Ctrl Shift R', '快速记录'], ['Ctrl K', '搜索']];
+
+/** The handler of `name` in `table`; only the table's own entries count. */
+function handlerIn(table, name) {
+  return Object.hasOwn(table, name) && typeof table[name] === 'function' ? table[name] : null;
 }
 
-async function callBackend() {
-  if (!shell) {
-    show('absent', '未在青禾案簿的窗口中运行：没有程序通道。');
+// ---------------------------------------------------------------------------
+// Action tables.
+
+/** The views' handlers, merged in rail order; no name occurs in two views. */
+const viewActions = Object.freeze(
+  Object.assign(
+    Object.create(null),
+    casesView.actions,
+    materialsView.actions,
+    scheduleView.actions,
+    reportsView.actions,
+    settingsView.actions,
+  ),
+);
+
+async function openWorkspaceFolder(kind, message) {
+  await api.workspaceOpen(kind);
+  toast(message);
+}
+
+function findTask(taskId) {
+  return (
+    state.caseTasks.find((task) => task.id === taskId) ??
+    state.schedule.tasks.find((task) => task.id === taskId) ??
+    null
+  );
+}
+
+export const shellActions = Object.freeze({
+  'app:about': () => openAbout(),
+  'app:open-workspace': () => openWorkspaceFolder('workspace', '已在系统文件管理器中打开工作区'),
+  'app:open-attachments': () => openWorkspaceFolder('attachments', '已在系统文件管理器中打开附件目录'),
+  'app:open-exports': () => openWorkspaceFolder('exports', '已在系统文件管理器中打开导出目录'),
+  'app:return': async () => {
+    const context = state.returnContext;
+    if (!context) return;
+    state.returnContext = null;
+    state.module = 'schedule';
+    if (context.schedule && typeof context.schedule === 'object') Object.assign(state.schedule, context.schedule);
+    await scheduleView.reload();
+    notify();
+  },
+  ...Object.fromEntries(MODULES.map(({ id }) => [`module:${id}`, () => switchModule(id)])),
+  'case:select': (element) => selectCase(element.dataset.caseId),
+  'doc:tab': (element) => {
+    state.documentTab = element.dataset.tab;
+    markSaved();
+    notify();
+  },
+  'ui:toggle-inspector': () => {
+    state.inspector = !state.inspector;
+    notify();
+  },
+  'ui:inspector-tab': (element) => {
+    state.inspectorTab = element.dataset.tab;
+    notify();
+  },
+  'task:toggle': async (element) => {
+    const task = findTask(element.dataset.taskId);
+    if (!task) return;
+    const done = task.status === 'done';
+    await api.taskSetStatus(task.id, done ? 'open' : 'done');
+    await refreshCaseWorkspace();
+    if (state.module === 'schedule') {
+      await scheduleView.reload();
+      notify();
+    }
+    toast(done ? '待办已恢复' : '待办已完成');
+  },
+});
+
+/** Selection-change handlers of the shell; each ends with a repaint. */
+export const changeActions = Object.freeze({
+  'case:stage': async (element) => {
+    state.caseFilter.stage = element.value;
+    await loadCases();
+    notify();
+  },
+  'case:archived': async (element) => {
+    state.caseFilter.includeArchived = element.checked;
+    await loadCases();
+    notify();
+  },
+  'material:category': async (element) => {
+    state.materialFilter.category = element.value;
+    await materialsView.reload();
+    notify();
+  },
+  'material:case': async (element) => {
+    state.materialFilter.caseId = element.value;
+    await materialsView.reload();
+    notify();
+  },
+});
+
+/** The shell's one typing action: the case search. */
+async function searchCases(element) {
+  state.caseFilter.query = element.value;
+  await loadCases();
+}
+
+// ---------------------------------------------------------------------------
+// Small texts.
+
+/**
+ * The last two pieces of a path joined with a backslash, whether it was
+ * written with "/" or "\"; "本地工作区" for an empty path.
+ */
+export function shortPath(path) {
+  const pieces = String(path ?? '')
+    .split(/[\\/]/)
+    .filter((piece) => piece !== '');
+  if (pieces.length === 0) return '本地工作区';
+  return pieces.slice(-2).join('\\');
+}
+
+function moduleLabel(id) {
+  return Object.hasOwn(MODULE_LABELS, id) ? MODULE_LABELS[id] : MODULE_LABELS.settings;
+}
+
+// ---------------------------------------------------------------------------
+// Regions.
+
+function renderTopbar(current) {
+  const root = state.workspace?.rootPath ?? '';
+  const context = state.module === 'cases' && current ? current.title : moduleLabel(state.module);
+  return html`<div class="app-topbar">
+  <div class="app-brand"><span class="app-mark" aria-hidden="true">青</span><strong class="app-name">青禾案簿</strong><span class="app-divider" aria-hidden="true"></span></div>
+  <span class="app-context" title="${context}">${context}</span>
+  <div class="app-topbar-right">
+    <button type="button" class="zk-command subtle" data-action="app:about">${icon('shield')}<span>离线 · 本地</span></button>
+    <button type="button" class="zk-command subtle app-root-command" data-action="app:open-workspace" title="${root}">${icon('folder')}<span>${shortPath(root)}</span></button>
+  </div>
+</div>`;
+}
+
+function railCount(id) {
+  switch (id) {
+    case 'cases':
+      return state.cases.filter((item) => item.status === 'active').length;
+    case 'materials':
+      return Number(state.workspace?.materialCount ?? 0);
+    case 'schedule':
+      return Number(state.workspace?.openTaskCount ?? 0);
+    case 'reports':
+      return state.reports.length;
+    default:
+      return 0;
+  }
+}
+
+function renderRail() {
+  const items = MODULES.map(({ id, label, icon: iconName }) => {
+    const active = state.module === id;
+    const count = id === 'settings' ? 0 : railCount(id);
+    return html`<button type="button" class="${active ? 'zk-module active' : 'zk-module'}" data-action="module:${id}"${
+      active ? html` aria-current="page"` : ''
+    }>${icon(iconName)}<span class="zk-module-label">${label}</span>${
+      count ? html`<span class="zk-module-count">${count}</span>` : ''
+    }</button>`;
+  });
+  return html`<aside class="zk-modules">
+  <div class="zk-modules-head"><span>律师工作</span>${icon('briefcase', 'icon icon-sm')}</div>
+  <nav class="zk-module-list" aria-label="业务模块">${items}</nav>
+  <div class="zk-modules-foot">
+    <strong>${USER_NAME} · 个人工作区</strong>
+    <span>${PLATFORM.word} 本地 · 完全离线</span>
+    <button type="button" class="link" data-action="app:open-workspace">${icon('folder', 'icon icon-sm')}打开工作区目录</button>
+  </div>
+</aside>`;
+}
+
+function command({ iconName, label, action, primary = false, disabledTip = '', tooltip = '', extraClass = '' }) {
+  const classes = ['zk-command', primary ? 'primary' : '', extraClass].filter(Boolean).join(' ');
+  if (disabledTip) {
+    return html`<button type="button" class="${classes}" data-action="${action}" disabled aria-disabled="true" title="${disabledTip}">${icon(iconName)}<span>${label}</span></button>`;
+  }
+  return html`<button type="button" class="${classes}" data-action="${action}"${
+    tooltip ? html` title="${tooltip}"` : ''
+  }>${icon(iconName)}<span>${label}</span></button>`;
+}
+
+function returnCommand() {
+  const context = state.returnContext;
+  if (!context) return '';
+  return command({ iconName: 'arrow-left', label: `返回${context.label ?? ''}`, action: 'app:return' });
+}
+
+function renderCaseToolbar(current) {
+  const selected = Boolean(state.selectedCaseId);
+  const writable = selected && current?.status === 'active';
+  const lockedTip = writable ? '' : selected ? ARCHIVED_TOOLTIP : NO_CASE_TOOLTIP;
+  return html`${command({ iconName: 'plus', label: '新建案件', action: 'case:new', primary: true })}
+${command({ iconName: 'edit', label: '快速记录', action: 'case:quick-record', disabledTip: lockedTip })}
+${command({ iconName: 'upload', label: '归入材料', action: 'material:archive', tooltip: selected ? '' : '归档时可选择案卷' })}
+${command({ iconName: 'calendar', label: '新建待办', action: 'task:new', disabledTip: lockedTip })}
+<span class="zk-tool-separator" aria-hidden="true"></span>
+${command({ iconName: 'file', label: '生成日志', action: 'report:generate', disabledTip: selected ? '' : NO_CASE_TOOLTIP })}
+${command({ iconName: 'folder', label: '导出目录', action: 'app:open-exports' })}
+<div class="zk-toolbar-right">${returnCommand()}${command({
+    iconName: 'list',
+    label: '案件面板',
+    action: 'ui:toggle-inspector',
+    extraClass: state.inspector ? 'active' : '',
+  })}</div>`;
+}
+
+function renderToolbar(current) {
+  let content;
+  if (state.module === 'cases') {
+    content = renderCaseToolbar(current);
+  } else {
+    const view = Object.hasOwn(BODY_VIEWS, state.module) ? BODY_VIEWS[state.module] : settingsView;
+    const right = returnCommand();
+    content = html`${view.toolbar(state)}${right ? html`<div class="zk-toolbar-right">${right}</div>` : ''}`;
+  }
+  return html`<div class="zk-toolbar">${content}</div>`;
+}
+
+function renderEmptyDocument() {
+  return html`<div class="zk-empty-document">
+  <div class="zk-empty-mark">${icon('briefcase')}</div>
+  <h2>未选择案卷</h2>
+  <p>从左侧案件列表选择一件案卷，或新建本案的第一件案卷。</p>
+  <button type="button" class="btn btn-primary" data-action="case:new">${icon('plus')}新建案件</button>
+</div>`;
+}
+
+function renderCaseDocumentBody(current) {
+  if (!current) return renderEmptyDocument();
+  switch (state.documentTab) {
+    case 'summary':
+      return casesView.renderSummary(state);
+    case 'events':
+      return casesView.renderEvents(state);
+    case 'materials':
+      return casesView.renderCaseMaterials(state);
+    default:
+      return casesView.renderCaseTasks(state);
+  }
+}
+
+function renderDocumentTabs() {
+  const tabs = DOCUMENT_TABS.map(({ id, label }) => {
+    const active = state.documentTab === id;
+    return html`<button type="button" role="tab" class="${active ? 'zk-document-tab active' : 'zk-document-tab'}" aria-selected="${
+      active ? 'true' : 'false'
+    }" data-action="doc:tab" data-tab="${id}">${label}</button>`;
+  });
+  return html`<div class="zk-document-tabs" role="tablist" aria-label="案卷文档">${tabs}</div>`;
+}
+
+function renderBody(current) {
+  if (state.module === 'cases') {
+    const inspector = state.inspector ? casesView.renderInspector(state) : '';
+    return html`<div class="${state.inspector ? 'zk-body zk-body-cases inspector-open' : 'zk-body zk-body-cases'}">
+${renderRail()}
+${casesView.renderCaseList(state)}
+<section class="zk-document">
+${renderDocumentTabs()}
+<div class="zk-document-body" data-scroll-region="doc:${state.documentTab}">${renderCaseDocumentBody(current)}</div>
+</section>
+${inspector}
+</div>`;
+  }
+  const view = Object.hasOwn(BODY_VIEWS, state.module) ? BODY_VIEWS[state.module] : settingsView;
+  return html`<div class="zk-body zk-body-module">
+${renderRail()}
+<section class="zk-document">
+<div class="zk-document-body" data-scroll-region="${state.module}">${view.render(state)}</div>
+</section>
+</div>`;
+}
+
+function renderStatusbar(current) {
+  const root = state.workspace?.rootPath ?? '';
+  const schema = state.workspace?.schemaVersion ?? 1;
+  const { text, tone, savedAt } = state.status;
+  const hints = SHORTCUT_HINTS.map(([keys, meaning]) => html`<kbd>${keys}</kbd><span>${meaning}</span>`);
+  return html`<footer class="zk-statusbar">
+  <span class="status-item status-online"><span class="status-dot" aria-hidden="true"></span>离线 · 本地 SQLite v${schema}</span>
+  <span class="status-item status-path" title="${root}">${shortPath(root)}</span>
+  <span class="status-item status-case">当前案卷：${current ? current.title : '未选择案卷'}</span>
+  <span class="${tone === 'error' ? 'status-item status-text status-error' : 'status-item status-text'}">${text}</span>
+  <span class="status-spacer"></span>
+  <span class="status-item status-keys">${hints}</span>
+  <span class="status-item status-saved">${savedAt ? `已保存 ${formatTime(savedAt)}` : '本地自动保存'}</span>
+</footer>`;
+}
+
+// ---------------------------------------------------------------------------
+// Whole-page render and the view state that survives it.
+
+/** Scroll offsets by region key, and the focused element with its selection. */
+const viewMemory = { scroll: new Map(), focus: null };
+
+function captureViewState(app) {
+  const focused = document.activeElement;
+  if (focused && focused !== document.body && focused.id) {
+    let start = null;
+    let end = null;
+    try {
+      start = focused.selectionStart ?? null;
+      end = focused.selectionEnd ?? null;
+    } catch {
+      // Inputs without a text selection (dates, check boxes) have none to keep.
+    }
+    viewMemory.focus = { id: focused.id, start, end };
+  } else {
+    viewMemory.focus = null;
+  }
+  for (const region of app.querySelectorAll('[data-scroll-region]')) {
+    viewMemory.scroll.set(region.dataset.scrollRegion, region.scrollTop);
+  }
+}
+
+function restoreViewState(app) {
+  for (const region of app.querySelectorAll('[data-scroll-region]')) {
+    const key = region.dataset.scrollRegion;
+    if (viewMemory.scroll.has(key)) region.scrollTop = viewMemory.scroll.get(key);
+  }
+  const focus = viewMemory.focus;
+  if (!focus) return;
+  const element = document.getElementById(focus.id);
+  if (!element) return;
+  element.focus({ preventScroll: true });
+  if (typeof focus.start === 'number' && typeof element.setSelectionRange === 'function') {
+    try {
+      element.setSelectionRange(focus.start, focus.end ?? focus.start);
+    } catch {
+      // The element took the focus but keeps no caret (for example a date field).
+    }
+  }
+}
+
+/** Repaints the whole window from `state`. */
+function renderApp() {
+  const app = document.getElementById('app');
+  captureViewState(app);
+  const current = currentCase();
+  setHtml(
+    app,
+    html`<section class="zk-shell">
+${renderTopbar(current)}
+${renderToolbar(current)}
+${renderBody(current)}
+${renderStatusbar(current)}
+</section>`,
+  );
+  restoreViewState(app);
+}
+
+function renderFatal(error) {
+  setHtml(
+    document.getElementById('app'),
+    html`<div class="fatal-error" role="alert">
+  <h1>本地工作区启动失败</h1>
+  <p>${errorText(error)}</p>
+  <p class="mono">${state.workspace?.rootPath ?? ''}</p>
+</div>`,
+  );
+}
+
+// ---------------------------------------------------------------------------
+// The about dialog.
+
+function openAbout() {
+  const info = state.workspace;
+  const count = (key) => Number(info?.[key] ?? 0);
+  openModal({
+    title: '关于青禾案簿',
+    body: html`<dl class="about-properties">
+  <dt>版本</dt><dd>v${info?.appVersion ?? '0.1.0'} · 本地案卷 MVP</dd>
+  <dt>数据范围</dt><dd>案件主档、办案流水、材料索引、待办期限、输出物</dd>
+  <dt>存储位置</dt><dd class="mono">${info?.rootPath ?? ''}</dd>
+  <dt>数据库</dt><dd>SQLite · 结构版本 ${info?.schemaVersion ?? 1}</dd>
+  <dt>网络</dt><dd>基础台账不联网；AI 会谈整理尚未接入</dd>
+  <dt>数据量</dt><dd>${count('caseCount')} 件案卷 · ${count('eventCount')} 条流水 · ${count('materialCount')} 份材料</dd>
+</dl>
+<p class="zk-note">所有案件、材料均保存在本机工作区，不读取全量微信聊天，不上传案卷正文。</p>`,
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Routing.
+
+function showFailure(error) {
+  console.error(error);
+  toast(errorText(error), 'error');
+}
+
+/** Runs a click action (or a shortcut's action) by name. */
+async function dispatch(name, element) {
+  const handler = handlerIn(viewActions, name) ?? handlerIn(shellActions, name);
+  if (!handler) {
+    console.warn(UNREGISTERED_ACTION, name);
     return;
   }
-  show('pending', '正在读取……');
   try {
-    show('value', await shell.invoke('workspace_info', {}));
+    await handler(element, state);
   } catch (error) {
-    show(typeof error === 'string' ? 'rejected' : 'error', error);
+    console.error(error);
+    setStatus(errorText(error), 'error');
+    toast(errorText(error), 'error');
+    notify();
   }
 }
 
-platform.textContent = `运行环境：${navigator.userAgent}`;
-document.getElementById('call-backend').addEventListener('click', callBackend);
-callBackend();
+function closestWith(target, attribute) {
+  return target instanceof Element ? target.closest(`[${attribute}]`) : null;
+}
+
+function onClick(event) {
+  const element = closestWith(event.target, 'data-action');
+  if (!element) return;
+  if (element.hasAttribute('disabled') || element.getAttribute('aria-disabled') === 'true') return;
+  event.preventDefault();
+  dispatch(element.dataset.action, element);
+}
+
+const typingTimers = new Map();
+
+async function runInputAction(name, element) {
+  try {
+    const handler = handlerIn(viewActions, name);
+    if (handler) {
+      await handler(element, state);
+    } else if (name === 'case:search') {
+      await searchCases(element);
+    } else {
+      console.warn(UNREGISTERED_ACTION, name);
+    }
+    notify();
+  } catch (error) {
+    showFailure(error);
+  }
+}
+
+/**
+ * Restarts the action's 260 ms timer. Keystrokes that are still being
+ * composed by an input method (pinyin before a candidate is chosen) wait:
+ * repainting the field would cancel the composition, so the timer starts
+ * when the composition ends.
+ */
+function onTyping(event) {
+  if (event.isComposing) return;
+  const element = closestWith(event.target, 'data-input-action');
+  if (!element) return;
+  const name = element.dataset.inputAction;
+  clearTimeout(typingTimers.get(name));
+  typingTimers.set(
+    name,
+    setTimeout(() => {
+      typingTimers.delete(name);
+      runInputAction(name, element);
+    }, TYPING_DELAY_MS),
+  );
+}
+
+async function onChange(event) {
+  const element = closestWith(event.target, 'data-change-action');
+  if (!element) return;
+  const name = element.dataset.changeAction;
+  const handler = handlerIn(viewActions, name) ?? handlerIn(changeActions, name);
+  if (!handler) {
+    console.warn(UNREGISTERED_ACTION, name);
+    return;
+  }
+  try {
+    await handler(element, state);
+  } catch (error) {
+    showFailure(error);
+  }
+}
+
+/**
+ * Ctrl or Command with N: new case (with or without Shift); with K: focus
+ * the case search when it is on screen; with Shift and R: quick record.
+ * Nothing else is handled or prevented.
+ */
+function onKeyDown(event) {
+  if (!event.ctrlKey && !event.metaKey) return;
+  const key = String(event.key ?? '').toLowerCase();
+  if (key === 'n') {
+    event.preventDefault();
+    dispatch('case:new', document.body);
+  } else if (key === 'k') {
+    event.preventDefault();
+    document.getElementById('case-search')?.focus();
+  } else if (key === 'r' && event.shiftKey) {
+    event.preventDefault();
+    dispatch('case:quick-record', document.body);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Start.
+
+async function boot() {
+  subscribe(renderApp);
+  try {
+    await init();
+    renderApp();
+  } catch (error) {
+    console.error(error);
+    renderFatal(error);
+  }
+  document.addEventListener('click', onClick);
+  document.addEventListener('input', onTyping);
+  document.addEventListener('compositionend', onTyping);
+  document.addEventListener('change', onChange);
+  document.addEventListener('keydown', onKeyDown);
+}
+
+boot();

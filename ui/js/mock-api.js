@@ -905,7 +905,36 @@ const commands = {
  */
 export async function mockInvoke(command, args = {}) {
   if (!Object.hasOwn(commands, command)) fail('mock_unsupported', `浏览器 mock 未实现命令：${command}`);
+  const failure = takeFailure(command);
+  if (failure) fail(failure.code, failure.message);
   return commands[command](asObject(args));
+}
+
+// ---------------------------------------------------------------------------
+// Seams for the browser tests and for a developer at the console; the page
+// itself never calls them. They shape a scene (an archived case, a missing
+// file, texts that look like markup) and show a command's error road.
+
+/**
+ * The live demo collections (`workspace` and the row lists). Changes made
+ * to them show on the next read, as a write through a command would.
+ */
+export const mockStore = Object.freeze({ workspace, cases, parties, events, materials, records, tasks, deliverables });
+
+const pendingFailures = new Map();
+
+/**
+ * Makes the next call of `command` reject with `{code, message}` (default
+ * code "internal") instead of answering; the call after it answers again.
+ */
+export function mockFailNext(command, { code = 'internal', message = '模拟的命令失败' } = {}) {
+  pendingFailures.set(String(command), { code, message });
+}
+
+function takeFailure(command) {
+  const failure = pendingFailures.get(command);
+  pendingFailures.delete(command);
+  return failure;
 }
 
 /** A fresh list of the two fixed demo file paths. */

@@ -9,6 +9,7 @@ import {
   centsToYuanInput,
   dateKey,
   dayRangeIso,
+  detectPlatform,
   escapeHtml,
   eventSourceLabel,
   formatDate,
@@ -327,5 +328,22 @@ describe('HTML escaping', () => {
     );
     const hostile = String(icon('x"><script>', 'icon" onload="y'));
     assert.ok(!hostile.includes('<script>') && !hostile.includes('" onload'), hostile);
+  });
+});
+
+describe('platform', () => {
+  test('the platform word and the shortcut spelling follow the real platform', () => {
+    const cases = [
+      // [userAgent, navigator.platform, word, mac]
+      ['Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko)', 'MacIntel', 'macOS', true],
+      ['Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko)', 'Linux x86_64', 'Linux', false],
+      ['Mozilla/5.0 (X11; Ubuntu) AppleWebKit/537.36', 'Linux aarch64', 'Linux', false],
+      ['Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36', 'Win32', 'Windows', false],
+      ['', '', 'Windows', false],
+      [undefined, undefined, 'Windows', false],
+    ];
+    for (const [agent, platform, word, mac] of cases) {
+      assert.deepEqual({ ...detectPlatform(agent, platform) }, { word, mac }, `${agent} / ${platform}`);
+    }
   });
 });

@@ -238,3 +238,21 @@ describe('report preview', () => {
     assert.deepEqual(result.items, []);
   });
 });
+
+describe('test seams', () => {
+  test('a scheduled failure rejects the next call of that command only', async () => {
+    const { mockInvoke, mockFailNext } = await freshMock();
+    mockFailNext('workspace_open', { code: 'io', message: '无法打开' });
+    const before = await mockInvoke('workspace_info');
+    assert.deepEqual(await refusal(mockInvoke('workspace_open', { kind: 'workspace' })), { code: 'io', message: '无法打开' });
+    assert.equal(await mockInvoke('workspace_open', { kind: 'workspace' }), before.rootPath);
+  });
+
+  test('changes to the live collections show on the next read', async () => {
+    const { mockInvoke, mockStore } = await freshMock();
+    mockStore.workspace.rootPath = '/home/su/青禾/workspace';
+    mockStore.cases[0].status = 'archived';
+    assert.equal((await mockInvoke('workspace_info')).rootPath, '/home/su/青禾/workspace');
+    assert.deepEqual((await mockInvoke('case_list', { filter: {} })).map((item) => item.id), ['case-2']);
+  });
+});

@@ -1,0 +1,114 @@
+// The injection probe: records whose every text is markup-looking are shown
+// in every view, dialog and toast the page has so far. Each surface must show
+// the literal text, build no element from it and run nothing: no `img[src=x]`
+// anywhere, `window.__pwned` never set, and no CSP report (the harness fails
+// the test on any console error). Later views add their surfaces here.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { INJECTION_TEXT as PAYLOAD, browserSuite } from './harness.mjs';
+
+const suite = browserSuite('injection');
+
+/** Fills the mock with a case, party, event, material, task, work record and deliverable made of the payload. */
+function seedPayload([{ mock }, text]) {
+  const { workspace, cases } = mock.mockStore;
+  Object.assign(workspace, {
+    rootPath: `/home/${text}/${text}`,
+    dbPath: `/home/${text}/${text}/workspace.db`,
+    attachmentsPath: `/home/${text}/${text}/attachments`,
+    exportsPath: `/home/${text}/${text}/exports`,
+  });
+  cases[0].title = text;
+  const everyText = (keys) => Object.fromEntries(keys.map((key) => [key, text]));
+  const caseInput = everyText(['title', 'caseNumber', 'cause', 'stage', 'representation', 'clientName', 'opponentName', 'court', 'lawyer', 'commissionedOn', 'summary']);
+  return (async () => {
+    const created = await mock.mockInvoke('case_create', { input: { ...caseInput, amountCents: null } });
+    const caseId = created.id;
+    await mock.mockInvoke('party_save', { input: { caseId, ...everyText(['name', 'role', 'phone', 'organization', 'note']) } });
+    const event = await mock.mockInvoke('event_create', {
+      input: { caseId, ...everyText(['eventType', 'title', 'summary', 'participants', 'source']), occurredAt: new Date().toISOString() },
+    });
+    await mock.mockInvoke('material_archive', {
+      input: { caseId, eventId: event.id, paths: [`C:\\${text}`], ...everyText(['category', 'source', 'note']) },
+    });
+    await mock.mockInvoke('task_create', {
+      input: { caseId, ...everyText(['kind', 'title', 'assignee', 'note', 'basis']), dueAt: new Date(Date.now() + 86_400_000).toISOString() },
+    });
+    await mock.mockInvoke('work_record_save', { input: { caseId, ...everyText(['title', 'body', 'visibility', 'status']) } });
+    await mock.mockInvoke('report_save', {
+      input: { caseId, ...everyText(['kind', 'title', 'body', 'periodStart', 'periodEnd']) },
+    });
+    return caseId;
+  })();
+}
+
+describe('markup-looking texts stay text', () => {
+  test('in the shell, every module, the about dialog, dialogs and toasts', async (t) => {
+    const app = await suite.open(t, { beforeBoot: (opened) => opened.run(seedPayload, PAYLOAD) });
+    const { page } = app;
+    await app.assertInert('first paint');
+    assert.equal(await page.locator('.zk-case-item-title').first().textContent(), PAYLOAD);
+    assert.equal(await page.locator('.app-root-command').textContent(), `${PAYLOAD}\\${PAYLOAD}`);
+    assert.equal(await page.locator('.app-root-command').getAttribute('title'), `/home/${PAYLOAD}/${PAYLOAD}`);
+    assert.equal((await app.statusTexts())[1], `${PAYLOAD}\\${PAYLOAD}`);
+
+    // The new case: top bar, status bar, every document tab and the inspector.
+    await page.locator('.zk-case-item').first().click();
+    await page.waitForSelector('.zk-case-item.active');
+    assert.equal(await page.locator('.app-context').textContent(), PAYLOAD);
+    assert.equal((await app.statusTexts())[2], `当前案卷：${PAYLOAD}`);
+    await app.command('案件面板').click();
+    await page.waitForSelector('.zk-inspector');
+    for (const tab of ['办案流水', '材料索引', '待办期限', '案卷概览']) {
+      await page.locator('.zk-document-tab', { hasText: tab }).click();
+      await page.waitForSelector(`.zk-document-tab.active >> text=${tab}`);
+      await app.assertInert(tab);
+    }
+
+    // A dialog whose subtitle is the case title.
+    await page.keyboard.press('Control+Shift+KeyR');
+    assert.equal(await page.locator('.modal-subtitle').textContent(), PAYLOAD);
+    await app.assertInert('quick record dialog');
+    await page.keyboard.press('Escape');
+
+    // The other modules.
+    for (const [label, body] of [['材料归档', '.materials-view'], ['日程与期限', '.schedule-view'], ['办案日志', '.reports-view'], ['工作区设置', '.zk-settings']]) {
+      await page.locator('.zk-module', { hasText: label }).click();
+      await page.waitForSelector(body);
+      await app.assertInert(label);
+    }
+    const settingsValues = await page.locator('.zk-settings dd').allTextContents();
+    assert.ok(settingsValues.includes(`/home/${PAYLOAD}/${PAYLOAD}/workspace.db`));
+    assert.ok(settingsValues.includes(PAYLOAD), 'the current case');
+    await app.screenshot('injection-settings');
+
+    // The about dialog.
+    await page.locator('.app-topbar .zk-command', { hasText: '离线 · 本地' }).click();
+    assert.equal(await page.locator('.about-properties dd.mono').textContent(), `/home/${PAYLOAD}/${PAYLOAD}`);
+    await app.assertInert('about dialog');
+    await page.keyboard.press('Escape');
+
+    // An error whose message is the payload: status bar and error toast.
+    await app.run(([{ mock }, text]) => mock.mockFailNext('workspace_open', { code: 'internal', message: text }), PAYLOAD);
+    app.expectConsoleError(/AppError/);
+    await page.locator('.app-root-command').click();
+    await page.waitForSelector('.status-error');
+    assert.equal(await page.locator('.status-text').textContent(), PAYLOAD);
+    assert.deepEqual(await page.locator('#toast-root .toast').allTextContents(), [PAYLOAD]);
+    await app.assertInert('error toast and status');
+    await app.screenshot('injection-error-toast');
+  });
+
+  test('in the start-up failure panel', async (t) => {
+    const app = await suite.open(t, {
+      ready: '.fatal-error',
+      beforeBoot: (opened) => {
+        opened.expectConsoleError(/AppError/);
+        return opened.run(([{ mock }, text]) => mock.mockFailNext('workspace_info', { code: 'db', message: text }), PAYLOAD);
+      },
+    });
+    assert.equal(await app.page.locator('.fatal-error p').first().textContent(), PAYLOAD);
+    await app.assertInert('failure panel');
+  });
+});
