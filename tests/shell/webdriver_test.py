@@ -155,28 +155,24 @@ class RealWindow(unittest.TestCase):
         session = self.session
         self.assertEqual(session.capabilities["browserName"], "qinghe")
         self.assertEqual(session.request("GET", "/url"), "qinghe://app/index.html")
-        self.assertEqual(session.request("GET", "/title"), "青禾案簿")
+        self.assertEqual(session.request("GET", "/title"), "青禾案簿 · 本地案卷")
         agent = session.sync("return navigator.userAgent")
         self.assertIn("Linux", agent)
         self.assertNotIn("mac", agent.lower())
 
     def test_a_button_calls_the_backend_and_the_answer_shows(self):
         session = self.session
-        kind = "return document.getElementById('answer').dataset.kind || ''"
-        # The page calls once by itself at start; let that settle first.
-        wait_for(lambda: session.sync(kind) not in ("", "pending"), 20, what="the page's own first call")
-        session.sync("const a = document.getElementById('answer'); a.textContent = ''; a.dataset.kind = '';")
-        session.request("POST", f"/element/{session.element('#call-backend')}/click", {})
-        answer = session.element("#answer")
-        text = wait_for(lambda: (lambda t: t if t and t != "正在读取……" else None)(
-            session.request("GET", f"/element/{answer}/text")), 20, what="the answer")
-        kind = session.sync(kind)
-        # Before the command layer handles workspace_info the shell rejects it
-        # as unknown; once it does, the reply carries the version.
-        if kind == "value":
-            self.assertIn('"appVersion": "0.1.0"', text)
-        else:
-            self.assertEqual((kind, text), ("rejected", "未知命令：workspace_info"))
+        # The settings module shows what workspace_info answers: the root
+        # this test chose and the backend's version.
+        wait_for(lambda: session.sync("return !!document.querySelector('[data-action=\"module:settings\"]')"), 20,
+                 what="the page's rail")
+        settings_button = session.element('[data-action="module:settings"]')
+        session.request("POST", f"/element/{settings_button}/click", {})
+        text = wait_for(lambda: (lambda t: t if _workspace in t else None)(
+            session.sync("return document.querySelector('.zk-settings-group')?.innerText || ''")), 20,
+            what="the settings view with the workspace root")
+        self.assertIn("v0.1.0", text)
+        self.assertIn(os.path.join(_workspace, "workspace.db"), text)
 
     def test_the_shell_object_is_frozen_and_hidden(self):
         result = self.session.run("""
