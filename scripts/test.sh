@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
 
-step() { printf '\n==== %s\n' "$*"; }
+started=$SECONDS
+step() { printf '\n==== %s  (%ds so far)\n' "$*" $((SECONDS - started)); }
 
 step "setup"
 bash scripts/setup.sh test
@@ -19,8 +20,7 @@ step "tests (test build)"
 ctest --test-dir build/test --output-on-failure -j "$jobs"
 
 step "build (AddressSanitizer + UndefinedBehaviorSanitizer)"
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DQINGHE_SANITIZE=ON -DQINGHE_WITH_SHELL=OFF -DQINGHE_BENCH=OFF >/dev/null
-cmake --build build/asan -j "$jobs"
+bash scripts/asan-build.sh
 
 step "tests (sanitizers)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -3,13 +3,11 @@
 # Any crash fails; then the whole corpus is replayed once with leak checks.
 set -euo pipefail
 root="${QINGHE_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}"
-build="$root/build/fuzz"
+build="$root/build/asan"
 seconds="${QINGHE_FUZZ_SECONDS:-60}"
 
-export AFL_CC_COMPILER=GCC AFL_QUIET=1
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=afl-c++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQINGHE_SANITIZE=ON -DQINGHE_WITH_SHELL=OFF -DQINGHE_TESTS=OFF -DQINGHE_BENCH=OFF -DQINGHE_FUZZ=ON >/dev/null
-cmake --build "$build" --target qinghe_fuzz_dispatch -j "$(nproc)" >/dev/null
+# The sanitizer build of the tests is instrumented for AFL++ and holds the target.
+bash "$root/scripts/asan-build.sh" qinghe_fuzz_dispatch >/dev/null
 target="$build/fuzz/qinghe_fuzz_dispatch"
 
 findings="$build/findings"
