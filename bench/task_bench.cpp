@@ -19,15 +19,17 @@ constexpr std::string_view kTaskSelect =
     "t.source, t.source_event_id, t.created_at, t.updated_at, t.completed_at, c.title, "
     "(SELECT e.title FROM case_events e WHERE e.id = t.source_event_id) "
     "FROM task_deadlines t INNER JOIN cases c ON c.id = t.case_id";
-const std::string kListTasksSql = fill(
-    "{} WHERE (:case_id = '' OR t.case_id = :case_id)"
+constexpr std::string_view kListTasksTemplate =
+    "{} WHERE {}"
     " AND (:from = '' OR t.due_at >= :from)"
     " AND (:to = '' OR t.due_at <= :to)"
     " AND ((:statuses != '[]' AND t.status IN (SELECT value FROM json_each(:statuses)))"
     " OR (:statuses = '[]' AND (:include_candidates = 1 OR t.status != 'candidate')))"
     " AND (:kinds = '[]' OR t.kind IN (SELECT value FROM json_each(:kinds)))"
-    " ORDER BY t.due_at ASC, t.created_at ASC",
-    {kTaskSelect});
+    " ORDER BY t.due_at ASC, t.created_at ASC";
+const std::string kListTasksSql = fill(kListTasksTemplate, {kTaskSelect, "(:case_id = '' OR t.case_id = :case_id)"});
+// The form the list runs when a case is given.
+const std::string kListCaseTasksSql = fill(kListTasksTemplate, {kTaskSelect, "t.case_id = :case_id"});
 const std::string kLoadTaskSql = fill("{} WHERE t.id = ?1", {kTaskSelect});
 constexpr std::string_view kLoadCaseSql =
     "SELECT c.id, c.title, c.case_number, c.cause, c.stage, c.representation, c.client_name, c.opponent_name, "
@@ -69,7 +71,7 @@ void load_case_rows(Connection& db, std::string_view case_id) {
 }
 
 void list_rows(Connection& db, std::string_view case_id, std::string_view from, std::string_view to) {
-  Statement list = prepare_or_die(db, kListTasksSql);
+  Statement list = prepare_or_die(db, case_id.empty() ? kListTasksSql : kListCaseTasksSql);
   list.bind(":case_id", case_id)
       .bind(":from", from)
       .bind(":to", to)

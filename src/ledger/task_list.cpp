@@ -8,15 +8,20 @@
 namespace qinghe {
 namespace {
 
-const std::string kListTasksSql = fill(
-    "{} WHERE (:case_id = '' OR t.case_id = :case_id)"
+// The list statement. The case filter is written out in two forms because
+// SQLite cannot use the (case_id, due_at) index through
+// "(:case_id = '' OR …)": one case's tasks would be found by walking every
+// case of the workspace. Both forms select the same rows in the same order.
+constexpr std::string_view kListTasksTemplate =
+    "{} WHERE {}"
     " AND (:from = '' OR t.due_at >= :from)"
     " AND (:to = '' OR t.due_at <= :to)"
     " AND ((:statuses != '[]' AND t.status IN (SELECT value FROM json_each(:statuses)))"
     " OR (:statuses = '[]' AND (:include_candidates = 1 OR t.status != 'candidate')))"
     " AND (:kinds = '[]' OR t.kind IN (SELECT value FROM json_each(:kinds)))"
-    " ORDER BY t.due_at ASC, t.created_at ASC",
-    {kTaskSelect});
+    " ORDER BY t.due_at ASC, t.created_at ASC";
+const std::string kListTasksSql = fill(kListTasksTemplate, {kTaskSelect, "(:case_id = '' OR t.case_id = :case_id)"});
+const std::string kListCaseTasksSql = fill(kListTasksTemplate, {kTaskSelect, "t.case_id = :case_id"});
 
 // The non-empty entries as a compact JSON array, in the order given and with
 // duplicates kept; no entry at all gives exactly "[]".
@@ -32,8 +37,9 @@ std::string json_array_of_entries(const std::vector<std::string>& entries) {
 }  // namespace
 
 Status for_each_task(Connection& db, const TaskFilter& filter, const std::function<void(const Task&)>& visit) {
-  Statement statement = TRY(db.prepare(kListTasksSql));
-  statement.bind(":case_id", filter.case_id.value_or(""))
+  const std::string case_id = filter.case_id.value_or("");
+  Statement statement = TRY(db.prepare(case_id.empty() ? kListTasksSql : kListCaseTasksSql));
+  statement.bind(":case_id", case_id)
       .bind(":from", filter.from.value_or(""))
       .bind(":to", filter.to.value_or(""))
       .bind(":statuses", json_array_of_entries(filter.statuses))

@@ -1,8 +1,15 @@
-// Placeholder bodies: each answers "功能尚未完成" until it is built.
+// report_preview: a generated deliverable for the lawyer to review; nothing is written.
+
 #include "commands/command_bodies.h"
+#include "reports/report_generation.h"
 
 namespace qinghe::bodies {
 
-Result<std::string> report_preview(const CommandContext&) { return std::unexpected(not_built_yet("report_preview")); }
+Result<std::string> report_preview(const CommandContext& context) {
+  const ReportPreview preview = TRY(generate_report(context.db(), context.record<ReportPreviewInput>(0)));
+  JsonWriter out;
+  write_report_preview(out, preview);
+  return out.take();
+}
 
 }  // namespace qinghe::bodies

@@ -1,0 +1,260 @@
+#include "reports/report_layouts.h"
+
+#include "reports/labels.h"
+#include "util/text.h"
+
+namespace qinghe {
+namespace {
+
+constexpr std::string_view kNotFilled = "未填写";
+
+constexpr std::string_view kWorkLogFooter = "---\n本日志由青禾案簿本地工作区生成，所有条目可回到已确认办案事件。\n";
+constexpr std::string_view kClientReportFooter = "---\n本汇报由青禾案簿本地工作区生成，仅包含律师已确认的办案记录。\n";
+// The sections the lawyer completes by hand, and the footer of the review summary.
+constexpr std::string_view kReviewSummaryTail =
+    "\n## 二、争议处理\n\n（请律师结合办案过程补充：争议焦点、证据取舍、庭审应对。）\n\n"
+    "## 三、材料与证据经验\n\n（请律师补充：材料组织、原件核验、对方证据质证经验。）\n\n"
+    "## 四、遗漏与改进\n\n（请律师补充：本期遗漏事项、时间节点与流程改进。）\n\n"
+    "## 五、可复用方法\n\n（请律师补充：可沉淀为团队方法的做法。）\n\n"
+    "---\n本复盘为草稿，结论需律师确认。\n";
+static_assert(kReviewSummaryTail.size() == 469);
+
+std::string_view or_text(std::string_view value, std::string_view fallback) { return value.empty() ? fallback : value; }
+
+// The +08:00 day and "%H:%M" time of a stored occurrence; a text that does not
+// parse is its own day and has the time "--:--".
+struct EventMoment {
+  std::string day;
+  std::string time;
+};
+
+EventMoment event_moment(std::string_view occurred_at) {
+  const auto instant = parse_rfc3339(occurred_at);
+  if (!instant) return {std::string(occurred_at), "--:--"};
+  return {date_text_cn(*instant), time_text_cn(*instant)};
+}
+
+// Every line feed replaced by "；", so that a summary fits on one line.
+std::string joined_summary(std::string_view summary) {
+  std::string out;
+  out.reserve(summary.size());
+  for (const char c : summary) {
+    if (c == '\n')
+      out += "；";
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
+// Appends "  {line}\n" for each line of the summary: lines end at a line feed
+// (a carriage return just before it goes with it), and a final line feed
+// starts no further line.
+void append_indented_lines(std::string& out, std::string_view summary) {
+  while (!summary.empty()) {
+    const std::size_t end = summary.find('\n');
+    std::string_view line = summary.substr(0, end);
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    out += "  ";
+    out += line;
+    out += '\n';
+    if (end == std::string_view::npos) break;
+    summary.remove_prefix(end + 1);
+  }
+}
+
+std::string joined_names(const std::vector<EventMaterialRef>& materials) {
+  std::string out;
+  for (std::size_t i = 0; i < materials.size(); ++i) {
+    if (i != 0) out += "、";
+    out += materials[i].original_name;
+  }
+  return out;
+}
+
+void append_work_log_event(std::string& out, const CaseEvent& event, std::string_view time,
+                           const ReportOptions& options) {
+  out += fill("- **{} {}｜{}**\n", {time, event_type_label(event.event_type), event.title});
+  if (!event.summary.empty()) append_indented_lines(out, event.summary);
+  if (!event.participants.empty()) out += fill("  参与人：{}\n", {event.participants});
+  // The event's own source is not shown: every confirmed event reads as a manual record.
+  out += event.backfilled ? "  来源：手工记录（补记）\n" : "  来源：手工记录\n";
+  if (options.include_attachments && !event.materials.empty())
+    out += fill("  附件：{}\n", {joined_names(event.materials)});
+}
+
+void append_work_log_events(std::string& out, const std::vector<CaseEvent>& events, const ReportOptions& options) {
+  if (events.empty()) {
+    out += "本期没有已确认的办案事件。\n\n";
+    return;
+  }
+  // Consecutive events of one +08:00 day share one heading.
+  std::string current_day;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    EventMoment moment = event_moment(events[i].occurred_at);
+    if (i == 0 || moment.day != current_day) {
+      if (i != 0) out += '\n';
+      current_day = std::move(moment.day);
+      out += fill("### {}\n\n", {current_day});
+    }
+    append_work_log_event(out, events[i], moment.time, options);
+  }
+  out += '\n';
+}
+
+void append_work_log_records(std::string& out, const std::vector<WorkRecord>& records, const ReportOptions& options) {
+  if (records.empty()) return;
+  // The heading stands whenever a record was included, even if every one of
+  // them is internal and left out below.
+  out += "## 律师工作记录\n\n";
+  for (const WorkRecord& record : records) {
+    const bool internal = record.visibility == "internal";
+    if (internal && !options.include_internal) continue;
+    out += fill("### {}{}（v{}）\n\n{}\n\n",
+                {internal ? "[内部] " : "", record.title, to_string_int(record.version), record.body});
+  }
+}
+
+void append_work_log_tasks(std::string& out, const std::vector<Task>& tasks) {
+  if (tasks.empty()) return;
+  out += "## 期间待办与期限\n\n";
+  for (const Task& task : tasks) {
+    out += fill("- [{}] {} {}（{}）", {task.status == "done" ? "已完成" : "未完成", datetime_text_or_raw(task.due_at),
+                                       task.title, task_kind_label(task.kind)});
+    if (!task.assignee.empty()) out += fill("；负责人：{}", {task.assignee});
+    if (!task.basis.empty()) out += fill("；依据：{}", {task.basis});
+    out += '\n';
+  }
+  out += '\n';
+}
+
+void append_progress_sentence(std::string& out, const CaseRecord& case_record) {
+  const std::string_view stage = or_text(case_record.stage, "办理中");
+  const std::string_view summary = trim_view(case_record.summary);
+  if (summary.empty())
+    out += fill("本案目前处于「{}」阶段，具体进展见本期工作记录。", {stage});
+  else
+    out += fill("本案目前处于「{}」阶段。{}", {stage, summary});
+}
+
+void append_client_report_events(std::string& out, const std::vector<CaseEvent>& events) {
+  if (events.empty()) {
+    out += "本期暂无需要向您说明的进展。\n\n";
+    return;
+  }
+  for (const CaseEvent& event : events) {
+    out += fill("- {}\u3000{}：{}",
+                {date_text_or_raw(event.occurred_at), event_type_label(event.event_type), event.title});
+    if (!event.summary.empty()) out += fill("（{}）", {joined_summary(event.summary)});
+    out += '\n';
+  }
+  out += '\n';
+}
+
+// The open to-dos are what the client is asked to help with; every other open
+// task is a coming step.
+void append_client_report_tasks(std::string& out, const std::vector<Task>& open_tasks) {
+  out += "## 三、待您配合\n\n";
+  bool any = false;
+  for (const Task& task : open_tasks) {
+    if (task.kind != "todo") continue;
+    const std::string due = task.due_at.empty() ? "" : fill("（{}前）", {datetime_text_or_raw(task.due_at)});
+    out += fill("- {}{}\n", {task.title, due});
+    any = true;
+  }
+  out += any ? "\n" : "暂无需要您配合的事项。\n\n";
+
+  out += "## 四、下一节点\n\n";
+  any = false;
+  for (const Task& task : open_tasks) {
+    if (task.kind == "todo") continue;
+    out += fill("- {}\u3000{}（{}）\n", {datetime_text_or_raw(task.due_at), task.title, task_kind_label(task.kind)});
+    any = true;
+  }
+  out += any ? "\n" : "暂无已安排的下一节点。\n\n";
+}
+
+void append_client_report_appendices(std::string& out, const ReportData& data, const ReportOptions& options) {
+  if (options.include_attachments && !data.material_names.empty()) {
+    out += "## 附：本期材料\n\n（以下为归档材料名称，原件保留在律师本地案卷中。）\n\n";
+    for (const std::string& name : data.material_names) out += fill("- {}\n", {name});
+    out += '\n';
+  }
+  if (options.include_contacts && !data.parties.empty()) {
+    out += "## 附：联系方式\n\n（本节由律师在导出前选择包含，请确认收件范围。）\n\n";
+    for (const Party& party : data.parties)
+      out += fill("- {}（{}）{}\n", {party.name, party_role_label(party.role), or_text(party.phone, "未登记电话")});
+    out += '\n';
+  }
+  if (options.include_internal && data.internal_count >= 1) {
+    out += "## 内部备注（请勿直接外发）\n\n";
+    for (const WorkRecord& record : data.records)
+      if (record.visibility == "internal") out += fill("### {}\n\n{}\n\n", {record.title, record.body});
+  }
+}
+
+}  // namespace
+
+ReportKind report_kind_of(std::string_view checked_code) {
+  if (checked_code == "client_report") return ReportKind::ClientReport;
+  if (checked_code == "review_summary") return ReportKind::ReviewSummary;
+  return ReportKind::WorkLog;
+}
+
+std::string report_header(const CaseRecord& case_record, std::string_view from_text, std::string_view to_text,
+                          std::string_view stage_option, Instant generated) {
+  const std::string_view stage_override = trim_view(stage_option);
+  const std::string_view stage = stage_override.empty() ? std::string_view(case_record.stage) : stage_override;
+  return fill(
+      "- 案件：{}\n- 案号：{}\n- 委托人：{}\n- 当前阶段：{}\n- 统计期间：{} 至 {}\n- 生成时间：{}\n",
+      {case_record.title, or_text(case_record.case_number, kNotFilled), or_text(case_record.client_name, kNotFilled),
+       or_text(stage, kNotFilled), from_text, to_text, datetime_text_cn(generated)});
+}
+
+std::string work_log_body(const ReportData& data, const ReportOptions& options, std::string_view header) {
+  std::string out = fill("# 办案日志 · {}\n\n{}\n## 办案流水\n\n", {data.case_record.title, header});
+  append_work_log_events(out, data.events, options);
+  append_work_log_records(out, data.records, options);
+  append_work_log_tasks(out, data.period_tasks);
+  out += kWorkLogFooter;
+  return out;
+}
+
+std::string client_report_body(const ReportData& data, const ReportOptions& options, std::string_view header) {
+  std::string out = fill("# 案件进展汇报\n\n**致：** {}\n\n{}\n## 一、当前进展\n\n",
+                         {or_text(data.case_record.client_name, "委托人"), header});
+  append_progress_sentence(out, data.case_record);
+  out += "\n\n## 二、已做工作\n\n";
+  append_client_report_events(out, data.events);
+  append_client_report_tasks(out, data.open_tasks);
+  append_client_report_appendices(out, data, options);
+  out += kClientReportFooter;
+  return out;
+}
+
+std::string review_summary_body(const ReportData& data, std::string_view header) {
+  std::string out = fill("# 办案复盘（草稿） · {}\n\n{}\n## 一、案件过程\n\n", {data.case_record.title, header});
+  if (data.events.empty()) out += "本期没有已确认的办案事件。\n";
+  for (const CaseEvent& event : data.events) {
+    out += fill("- {}\u3000{}：{}\n",
+                {date_text_or_raw(event.occurred_at), event_type_label(event.event_type), event.title});
+    if (!event.summary.empty()) out += fill("  {}\n", {joined_summary(event.summary)});
+  }
+  out += kReviewSummaryTail;
+  return out;
+}
+
+std::string report_body(ReportKind kind, const ReportData& data, const ReportOptions& options,
+                        std::string_view header) {
+  switch (kind) {
+    case ReportKind::WorkLog:
+      return work_log_body(data, options, header);
+    case ReportKind::ClientReport:
+      return client_report_body(data, options, header);
+    case ReportKind::ReviewSummary:
+      return review_summary_body(data, header);
+  }
+  return review_summary_body(data, header);
+}
+
+}  // namespace qinghe
