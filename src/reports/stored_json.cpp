@@ -1,5 +1,7 @@
 #include "reports/stored_json.h"
 
+#include "util/text.h"
+
 #include <nlohmann/json.hpp>
 
 namespace qinghe {
@@ -137,26 +139,8 @@ class CanonicalJson {
   }
 
   bool utf8_sequence() {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text_[k]); };
-    const unsigned char lead = peek();
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (at_ + length > text_.size() || byte(at_ + 1) < low || byte(at_ + 1) > high) return false;
-    for (std::size_t k = 2; k < length; ++k)
-      if ((byte(at_ + k) & 0xC0) != 0x80) return false;
+    const std::size_t length = utf8_sequence_length(text_, at_);
+    if (length == 0) return false;
     at_ += length;
     return true;
   }

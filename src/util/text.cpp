@@ -10,10 +10,7 @@ bool is_unicode_white_space(char32_t c) {
          c == 0x3000;
 }
 
-namespace {
-
-// Length of a well-formed UTF-8 sequence at `i`, or 0.
-std::size_t sequence_length(std::string_view s, std::size_t i) {
+std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char lead = b(i);
   if (lead < 0x80) return 1;
@@ -39,6 +36,8 @@ std::size_t sequence_length(std::string_view s, std::size_t i) {
   return length;
 }
 
+namespace {
+
 // The code point that ends at `end` (exclusive) when it is white space, else 0 bytes.
 std::size_t trailing_white_space_length(std::string_view s, std::size_t end) {
   // Walk back over continuation bytes to the lead byte (at most 3 of them).
@@ -47,7 +46,7 @@ std::size_t trailing_white_space_length(std::string_view s, std::size_t end) {
     --start;
     if ((static_cast<unsigned char>(s[start]) & 0xC0) != 0x80) break;
   }
-  if (sequence_length(s, start) != end - start) return 0;
+  if (utf8_sequence_length(s, start) != end - start) return 0;
   std::size_t i = start;
   return is_unicode_white_space(next_code_point(s, i)) ? end - start : 0;
 }
@@ -55,7 +54,7 @@ std::size_t trailing_white_space_length(std::string_view s, std::size_t end) {
 }  // namespace
 
 char32_t next_code_point(std::string_view s, std::size_t& i) {
-  const std::size_t length = sequence_length(s, i);
+  const std::size_t length = utf8_sequence_length(s, i);
   const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[k])); };
   char32_t c;
   switch (length) {
@@ -75,7 +74,7 @@ std::string_view trim_view(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t next = begin;
-    const std::size_t length = sequence_length(text, begin);
+    const std::size_t length = utf8_sequence_length(text, begin);
     if (length == 0 || !is_unicode_white_space(next_code_point(text, next))) break;
     begin = next;
   }
@@ -118,7 +117,7 @@ std::string fill(std::string_view pattern, std::initializer_list<std::string_vie
 
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = sequence_length(text, i);
+    const std::size_t length = utf8_sequence_length(text, i);
     if (length == 0) return false;
     i += length;
   }
@@ -130,7 +129,7 @@ std::string to_valid_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + 8);
   for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t length = sequence_length(bytes, i);
+    const std::size_t length = utf8_sequence_length(bytes, i);
     if (length == 0) {
       out.append("\xEF\xBF\xBD");
       ++i;

@@ -24,6 +24,9 @@ std::string_view trim_end_view(std::string_view text);
 std::string fill(std::string_view pattern, std::initializer_list<std::string_view> args);
 
 bool is_valid_utf8(std::string_view text);
+// Length of the well-formed UTF-8 sequence starting at `text[i]`, or 0 when
+// the bytes there are not one.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t i);
 // Replaces every invalid UTF-8 sequence by U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
 
