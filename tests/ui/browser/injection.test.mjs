@@ -100,6 +100,90 @@ describe('markup-looking texts stay text', () => {
     await app.screenshot('injection-error-toast');
   });
 
+  test('in the deliverables view: list, editor, sources, dialog, preview, confirmation and toasts', async (t) => {
+    const app = await suite.open(t, { beforeBoot: (opened) => opened.run(seedPayload, PAYLOAD) });
+    const { page } = app;
+    // A saved version whose options and source references are the payload too.
+    const caseId = await app.run(([{ mock, store }, text]) => {
+      const id = mock.mockStore.cases.find((item) => item.caseNumber === text).id;
+      return mock
+        .mockInvoke('report_save', {
+          input: {
+            caseId: id,
+            kind: text,
+            title: text,
+            periodStart: text,
+            periodEnd: text,
+            body: text,
+            options: { includeAttachments: true, stage: text, eventTypes: [text], excluded: { internalNoteCount: 1, contactCount: 1, attachmentCount: 1 } },
+            sourceRefs: [{ kind: text, id: text, title: text, version: text }],
+          },
+        })
+        .then(async (saved) => {
+          await store.selectCase(id);
+          return saved.caseId;
+        });
+    }, PAYLOAD);
+    await page.locator('.zk-module', { hasText: '办案日志' }).click();
+    await page.waitForSelector('.report-list-item');
+    assert.deepEqual(await page.locator('.report-list-title').allTextContents(), [PAYLOAD, PAYLOAD]);
+    assert.equal(await page.locator('#report-case-select').inputValue(), caseId);
+    assert.ok((await page.locator('#report-case-select option').allTextContents()).includes(PAYLOAD));
+    await app.assertInert('saved list and case select');
+
+    await page.locator('.report-list-item').first().click();
+    await page.waitForSelector('#report-body');
+    assert.equal(await page.locator('#report-body').inputValue(), PAYLOAD);
+    assert.equal(await page.locator('.reports-editor-title').textContent(), PAYLOAD);
+    assert.equal(await page.locator('.reports-editor-meta .tag').textContent(), PAYLOAD);
+    assert.deepEqual(
+      await page.locator('.report-ref').evaluate((ref) => [
+        ref.querySelector('.report-ref-kind').textContent,
+        ref.querySelector('.report-ref-version').textContent,
+        ref.querySelector('.report-source-title').textContent,
+        ref.querySelector('.report-source-id').title,
+      ]),
+      [PAYLOAD, PAYLOAD, PAYLOAD, `来源 ${PAYLOAD}`],
+    );
+    assert.ok((await page.locator('.reports-side-scope dd').allTextContents()).includes(PAYLOAD), 'stage and event type');
+    assert.equal((await app.statusTexts())[3], `已加载「${PAYLOAD}」v2`);
+    await app.assertInert('saved version in the editor');
+
+    // The confirmation and the export's toast, status and path.
+    await page.locator('[data-action="report:export"][data-format="markdown"]').click();
+    assert.match(await page.locator('.confirm-message').textContent(), new RegExp(`^${PAYLOAD.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}「`));
+    await app.assertInert('export confirmation');
+    await page.locator('.modal [data-confirm]').click();
+    await page.waitForSelector('.reports-export-path');
+    assert.equal(await page.locator('.reports-export-path').textContent(), `/home/${PAYLOAD}/${PAYLOAD}/exports\\${PAYLOAD}-v2.md`);
+    assert.equal((await page.locator('#toast-root .toast').allTextContents()).at(-1), `已导出 Markdown：${PAYLOAD}-v2.md`);
+    await app.assertInert('exported version');
+
+    // The generate dialog seeded from it, and the preview of the payload case.
+    await page.locator('[data-action="report:regenerate"]').click();
+    assert.equal(await page.locator('.modal-subtitle').textContent(), PAYLOAD);
+    assert.equal(await page.locator('.modal select[name="stage"]').inputValue(), PAYLOAD);
+    await app.assertInert('generate dialog');
+    await page.locator('.modal input[name="from"]').fill('2020-01-01');
+    await page.locator('.modal input[name="to"]').fill('2030-12-31');
+    await page.locator('.modal input[value="other"]').check();
+    await page.evaluate((text) => {
+      // An event type of the payload, as the record carries it.
+      const box = document.querySelector('.modal input[value="other"]');
+      box.value = text;
+    }, PAYLOAD);
+    await page.locator('.modal [data-submit]').click();
+    await page.waitForSelector('.report-source:not(.report-ref)');
+    const source = page.locator('.report-source').first();
+    assert.equal(await source.locator('.report-source-title').textContent(), PAYLOAD);
+    assert.equal(await source.locator('.tag').first().textContent(), PAYLOAD);
+    assert.equal(await source.locator('.report-source-summary').textContent(), PAYLOAD);
+    assert.equal(await source.locator('.report-source-files').textContent(), `附件：${PAYLOAD}`);
+    assert.ok((await page.locator('#report-body').inputValue()).includes(PAYLOAD));
+    await app.assertInert('preview');
+    await app.screenshot('injection-deliverables');
+  });
+
   test('in the start-up failure panel', async (t) => {
     const app = await suite.open(t, {
       ready: '.fatal-error',
