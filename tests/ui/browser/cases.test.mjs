@@ -201,6 +201,12 @@ describe('master-data dialog', () => {
       assert.equal(await modal.error().textContent(), '标的额必须是非负数字');
       assert.equal(await modal.error().isVisible(), true);
     }
+    // Text the number field cannot read is refused too, not sent as "no amount".
+    await modal.field('amount').fill('');
+    await modal.field('amount').pressSequentially('12e');
+    assert.equal(await modal.field('amount').inputValue(), '');
+    await modal.button('建立案卷').click();
+    assert.equal(await modal.error().textContent(), '标的额必须是非负数字');
     assert.deepEqual(await commandNames(app), [], 'the amount is refused before anything is sent');
 
     await modal.field('amount').fill('0');

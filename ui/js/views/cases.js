@@ -17,6 +17,7 @@
 
 import { api, pickFiles } from '../api.js';
 import {
+  AMOUNT_ERROR,
   EVENT_TYPE_LABELS,
   EVENT_TYPE_OPTIONS,
   MATERIAL_SOURCE_LABELS,
@@ -741,7 +742,10 @@ function openCaseDialog(existing) {
       const form = root.querySelector('form');
       wireSave(root, form, async (button) => {
         const typed = formValues(form);
-        const amount = yuanToCents(typed.amount);
+        // A number field holding text it cannot read reports an empty value;
+        // that is refused like any other unreadable amount, never saved as none.
+        const unreadable = form.elements.namedItem('amount').validity.badInput;
+        const amount = unreadable ? { error: AMOUNT_ERROR } : yuanToCents(typed.amount);
         if (amount.error) {
           setFormError(form, amount.error);
           return;
