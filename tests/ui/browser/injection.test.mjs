@@ -7,6 +7,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { INJECTION_TEXT as PAYLOAD, browserSuite } from './harness.mjs';
+import { dialog, queuePick, recordingShell, showTab, waitForToast } from './cases-support.mjs';
 
 const suite = browserSuite('injection');
 
@@ -182,6 +183,109 @@ describe('markup-looking texts stay text', () => {
     assert.ok((await page.locator('#report-body').inputValue()).includes(PAYLOAD));
     await app.assertInert('preview');
     await app.screenshot('injection-deliverables');
+  });
+
+  test('in the case ledger: every tab, the inspector, the dialogs, confirmations, errors and toasts', async (t) => {
+    const app = await suite.open(t, {
+      beforeBoot: async (opened) => {
+        await recordingShell(opened);
+        const caseId = await opened.run(seedPayload, PAYLOAD);
+        // A candidate besides the open task, and the party's number shown in full later.
+        await opened.run(([{ mock }, [id, text]]) => {
+          const { tasks } = mock.mockStore;
+          const open = tasks.find((task) => task.caseId === id);
+          tasks.push({ ...open, id: 'task-payload-candidate', status: 'candidate', source: 'ai_candidate' });
+        }, [caseId, PAYLOAD]);
+      },
+    });
+    const { page } = app;
+    const modal = dialog(app);
+    await page.locator('.zk-case-item').first().click();
+    await page.locator('.case-document .zk-document-title').waitFor();
+    assert.equal(await page.locator('.zk-document-title').textContent(), PAYLOAD);
+    assert.equal(await page.locator('.zk-document-kicker').textContent(), `案卷 / ${PAYLOAD}`);
+    assert.equal(await page.locator('.zk-case-item.active .zk-case-item-meta .tag').textContent(), PAYLOAD);
+    assert.equal(await page.locator('.record-item .record-body').textContent(), PAYLOAD);
+    // The party saved with every text the payload; the client and opponent parties come with the case.
+    const party = page.locator('.zk-party-table tbody tr', { has: page.locator('[data-action="party:reveal"]') });
+    await party.locator('[data-action="party:reveal"]').click();
+    await page.locator('[data-action="party:reveal"]', { hasText: '隐藏' }).waitFor();
+    assert.equal(await party.locator('.mono').textContent(), PAYLOAD);
+    await app.assertInert('overview');
+
+    await showTab(app, '办案流水');
+    assert.equal(await page.locator('.zk-event-table tbody strong').first().textContent(), `${PAYLOAD} · ${PAYLOAD}`);
+    assert.equal(await page.locator('.material-chip').textContent(), PAYLOAD);
+    await app.assertInert('events tab');
+    await showTab(app, '材料索引');
+    assert.equal(await page.locator('.zk-file-link strong').textContent(), PAYLOAD);
+    await app.assertInert('materials tab');
+    await showTab(app, '待办期限');
+    assert.deepEqual(await page.locator('.task-label strong').allTextContents(), [PAYLOAD, PAYLOAD]);
+    await app.assertInert('tasks tab');
+    await app.command('案件面板').click();
+    await page.locator('.zk-inspector-tabs').waitFor();
+    await app.assertInert('inspector properties');
+    await page.locator('.zk-inspector-tab', { hasText: '期限与待办' }).click();
+    await page.locator('.zk-inspector-tab.active', { hasText: '期限与待办' }).waitFor();
+    await app.assertInert('inspector tasks');
+    await app.screenshot('injection-case-tasks');
+
+    // Every dialog of the ledger, filled with the payload.
+    await page.locator('.zk-inspector-tab', { hasText: '案件属性' }).click();
+    await page.locator('.zk-inspector [aria-label="编辑案件"]').click();
+    assert.equal(await modal.subtitle(), PAYLOAD);
+    assert.equal(await modal.field('title').inputValue(), PAYLOAD);
+    assert.equal(await modal.field('stage').inputValue(), PAYLOAD);
+    assert.equal(await modal.field('summary').inputValue(), PAYLOAD);
+    await app.assertInert('master-data dialog');
+    await page.keyboard.press('Escape');
+
+    await showTab(app, '办案流水');
+    await page.locator('[data-action="case:event-edit"]').first().click();
+    assert.equal(await modal.field('title').inputValue(), PAYLOAD);
+    assert.equal(await modal.field('participants').inputValue(), PAYLOAD);
+    await app.assertInert('event edit dialog');
+    await page.keyboard.press('Escape');
+
+    await showTab(app, '案卷概览');
+    await party.locator('[data-action="party:edit"]').click();
+    assert.equal(await modal.field('note').inputValue(), PAYLOAD);
+    await app.run(([{ mock }, text]) => mock.mockFailNext('party_save', { code: 'validation', message: text }), PAYLOAD);
+    await modal.button('保存').click();
+    await page.locator('[data-form-error]:not([hidden])').waitFor();
+    assert.equal(await modal.error().textContent(), PAYLOAD);
+    await app.assertInert('party dialog and its error line');
+    await page.keyboard.press('Escape');
+
+    await page.locator('[data-action="record:edit"]').click();
+    assert.equal(await modal.field('body').inputValue(), PAYLOAD);
+    await app.assertInert('work-record dialog');
+    await page.keyboard.press('Escape');
+
+    await party.locator('[data-action="party:delete"]').click();
+    assert.equal(await modal.root.locator('.confirm-message').textContent(), `确定删除「${PAYLOAD}」？历史流水不受影响。`);
+    await app.assertInert('party deletion');
+    await page.keyboard.press('Escape');
+    await page.locator('[data-action="case:archive"]').click();
+    assert.equal(await modal.root.locator('.confirm-message').textContent(), `归档「${PAYLOAD}」后不能再追加流水与材料，历史记录仍可查看和导出。`);
+    await app.assertInert('archive confirmation');
+    await page.keyboard.press('Escape');
+
+    // The quick record: a picked file named like markup, and a failure message that is.
+    await page.keyboard.press('Control+Shift+KeyR');
+    await queuePick(app, [`C:\\${PAYLOAD}`]);
+    await modal.root.locator('[data-pick-files]').click();
+    await modal.root.locator('.attachment-chip').waitFor();
+    assert.equal(await modal.root.locator('.attachment-name').textContent(), PAYLOAD);
+    assert.equal(await modal.root.locator('.attachment-chip').getAttribute('title'), `C:\\${PAYLOAD}`);
+    await app.assertInert('quick record with a picked file');
+    await modal.field('title').fill(PAYLOAD);
+    await app.run(([{ mock }, text]) => mock.mockFailNext('material_archive', { code: 'io', message: text }), PAYLOAD);
+    await modal.button('保存到办案流水').click();
+    await waitForToast(app, `记录已保存，但附件归档失败：${PAYLOAD}`);
+    await app.assertInert('archive failure toast');
+    await app.screenshot('injection-case-quick-record');
   });
 
   test('in the start-up failure panel', async (t) => {

@@ -313,7 +313,7 @@ describe('routing', () => {
 
     await app.run(([{ mock }]) => mock.mockInvoke('case_archive', { caseId: 'case-2' }));
     await change('<input type="checkbox" data-change-action="case:archived">', true);
-    await page.waitForFunction(() => document.querySelector('.zk-case-list-title small')?.textContent === '1 件');
+    await page.waitForFunction(() => document.querySelector('.zk-case-list-title small')?.textContent === '1 件（含归档）');
     assert.deepEqual(await app.run(([{ store }]) => store.state.caseFilter), { query: '', stage: '立案', includeArchived: true });
 
     await change('<select data-change-action="material:category"><option value="证据材料">证据材料</option></select>', '证据材料');

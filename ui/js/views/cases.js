@@ -1,61 +1,1150 @@
-// PLACEHOLDER — the case ledger view is built in a later step and replaces
-// this file wholesale. It offers what the page shell needs meanwhile: the
-// exports the shell calls, a reduced case list (search field, items that
-// select a case) and the actions that the shell's own command bar and
-// shortcuts raise, so that the page works and nothing is unregistered.
+// The case ledger: the case list panel, the four tab bodies of the case
+// document (overview, events, materials, tasks), the case inspector, and the
+// dialogs of the ledger (case master data, party, work record, quick record)
+// with archiving and restoring a case.
+//
+// The view never decides ownership, counts or versions: every write goes to
+// one command, and what is shown afterwards comes from the loaders of the
+// store reading the affected lists again. From a write's reply only the id of
+// a created or updated case (to select it) and the id of a created event (to
+// link its attachments) are used. No case is ever chosen on the user's
+// behalf.
+//
+// Markup is built with `html` only, so every text from the state is escaped.
+// Elements inside dialogs carry `data-…` hooks of their own, never
+// `data-action`: the page shell routes every `data-action` click in the
+// document, dialogs included.
 
-import { html, icon } from '../dom.js';
-import { openModal, toast } from '../dialogs.js';
-import { currentCase } from '../store.js';
+import { api, pickFiles } from '../api.js';
+import {
+  AMOUNT_ERROR,
+  EVENT_TYPE_LABELS,
+  EVENT_TYPE_OPTIONS,
+  MATERIAL_SOURCE_LABELS,
+  MATERIAL_STATUS_LABELS,
+  PARTY_ROLE_LABELS,
+  STAGE_OPTIONS,
+  TASK_KIND_LABELS,
+  centsToYuanInput,
+  eventSourceLabel,
+  formatDateTime,
+  formatMoney,
+  formatSize,
+  formatTime,
+  fromLocalInput,
+  html,
+  icon,
+  labelOf,
+  relativeDue,
+  setHtml,
+  toDateTimeInput,
+  yuanToCents,
+} from '../dom.js';
+import { confirmAction, errorText, formValues, openModal, setFormError, toast, withButtonBusy } from '../dialogs.js';
+import {
+  currentCase,
+  loadCaseData,
+  loadCases,
+  markSaved,
+  notify,
+  refreshCaseWorkspace,
+  selectCase,
+  setStatus,
+  state,
+} from '../store.js';
 
-function pending(title) {
-  return html`<div class="empty-state">
-  <div class="empty-state-icon">${icon('briefcase')}</div>
-  <h3>${title}</h3>
-  <p>待构建</p>
-</div>`;
+/** The user's display name, fixed in the front end (there is no user setting). */
+const USER_NAME = '苏言川';
+
+/** A recording more than this long after its occurrence is flagged as backfilled. */
+const BACKFILL_GAP_MS = 15 * 60 * 1000;
+
+const RECENT_EVENT_COUNT = 6;
+const OVERVIEW_TASK_COUNT = 5;
+const INSPECTOR_DEADLINE_COUNT = 3;
+
+/** Between the parts of the overview's meta line: a bar with an ideographic space on each side. */
+const META_SEPARATOR = '\u3000|\u3000';
+
+const NO_CASE_MESSAGE = '请先在左侧选择或新建一件案卷';
+const ARCHIVED_RECORDING_MESSAGE = '案卷已归档，恢复后才能继续记录';
+const TIME_FORMAT_ERROR = '实际发生时间格式不正确';
+const BACKFILL_HINT = '该记录将标记为「补记」，同时保留真实录入时间。';
+const CONTINUE_NOTE = '上一条已保存，可继续记下一条。';
+const EDIT_ATTACHMENT_HINT = '已有附件请到「材料索引」查看或重新归入，本对话框不修改归档原件。';
+
+const QUICK_RECORD_ATTACHMENTS = Object.freeze({ category: '其他', source: 'file', note: '快速记录附件' });
+
+const NEW_CASE_DEFAULTS = Object.freeze({
+  title: '',
+  caseNumber: '',
+  cause: '',
+  stage: '咨询',
+  representation: '原告代理人',
+  clientName: '',
+  opponentName: '',
+  court: '',
+  lawyer: USER_NAME,
+  amountCents: null,
+  commissionedOn: '',
+  summary: '',
+});
+
+const VISIBILITY_OPTIONS = Object.freeze([
+  Object.freeze({ value: 'internal', label: '内部备注（默认不进客户汇报）' }),
+  Object.freeze({ value: 'client', label: '客户可见' }),
+]);
+
+const RECORD_STATUS_OPTIONS = Object.freeze([
+  Object.freeze({ value: 'confirmed', label: '已确认' }),
+  Object.freeze({ value: 'draft', label: '草稿' }),
+]);
+
+/** The task groups of the tasks tab, in display order. */
+const TASK_GROUPS = Object.freeze([
+  Object.freeze({ status: 'open', label: '未完成' }),
+  Object.freeze({ status: 'candidate', label: '待确认候选' }),
+  Object.freeze({ status: 'done', label: '已完成' }),
+  Object.freeze({ status: 'cancelled', label: '已取消' }),
+]);
+
+// Class names come from these tables, never from data.
+const DUE_TONE_CLASSES = Object.freeze({ danger: 'task-due danger', warning: 'task-due warning', muted: 'task-due muted' });
+const MATERIAL_STATUS_TAGS = Object.freeze({ missing: 'tag tag-danger' });
+
+/**
+ * Parties whose phone numbers are shown in full. Kept for the life of the
+ * page, across repaints and case switches; never emptied.
+ */
+const revealedPartyIds = new Set();
+
+// ---------------------------------------------------------------------------
+// Small helpers.
+
+/** The loaded detail of the selected case, or null (also while another case's detail is still held). */
+function detailOf(currentState) {
+  const detail = currentState.caseDetail;
+  return detail && detail.id === currentState.selectedCaseId ? detail : null;
 }
 
-/** The case list panel (reduced). */
-export function renderCaseList(state) {
-  const items = state.cases.map(
-    (item) => html`<button type="button" class="${item.id === state.selectedCaseId ? 'zk-case-item active' : 'zk-case-item'}" data-action="case:select" data-case-id="${item.id}">
-  <span class="zk-case-item-title">${item.title}</span>
-  <span class="zk-case-item-meta">${item.cause || '未填案由'}</span>
-  <span class="zk-case-item-number mono">${item.caseNumber || '未填写案号'}</span>
-</button>`,
+const isActive = (item) => item?.status === 'active';
+const isOpenOrCandidate = (task) => task.status === 'open' || task.status === 'candidate';
+const orDash = (value) => (value === null || value === undefined || value === '' ? '—' : value);
+
+function disabledUnless(enabled) {
+  return enabled ? '' : html` disabled aria-disabled="true"`;
+}
+
+/** The last segment of a path, split at "/" or "\". */
+function fileNameOf(path) {
+  const parts = String(path ?? '').split(/[\\/]/);
+  return parts[parts.length - 1];
+}
+
+function optionList(options, selected) {
+  return options.map(
+    ({ value, label }) => html`<option value="${value}"${value === selected ? html` selected` : ''}>${label}</option>`,
   );
+}
+
+/**
+ * A failure after a dialog has done its write and closed: reported the way
+ * the page shell reports a failed click action (status bar in the error
+ * tone, error toast, repaint).
+ */
+function reportFailure(error) {
+  console.error(error);
+  setStatus(errorText(error), 'error');
+  toast(errorText(error), 'error');
+  notify();
+}
+
+/**
+ * A phone number as the party table shows it: "—" when empty, the whole
+ * (trimmed) number when revealed, "****" for four characters or fewer, else
+ * the first three characters, "****" and the last four.
+ */
+export function maskPhone(phone, revealed = false) {
+  const number = String(phone ?? '').trim();
+  if (number === '') return '—';
+  if (revealed) return number;
+  const characters = Array.from(number);
+  if (characters.length <= 4) return '****';
+  return `${characters.slice(0, 3).join('')}****${characters.slice(-4).join('')}`;
+}
+
+/**
+ * The status tag of a case: "已归档" outlined for an archived case; else its
+ * stage ("在办" when empty), in the warning tone for "开庭" and the brand
+ * tone otherwise.
+ */
+export function caseStatusTag(item) {
+  if (item?.status === 'archived') return html`<span class="tag tag-outline">已归档</span>`;
+  const stage = item?.stage || '在办';
+  return html`<span class="${stage === '开庭' ? 'tag tag-warning' : 'tag tag-brand'}">${stage}</span>`;
+}
+
+// ---------------------------------------------------------------------------
+// The case list panel.
+
+function caseDateLine(item) {
+  if (item.status === 'archived') return html`<span class="zk-case-item-date">已归档</span>`;
+  if (item.nextDueAt) {
+    const due = relativeDue(item.nextDueAt);
+    return html`<span class="${due.tone === 'danger' ? 'zk-case-item-date urgent' : 'zk-case-item-date'}">下一期限 ${due.text}</span>`;
+  }
+  return html`<span class="zk-case-item-date">${item.eventCount ?? 0} 条流水 · ${item.openTaskCount ?? 0} 项待办</span>`;
+}
+
+function caseListItem(item, selectedId) {
+  return html`<button type="button" class="${item.id === selectedId ? 'zk-case-item active' : 'zk-case-item'}" data-action="case:select" data-case-id="${item.id}">
+  <span class="zk-case-item-title">${item.title}</span>
+  <span class="zk-case-item-meta"><span class="zk-case-item-cause">${item.cause || '未填案由'}</span>${caseStatusTag(item)}</span>
+  <span class="zk-case-item-number mono">${item.caseNumber || '未填写案号'}</span>
+  ${caseDateLine(item)}
+</button>`;
+}
+
+/** The case list panel: title and counts, filters, the list and its footer. */
+export function renderCaseList(currentState) {
+  const { cases, caseFilter, selectedCaseId } = currentState;
+  const stageOptions = [{ value: '', label: '全部阶段' }, ...STAGE_OPTIONS.map((stage) => ({ value: stage, label: stage }))];
+  const list = cases.length
+    ? cases.map((item) => caseListItem(item, selectedCaseId))
+    : html`<div class="zk-case-empty">${icon('briefcase')}<span>暂无案件</span><button type="button" class="link" data-action="case:new">新建第一件案卷</button></div>`;
   return html`<aside class="zk-case-list">
   <div class="zk-case-list-head">
-    <div class="zk-case-list-title">案件 <small>${state.cases.length} 件</small></div>
+    <div class="zk-case-list-title">案件 <small>${cases.length} 件${caseFilter.includeArchived ? '（含归档）' : ''}</small></div>
     <div class="zk-case-filter">
-      <label class="search-input-wrap">${icon('search', 'icon icon-sm')}<input id="case-search" type="search" data-input-action="case:search" value="${state.caseFilter.query}" placeholder="搜索案件或案号" aria-label="搜索案件"></label>
+      <label class="search-input-wrap">${icon('search', 'icon icon-sm')}<input id="case-search" type="search" data-input-action="case:search" value="${caseFilter.query}" placeholder="搜索案件或案号" aria-label="搜索案件" autocomplete="off"></label>
+      <select id="case-stage-filter" class="select" data-change-action="case:stage" aria-label="案件阶段">${optionList(stageOptions, caseFilter.stage)}</select>
     </div>
+    <label class="zk-case-archive-toggle"><input id="case-archived-filter" type="checkbox" data-change-action="case:archived"${caseFilter.includeArchived ? html` checked` : ''}>含已归档</label>
   </div>
-  <div class="zk-case-scroll" data-scroll-region="case-list">${items}</div>
+  <div class="zk-case-scroll" data-scroll-region="case-list">${list}</div>
+  <div class="zk-list-footer"><span>更新于 ${formatTime(new Date())}</span><button type="button" class="link" data-action="case:new">${icon('plus')}新建</button></div>
 </aside>`;
 }
 
-export const renderSummary = () => html`<article class="case-document">${pending(currentCase()?.title ?? '案卷概览')}</article>`;
-export const renderEvents = () => pending('办案流水');
-export const renderCaseMaterials = () => pending('材料索引');
-export const renderCaseTasks = () => pending('待办期限');
-export const renderInspector = () => html`<aside class="zk-inspector">${pending('案件面板')}</aside>`;
+// ---------------------------------------------------------------------------
+// Pieces shared by the tabs and the inspector.
+
+function sectionHead(title, actions = '') {
+  return html`<div class="section-heading-row"><h3>${title}</h3>${actions ? html`<div class="head-actions">${actions}</div>` : ''}</div>`;
+}
+
+function documentHead(title, line, actions) {
+  return html`<header class="document-section-head">
+  <div><h2>${title}</h2><p>${line}</p></div>
+  <div class="head-actions">${actions}</div>
+</header>`;
+}
+
+/** An empty text, then for an archived case the sentence on how to go on, else a link. */
+function inlineEmpty(text, archived, archivedText, link) {
+  return html`<p class="inline-empty">${text}${archived ? archivedText : link}</p>`;
+}
+
+function properties(rows, className = 'zk-properties') {
+  return html`<dl class="${className}">${rows.map(
+    ([label, value]) => html`<div class="zk-property"><dt>${label}</dt><dd>${orDash(value)}</dd></div>`,
+  )}</dl>`;
+}
+
+function eventHeadline(event) {
+  return `${labelOf(EVENT_TYPE_LABELS, event.eventType)} · ${event.title}`;
+}
+
+/** The small line of a task: due time and kind, then assignee, basis and the AI mark when present. */
+function taskMeta(task) {
+  const parts = [`${formatDateTime(task.dueAt)} · ${labelOf(TASK_KIND_LABELS, task.kind)}`];
+  if (task.assignee) parts.push(` · ${task.assignee}`);
+  if (task.basis) parts.push(` · 依据：${task.basis}`);
+  if (task.source === 'ai_candidate') parts.push(' · AI 候选');
+  return parts.join('');
+}
+
+function taskToggle(task, idPrefix) {
+  return html`<input type="checkbox" id="${idPrefix}${task.id}" data-action="task:toggle" data-task-id="${task.id}"${
+    task.status === 'done' ? html` checked` : ''
+  }${task.status === 'cancelled' ? html` disabled aria-disabled="true"` : ''}>`;
+}
+
+function taskActions(task) {
+  return html`<div class="row-actions">${
+    task.status === 'candidate' ? html`<button type="button" class="link" data-action="task:confirm" data-task-id="${task.id}">确认</button>` : ''
+  }${
+    task.status === 'open' ? html`<button type="button" class="link" data-action="task:cancel" data-task-id="${task.id}">取消</button>` : ''
+  }<button type="button" class="link" data-action="task:edit" data-task-id="${task.id}">编辑</button></div>`;
+}
+
+/** One task row of the overview (without actions) or the tasks tab (with them). */
+function taskRow(task, withActions) {
+  const candidate = task.status === 'candidate';
+  const classes = candidate ? 'zk-task candidate' : task.status === 'done' ? 'zk-task done' : 'zk-task';
+  const due = relativeDue(task.dueAt);
+  const label = html`<strong>${task.title}</strong><small>${taskMeta(task)}</small>`;
+  return html`<div class="${classes}">
+  ${candidate ? html`<span class="tag tag-warning">候选</span>` : taskToggle(task, 'task-')}
+  ${candidate ? html`<div class="task-label">${label}</div>` : html`<label class="task-label" for="task-${task.id}">${label}</label>`}
+  <span class="${labelOf(DUE_TONE_CLASSES, due.tone, 'task-due')}">${due.text}</span>
+  ${withActions ? taskActions(task) : ''}
+</div>`;
+}
+
+// ---------------------------------------------------------------------------
+// Overview tab.
+
+function partyRows(parties) {
+  return parties.map((party) => {
+    const revealed = revealedPartyIds.has(party.id);
+    const hasPhone = String(party.phone ?? '').trim() !== '';
+    return html`<tr>
+  <td><strong>${party.name}</strong>${party.note ? html`<small>${party.note}</small>` : ''}</td>
+  <td>${labelOf(PARTY_ROLE_LABELS, party.role)}</td>
+  <td><span class="mono">${maskPhone(party.phone, revealed)}</span>${
+    hasPhone ? html`<button type="button" class="link link-inline" data-action="party:reveal" data-party-id="${party.id}">${revealed ? '隐藏' : '显示'}</button>` : ''
+  }</td>
+  <td>${party.organization || '—'}</td>
+  <td><div class="row-actions"><button type="button" class="link" data-action="party:edit" data-party-id="${party.id}">编辑</button><button type="button" class="link danger" data-action="party:delete" data-party-id="${party.id}">删除</button></div></td>
+</tr>`;
+  });
+}
+
+function partiesSection(detail) {
+  const parties = detail.parties ?? [];
+  const content = parties.length
+    ? html`<table class="zk-timeline zk-party-table">
+  <thead><tr><th>名称</th><th>角色</th><th>联系方式</th><th>单位</th><th><span class="sr-only">操作</span></th></tr></thead>
+  <tbody>${partyRows(parties)}</tbody>
+</table>`
+    : html`<p class="inline-empty">尚未登记当事人或联系人。</p>`;
+  return html`<section class="case-section">
+  ${sectionHead('当事人与联系人', html`<button type="button" class="btn btn-secondary btn-sm" data-action="party:new">${icon('plus')}添加联系人</button>`)}
+  ${content}
+</section>`;
+}
+
+function recentEventsSection(events, archived) {
+  const recent = events.slice(0, RECENT_EVENT_COUNT);
+  const content = recent.length
+    ? html`<table class="zk-timeline zk-recent-table">
+  <thead><tr><th>时间</th><th>事项</th><th>来源</th></tr></thead>
+  <tbody>${recent.map(
+    (event) => html`<tr>
+  <td class="mono">${formatDateTime(event.occurredAt)}</td>
+  <td><strong>${eventHeadline(event)}</strong>${event.summary ? html`<small>${event.summary}</small>` : ''}</td>
+  <td>${eventSourceLabel(event)}</td>
+</tr>`,
+  )}</tbody>
+</table>`
+    : inlineEmpty(
+        '本期还没有办案流水。',
+        archived,
+        '案卷已归档，恢复后可继续记录。',
+        html`<button type="button" class="link" data-action="case:quick-record">立即记一条</button>`,
+      );
+  return html`<section class="case-section">
+  ${sectionHead('近期办案流水', html`<button type="button" class="link" data-action="doc:tab" data-tab="events">查看全部${icon('chevron')}</button>`)}
+  ${content}
+</section>`;
+}
+
+function openTasksSection(tasks) {
+  const open = tasks.filter(isOpenOrCandidate).slice(0, OVERVIEW_TASK_COUNT);
+  return html`<section class="case-section">
+  ${sectionHead('未完成待办与期限', html`<button type="button" class="link" data-action="doc:tab" data-tab="tasks">查看全部</button>`)}
+  ${open.length ? html`<div class="task-list">${open.map((task) => taskRow(task, false))}</div>` : html`<p class="inline-empty">暂无未完成事项。</p>`}
+</section>`;
+}
+
+function recordsSection(records, archived) {
+  const content = records.length
+    ? records.map(
+        (record) => html`<div class="record-item">
+  <div class="record-head"><strong>${record.title}</strong>${
+    record.visibility === 'internal' ? html`<span class="tag tag-warning">内部备注</span>` : html`<span class="tag tag-brand">客户可见</span>`
+  }<span class="record-version">v${record.version}</span><button type="button" class="link" data-action="record:edit" data-record-id="${record.id}">编辑</button></div>
+  <div class="record-body">${record.body}</div>
+</div>`,
+      )
+    : html`<p class="inline-empty">尚未添加工作记录。内部备注默认不会进入客户汇报。</p>`;
+  return html`<section class="case-section">
+  ${sectionHead('律师工作记录', html`<button type="button" class="btn btn-secondary btn-sm" data-action="record:new"${disabledUnless(!archived)}>${icon('plus')}新增记录</button>`)}
+  ${content}
+</section>`;
+}
+
+/** The overview tab ("案卷概览"). */
+export function renderSummary(currentState) {
+  const detail = detailOf(currentState);
+  if (!detail) return '';
+  const archived = !isActive(detail);
+  const meta = [
+    `${detail.clientName || '未填写委托人'} · ${detail.representation || '未填写在案身份'}`,
+    META_SEPARATOR,
+    detail.court || '未填写受理机构',
+    META_SEPARATOR,
+  ];
+  return html`<article class="case-document">
+  ${archived ? html`<div class="archived-banner">${icon('lock')}<span>本案卷已归档，只读展示；恢复后才能继续追加记录。</span></div>` : ''}
+  <header class="zk-document-heading case-heading">
+    <div class="zk-document-kicker">案卷 / ${detail.caseNumber || '未编号'}</div>
+    <div class="case-heading-row">
+      <h1 class="zk-document-title">${detail.title}</h1>
+      <div class="case-heading-actions">
+        <button type="button" class="btn btn-secondary" data-action="case:edit">${icon('edit')}编辑主档</button>
+        ${
+          archived
+            ? html`<button type="button" class="btn btn-secondary" data-action="case:restore">${icon('refresh')}恢复案卷</button>`
+            : html`<button type="button" class="btn btn-secondary" data-action="case:archive">${icon('lock')}归档案卷</button>`
+        }
+      </div>
+    </div>
+    <div class="zk-document-meta case-meta">${meta}${caseStatusTag(detail)}</div>
+  </header>
+  <section class="case-section">
+    ${sectionHead('案件信息')}
+    ${properties(
+      [
+        ['委托人', detail.clientName],
+        ['对方当事人', detail.opponentName],
+        ['案由', detail.cause],
+        ['案件阶段', detail.stage],
+        ['在案身份', detail.representation],
+        ['承办律师', detail.lawyer],
+        ['委托日期', detail.commissionedOn],
+        ['标的额', formatMoney(detail.amountCents)],
+      ],
+      'zk-properties case-properties',
+    )}
+  </section>
+  <section class="case-section">
+    ${sectionHead('案情摘要')}
+    ${detail.summary ? html`<p class="zk-case-summary">${detail.summary}</p>` : html`<p class="inline-empty">尚未填写案情摘要。</p>`}
+  </section>
+  ${partiesSection(detail)}
+  ${recentEventsSection(currentState.events, archived)}
+  ${openTasksSection(currentState.caseTasks)}
+  ${recordsSection(currentState.caseRecords, archived)}
+</article>`;
+}
+
+// ---------------------------------------------------------------------------
+// Events tab.
+
+function eventMaterialChips(event) {
+  const materials = event.materials ?? [];
+  if (!materials.length) return '';
+  return html`<div class="event-materials">${materials.map(
+    (material) => html`<button type="button" class="material-chip" data-action="material:open" data-material-id="${material.id}" title="${material.originalName}">${icon('paperclip')}<span>${material.originalName}</span></button>`,
+  )}</div>`;
+}
+
+/** The events tab ("办案流水"). */
+export function renderEvents(currentState) {
+  const detail = detailOf(currentState);
+  if (!detail) return '';
+  const archived = !isActive(detail);
+  const events = currentState.events;
+  const content = events.length
+    ? html`<table class="zk-timeline zk-event-table">
+  <thead><tr><th>发生时间</th><th>事项</th><th>参与人</th><th>来源</th><th><span class="sr-only">操作</span></th></tr></thead>
+  <tbody>${events.map(
+    (event) => html`<tr>
+  <td><span class="mono">${formatDateTime(event.occurredAt)}</span><small>录入 ${formatDateTime(event.createdAt)}</small></td>
+  <td><strong>${eventHeadline(event)}</strong>${event.summary ? html`<small>${event.summary}</small>` : ''}${eventMaterialChips(event)}</td>
+  <td>${event.participants || '—'}</td>
+  <td>${eventSourceLabel(event)}</td>
+  <td><div class="row-actions"><button type="button" class="link" data-action="case:event-edit" data-event-id="${event.id}">编辑</button></div></td>
+</tr>`,
+  )}</tbody>
+</table>`
+    : inlineEmpty(
+        '还没有办案流水。',
+        archived,
+        '案卷已归档，恢复后可继续记录。',
+        html`<button type="button" class="link" data-action="case:quick-record">记录第一条</button>`,
+      );
+  return html`<section class="case-document case-document-flush">
+  ${documentHead(
+    '办案流水',
+    '按实际发生时间倒序；补记与实时记录分别标注。',
+    html`<button type="button" class="btn btn-primary" data-action="case:quick-record"${disabledUnless(!archived)}>${icon('plus')}快速记录</button>`,
+  )}
+  ${content}
+</section>`;
+}
+
+// ---------------------------------------------------------------------------
+// Materials tab.
+
+/** The materials tab ("材料索引"). */
+export function renderCaseMaterials(currentState) {
+  const detail = detailOf(currentState);
+  if (!detail) return '';
+  const archived = !isActive(detail);
+  const materials = currentState.caseMaterials;
+  const content = materials.length
+    ? html`<table class="zk-timeline zk-material-table">
+  <thead><tr><th>材料名称</th><th>类别</th><th>大小</th><th>归档时间</th><th>状态</th><th><span class="sr-only">操作</span></th></tr></thead>
+  <tbody>${materials.map(
+    (material) => html`<tr>
+  <td><button type="button" class="zk-file-link" data-action="material:open" data-material-id="${material.id}">${icon('file')}<span><strong>${material.originalName}</strong><small>${labelOf(MATERIAL_SOURCE_LABELS, material.source)} · ${material.eventTitle || '未关联事件'}</small></span></button></td>
+  <td>${material.category || '其他'}</td>
+  <td class="mono">${formatSize(material.sizeBytes)}</td>
+  <td class="mono">${formatDateTime(material.archivedAt)}</td>
+  <td><span class="${labelOf(MATERIAL_STATUS_TAGS, material.status, 'tag tag-brand')}">${labelOf(MATERIAL_STATUS_LABELS, material.status)}</span></td>
+  <td><div class="row-actions"><button type="button" class="link" data-action="material:reveal" data-material-id="${material.id}">定位</button>${
+    material.status === 'missing' ? html`<button type="button" class="link" data-action="material:relocate" data-material-id="${material.id}">重新定位</button>` : ''
+  }</div></td>
+</tr>`,
+  )}</tbody>
+</table>`
+    : inlineEmpty(
+        '案卷还没有材料。',
+        archived,
+        '案卷已归档，恢复后可继续归档。',
+        html`<button type="button" class="link" data-action="material:archive">选择文件归入案卷</button>`,
+      );
+  return html`<section class="case-document case-document-flush">
+  ${documentHead(
+    '案卷材料',
+    '原件保存在受控案卷目录，索引与案件、流水互链。',
+    html`<button type="button" class="btn btn-secondary" data-action="material:check">${icon('refresh')}检查缺失</button>
+<button type="button" class="btn btn-primary" data-action="material:archive"${disabledUnless(!archived)}>${icon('upload')}归入材料</button>`,
+  )}
+  ${content}
+</section>`;
+}
+
+// ---------------------------------------------------------------------------
+// Tasks tab.
+
+/** The tasks tab ("待办期限"). */
+export function renderCaseTasks(currentState) {
+  const detail = detailOf(currentState);
+  if (!detail) return '';
+  const archived = !isActive(detail);
+  const tasks = currentState.caseTasks;
+  const groups = TASK_GROUPS.map(({ status, label }) => {
+    const members = tasks.filter((task) => task.status === status);
+    if (!members.length) return '';
+    return html`<section class="task-group">
+  <h3 class="task-group-title">${label}<span class="task-group-count">${members.length}</span></h3>
+  ${members.map((task) => taskRow(task, true))}
+</section>`;
+  });
+  const content = tasks.length
+    ? groups
+    : inlineEmpty(
+        '暂无待办或期限。',
+        archived,
+        '案卷已归档，恢复后可继续新建。',
+        html`<button type="button" class="link" data-action="task:new" data-case-id="${detail.id}">新建第一条</button>`,
+      );
+  return html`<section class="case-document case-document-flush">
+  ${documentHead(
+    '待办与期限',
+    '人工创建的正式事项；AI 候选必须确认后才进入正式提醒。',
+    html`<button type="button" class="btn btn-primary" data-action="task:new" data-case-id="${detail.id}"${disabledUnless(!archived)}>${icon('plus')}新建待办</button>`,
+  )}
+  ${content}
+</section>`;
+}
+
+// ---------------------------------------------------------------------------
+// Inspector.
+
+function inspectorProperties(detail, tasks) {
+  const deadlines = tasks.filter((task) => task.status === 'open').slice(0, INSPECTOR_DEADLINE_COUNT);
+  const deadlineRows = deadlines.length
+    ? deadlines.map((task) => {
+        const due = relativeDue(task.dueAt);
+        return html`<div class="zk-deadline">
+  <div class="zk-deadline-title"><span>${task.title}</span><span class="${due.tone === 'danger' ? 'tag tag-danger' : 'tag tag-warning'}">${due.text}</span></div>
+  <small class="muted-text">${formatDateTime(task.dueAt)}${task.assignee ? ` · ${task.assignee}` : ''}</small>
+</div>`;
+      })
+    : html`<p class="muted-text">暂无期限。</p>`;
+  return html`<section class="zk-inspector-group">
+  <h3 class="zk-inspector-heading">案件信息<button type="button" class="icon-button" data-action="case:edit" aria-label="编辑案件" title="编辑案件">${icon('edit')}</button></h3>
+  ${properties([
+    ['案号', detail.caseNumber],
+    ['案由', detail.cause],
+    ['阶段', detail.stage],
+    ['委托人', detail.clientName],
+    ['身份', detail.representation],
+    ['机构', detail.court],
+    ['标的额', formatMoney(detail.amountCents)],
+    ['流水', `${detail.eventCount ?? 0} 条`],
+    ['材料', `${detail.materialCount ?? 0} 份`],
+  ])}
+</section>
+<section class="zk-inspector-group">
+  <h3 class="zk-inspector-heading">最近期限</h3>
+  <div>${deadlineRows}</div>
+</section>
+<p class="zk-note">基础台账完全离线；AI 会谈整理尚未接入，不影响当前记录与导出。</p>`;
+}
+
+function inspectorTasks(tasks) {
+  const open = tasks.filter(isOpenOrCandidate);
+  const rows = open.length
+    ? open.map((task) => {
+        const label = html`<strong>${task.title}</strong><small>${formatDateTime(task.dueAt)} · ${labelOf(TASK_KIND_LABELS, task.kind)}</small>`;
+        return task.status === 'candidate'
+          ? html`<div class="zk-task candidate"><span class="tag tag-warning">候选</span><div class="task-label">${label}</div></div>`
+          : html`<div class="zk-task">${taskToggle(task, 'inspector-task-')}<label class="task-label" for="inspector-task-${task.id}">${label}</label></div>`;
+      })
+    : html`<p class="muted-text">暂无未完成事项。</p>`;
+  return html`<section class="zk-inspector-group">
+  <h3 class="zk-inspector-heading">未完成事项</h3>
+  <div>${rows}</div>
+</section>`;
+}
+
+/** The case inspector ("案件面板"), the fourth column. */
+export function renderInspector(currentState) {
+  const detail = detailOf(currentState);
+  if (!detail) {
+    return html`<aside class="zk-inspector"><div class="zk-inspector-body"><p class="muted-text">未选择案卷。</p></div></aside>`;
+  }
+  const tab = currentState.inspectorTab === 'tasks' ? 'tasks' : 'properties';
+  const tabButton = (id, label) =>
+    html`<button type="button" role="tab" class="${tab === id ? 'zk-inspector-tab active' : 'zk-inspector-tab'}" aria-selected="${
+      tab === id ? 'true' : 'false'
+    }" data-action="ui:inspector-tab" data-tab="${id}">${label}</button>`;
+  return html`<aside class="zk-inspector" aria-label="案件面板">
+  <div class="zk-inspector-tabs" role="tablist">${tabButton('properties', '案件属性')}${tabButton('tasks', '期限与待办')}</div>
+  <div class="zk-inspector-body" data-scroll-region="inspector:${tab}">${
+    tab === 'tasks' ? inspectorTasks(currentState.caseTasks) : inspectorProperties(detail, currentState.caseTasks)
+  }</div>
+</aside>`;
+}
+
+// ---------------------------------------------------------------------------
+// Dialog plumbing.
+
+/**
+ * Wires a dialog form: the footer's primary button (`data-submit`) and the
+ * optional "保存并继续记" buttons run `save(button, options)`. When the
+ * primary button is the form's submit button (`dialogFooter` with
+ * `submitOnEnter`), Enter in a field saves as well; otherwise a submit of
+ * the form is ignored. The page never reloads. One save runs at a time;
+ * presses while it runs are ignored, so one confirmation sends one write.
+ */
+function wireSave(root, form, save) {
+  let saving = false;
+  const run = async (button, options) => {
+    if (saving) return;
+    saving = true;
+    try {
+      await save(button, options);
+    } finally {
+      saving = false;
+    }
+  };
+  const primary = root.querySelector('[data-submit]');
+  const submitOnEnter = primary.type === 'submit';
+  form.addEventListener('submit', (event) => {
+    event.preventDefault();
+    if (submitOnEnter && !primary.disabled) run(primary, {});
+  });
+  if (!submitOnEnter) primary.addEventListener('click', () => run(primary, {}));
+  for (const button of root.querySelectorAll('[data-save-continue]')) {
+    button.addEventListener('click', () => run(button, { keepOpen: true }));
+  }
+}
+
+/**
+ * Runs `write` with the button busy; a failure is shown in the form's error
+ * line (the dialog stays open with its inputs) and resolves to null.
+ */
+async function writeInDialog(form, button, busyText, write) {
+  setFormError(form, '');
+  try {
+    return await withButtonBusy(button, write, busyText);
+  } catch (error) {
+    setFormError(form, errorText(error));
+    return null;
+  }
+}
+
+function field(label, control, { required = false, full = false } = {}) {
+  return html`<label class="${full ? 'form-group full' : 'form-group'}"><span class="${required ? 'form-label required' : 'form-label'}">${label}</span>${control}</label>`;
+}
+
+function textInput(name, value, placeholder = '') {
+  return html`<input class="form-input" type="text" name="${name}" value="${value ?? ''}"${placeholder ? html` placeholder="${placeholder}"` : ''} autocomplete="off">`;
+}
+
+function selectInput(name, options, selected) {
+  return html`<select class="form-select" name="${name}">${optionList(options, selected)}</select>`;
+}
+
+/**
+ * "取消" (or `closeLabel`), any `extra` buttons, then the primary button:
+ * the form's submit button when `submitOnEnter`, a plain button otherwise.
+ */
+function dialogFooter(formId, submitLabel, { closeLabel = '取消', extra = '', submitOnEnter = false } = {}) {
+  const primary = submitOnEnter
+    ? html`<button type="submit" class="btn btn-primary" form="${formId}" data-submit>${submitLabel}</button>`
+    : html`<button type="button" class="btn btn-primary" data-submit>${submitLabel}</button>`;
+  return html`<button type="button" class="btn btn-secondary" data-modal-close>${closeLabel}</button>${extra}${primary}`;
+}
+
+const FORM_ERROR_LINE = html`<p class="form-error full" data-form-error hidden></p>`;
+
+// ---------------------------------------------------------------------------
+// The master-data dialog.
+
+function stageOptionsFor(stage) {
+  const options = STAGE_OPTIONS.map((value) => ({ value, label: value }));
+  if (stage && !STAGE_OPTIONS.includes(stage)) options.push({ value: stage, label: stage });
+  return options;
+}
+
+function openCaseDialog(existing) {
+  const values = existing ?? NEW_CASE_DEFAULTS;
+  const editing = Boolean(existing);
+  const formId = 'case-master-form';
+  const body = html`<form id="${formId}" class="form-grid" novalidate>
+  ${field('案件名称', textInput('title', values.title, '例如：韩朔诉许砚秋民间借贷纠纷'), { required: true, full: true })}
+  ${field('案号', textInput('caseNumber', values.caseNumber, '例如：（2026）京0105民初1234号'))}
+  ${field('案由', textInput('cause', values.cause, '例如：民间借贷纠纷'))}
+  ${field('案件阶段', selectInput('stage', stageOptionsFor(values.stage), values.stage))}
+  ${field('在案身份', textInput('representation', values.representation, '例如：原告代理人'))}
+  ${field('委托人', textInput('clientName', values.clientName, '自然人姓名或单位名称'))}
+  ${field('对方当事人', textInput('opponentName', values.opponentName))}
+  ${field('受理机构', textInput('court', values.court, '法院或仲裁机构'))}
+  ${field('承办律师', textInput('lawyer', values.lawyer))}
+  ${field(
+    '标的额（元）',
+    html`<input class="form-input" type="number" name="amount" min="0" step="0.01" value="${centsToYuanInput(values.amountCents)}" placeholder="非诉专项可留空">`,
+  )}
+  ${field('委托日期', html`<input class="form-input" type="date" name="commissionedOn" value="${values.commissionedOn ?? ''}">`)}
+  ${field(
+    '案情摘要',
+    html`<textarea class="form-textarea" name="summary" placeholder="简要记录争议事实与当前目标">${values.summary ?? ''}</textarea>`,
+    { full: true },
+  )}
+  ${FORM_ERROR_LINE}
+</form>`;
+
+  openModal({
+    title: editing ? '编辑案件主档' : '新建案件',
+    subtitle: editing ? existing.title : '案卷身份信息，可在建案后继续补充',
+    size: 'lg',
+    body,
+    footer: dialogFooter(formId, editing ? '保存修改' : '建立案卷', { submitOnEnter: true }),
+    onMount(root, close) {
+      const form = root.querySelector('form');
+      wireSave(root, form, async (button) => {
+        const typed = formValues(form);
+        // A number field holding text it cannot read reports an empty value;
+        // that is refused like any other unreadable amount, never saved as none.
+        const unreadable = form.elements.namedItem('amount').validity.badInput;
+        const amount = unreadable ? { error: AMOUNT_ERROR } : yuanToCents(typed.amount);
+        if (amount.error) {
+          setFormError(form, amount.error);
+          return;
+        }
+        const input = {
+          title: typed.title,
+          caseNumber: typed.caseNumber,
+          cause: typed.cause,
+          stage: typed.stage,
+          representation: typed.representation,
+          clientName: typed.clientName,
+          opponentName: typed.opponentName,
+          court: typed.court,
+          lawyer: typed.lawyer,
+          amountCents: amount.cents,
+          commissionedOn: typed.commissionedOn,
+          summary: typed.summary,
+        };
+        const saved = await writeInDialog(form, button, editing ? '保存中…' : '建立中…', () =>
+          editing ? api.caseUpdate(existing.id, input) : api.caseCreate(input),
+        );
+        if (!saved) return;
+        close();
+        try {
+          await loadCases();
+          await selectCase(saved.id);
+          markSaved();
+          toast(editing ? '案件主档已保存' : '案卷已建立');
+          notify();
+        } catch (error) {
+          reportFailure(error);
+        }
+      });
+    },
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Archiving and restoring.
+
+async function archiveCase() {
+  const current = currentCase();
+  if (!current) return;
+  const confirmed = await confirmAction({
+    title: '归档案卷',
+    message: `归档「${current.title}」后不能再追加流水与材料，历史记录仍可查看和导出。`,
+    confirmLabel: '归档',
+    danger: true,
+  });
+  if (!confirmed) return;
+  await api.caseArchive(current.id);
+  await loadCases();
+  await loadCaseData();
+  toast('案卷已归档');
+  notify();
+}
+
+async function restoreCase() {
+  const current = currentCase();
+  if (!current) return;
+  await api.caseRestore(current.id);
+  await loadCases();
+  await loadCaseData();
+  toast('案卷已恢复，可继续记录');
+  notify();
+}
+
+// ---------------------------------------------------------------------------
+// Parties.
+
+function findParty(partyId) {
+  return (detailOf(state)?.parties ?? []).find((party) => party.id === partyId) ?? null;
+}
+
+const PARTY_ROLE_OPTIONS = Object.freeze(
+  Object.entries(PARTY_ROLE_LABELS).map(([value, label]) => Object.freeze({ value, label })),
+);
+
+function openPartyDialog(current, party) {
+  const editing = Boolean(party);
+  const formId = 'case-party-form';
+  const body = html`<form id="${formId}" class="form-grid" novalidate>
+  ${field('姓名/名称', textInput('name', party?.name), { required: true })}
+  ${field('角色', selectInput('role', PARTY_ROLE_OPTIONS, party?.role ?? PARTY_ROLE_OPTIONS[0].value))}
+  ${field('联系方式', textInput('phone', party?.phone))}
+  ${field('单位/机构', textInput('organization', party?.organization))}
+  ${field('备注', textInput('note', party?.note), { full: true })}
+  ${FORM_ERROR_LINE}
+</form>`;
+  openModal({
+    title: editing ? '编辑联系人' : '添加联系人',
+    subtitle: current.title,
+    body,
+    footer: dialogFooter(formId, editing ? '保存' : '添加'),
+    onMount(root, close) {
+      const form = root.querySelector('form');
+      wireSave(root, form, async (button) => {
+        const typed = formValues(form);
+        const input = {
+          name: typed.name,
+          role: typed.role,
+          phone: typed.phone,
+          organization: typed.organization,
+          note: typed.note,
+          ...(editing ? { id: party.id } : {}),
+          caseId: current.id,
+        };
+        const saved = await writeInDialog(form, button, '保存中…', () => api.partySave(input));
+        if (!saved) return;
+        close();
+        try {
+          await refreshCaseWorkspace();
+          toast(editing ? '联系人已保存' : '联系人已添加');
+        } catch (error) {
+          reportFailure(error);
+        }
+      });
+    },
+  });
+}
+
+async function deleteParty(element) {
+  const party = findParty(element.dataset.partyId);
+  if (!party) return;
+  const confirmed = await confirmAction({
+    title: '删除联系人',
+    message: `确定删除「${party.name}」？历史流水不受影响。`,
+    confirmLabel: '删除',
+    danger: true,
+  });
+  if (!confirmed) return;
+  await api.partyDelete(party.id);
+  await refreshCaseWorkspace();
+  toast('联系人已删除');
+}
+
+// ---------------------------------------------------------------------------
+// Work records.
+
+function openRecordDialog(current, record) {
+  const editing = Boolean(record);
+  const formId = 'case-record-form';
+  const body = html`<form id="${formId}" class="form-grid" novalidate>
+  ${field('标题', textInput('title', record?.title), { required: true, full: true })}
+  ${field('可见范围', selectInput('visibility', VISIBILITY_OPTIONS, record?.visibility === 'client' ? 'client' : 'internal'))}
+  ${field('记录状态', selectInput('status', RECORD_STATUS_OPTIONS, record?.status === 'draft' ? 'draft' : 'confirmed'))}
+  ${field(
+    '正文',
+    html`<textarea class="form-textarea" name="body" rows="6" placeholder="记录办案判断、内部备忘或可以向客户说明的进展">${record?.body ?? ''}</textarea>`,
+    { full: true },
+  )}
+  ${FORM_ERROR_LINE}
+</form>`;
+  openModal({
+    title: editing ? '编辑工作记录' : '新增工作记录',
+    subtitle: current.title,
+    body,
+    footer: dialogFooter(formId, '保存'),
+    onMount(root, close) {
+      const form = root.querySelector('form');
+      wireSave(root, form, async (button) => {
+        const typed = formValues(form);
+        const input = {
+          ...(editing ? { id: record.id } : {}),
+          caseId: current.id,
+          title: typed.title,
+          body: typed.body,
+          visibility: typed.visibility,
+          status: typed.status,
+        };
+        const saved = await writeInDialog(form, button, '保存中…', () => api.workRecordSave(input));
+        if (!saved) return;
+        close();
+        try {
+          await loadCaseData();
+          markSaved();
+          notify();
+          toast('工作记录已保存');
+        } catch (error) {
+          reportFailure(error);
+        }
+      });
+    },
+  });
+}
+
+// ---------------------------------------------------------------------------
+// The quick record.
+
+/** The case the quick record would write into, or null after telling the user why not. */
+function writableCase() {
+  const current = currentCase();
+  if (!current) {
+    toast(NO_CASE_MESSAGE, 'error');
+    return null;
+  }
+  if (!isActive(current)) {
+    toast(ARCHIVED_RECORDING_MESSAGE, 'error');
+    return null;
+  }
+  return current;
+}
+
+function attachmentChips(paths) {
+  return paths.map(
+    (path, index) => html`<span class="attachment-chip" title="${path}">${icon('paperclip')}<span class="attachment-name">${fileNameOf(path)}</span><button type="button" class="icon-button" data-remove-attachment="${index}" aria-label="移除附件">${icon('close')}</button></span>`,
+  );
+}
+
+function openQuickRecord(current, event) {
+  const editing = Boolean(event);
+  const formId = 'case-quick-record-form';
+  const initialTime = toDateTimeInput(editing ? event.occurredAt : new Date());
+  const attachmentField = editing
+    ? html`<p class="form-hint full">${EDIT_ATTACHMENT_HINT}</p>`
+    : html`<div class="form-group full">
+  <div class="attachment-field-head"><span class="form-label">附件</span><button type="button" class="link" data-pick-files>${icon('paperclip')}选择文件</button></div>
+  <div class="attachment-preview" data-attachments></div>
+</div>`;
+  const body = html`<form id="${formId}" class="form-grid quick-record-form" novalidate>
+  ${field('事项类型', selectInput('eventType', EVENT_TYPE_OPTIONS, editing ? event.eventType : EVENT_TYPE_OPTIONS[0].value))}
+  <label class="form-group"><span class="form-label">实际发生时间</span><input class="form-input" type="datetime-local" name="occurredAt" value="${initialTime}" required><span class="form-hint" data-backfill-hint></span></label>
+  ${field('一句话记录', textInput('title', event?.title, '例如：与委托人确认开庭材料'), { required: true, full: true })}
+  ${field(
+    '补充说明',
+    html`<textarea class="form-textarea" name="summary" placeholder="可选：沟通要点、下一步、需补材料">${event?.summary ?? ''}</textarea>`,
+    { full: true },
+  )}
+  ${field('参与人', textInput('participants', event?.participants, '例如：苏言川、韩朔'), { full: true })}
+  ${attachmentField}
+  ${FORM_ERROR_LINE}
+  <p class="form-hint full quick-record-continued" data-continue-note hidden>${CONTINUE_NOTE}</p>
+</form>`;
+  const footer = dialogFooter(formId, editing ? '保存修改' : '保存到办案流水', {
+    closeLabel: '关闭',
+    submitOnEnter: true,
+    extra: editing ? '' : html`<button type="button" class="btn btn-secondary" data-save-continue>保存并继续记</button>`,
+  });
+
+  openModal({
+    title: editing ? '编辑办案记录' : '快速记录',
+    subtitle: current.title,
+    size: 'lg',
+    body,
+    footer,
+    onMount(root, close) {
+      const form = root.querySelector('form');
+      const timeInput = form.elements.namedItem('occurredAt');
+      const hint = form.querySelector('[data-backfill-hint]');
+      const chips = form.querySelector('[data-attachments]');
+      let paths = [];
+
+      const updateHint = () => {
+        const occurredAt = fromLocalInput(timeInput.value);
+        const backfilled = occurredAt !== '' && Date.now() - Date.parse(occurredAt) > BACKFILL_GAP_MS;
+        hint.textContent = backfilled ? BACKFILL_HINT : '';
+        hint.classList.toggle('warning', backfilled);
+      };
+      const showAttachments = () => {
+        if (chips) setHtml(chips, html`${attachmentChips(paths)}`);
+      };
+      timeInput.addEventListener('input', updateHint);
+      timeInput.addEventListener('change', updateHint);
+      updateHint();
+
+      if (chips) {
+        root.querySelector('[data-pick-files]').addEventListener('click', async () => {
+          try {
+            const picked = await pickFiles({ multiple: true });
+            for (const path of picked) if (!paths.includes(path)) paths.push(path);
+            showAttachments();
+          } catch (error) {
+            toast(errorText(error), 'error');
+          }
+        });
+        chips.addEventListener('click', (clicked) => {
+          const remove = clicked.target instanceof Element ? clicked.target.closest('[data-remove-attachment]') : null;
+          if (!remove) return;
+          paths = paths.filter((_, index) => index !== Number(remove.dataset.removeAttachment));
+          showAttachments();
+        });
+      }
+
+      wireSave(root, form, async (button, { keepOpen = false }) => {
+        const typed = formValues(form);
+        // An unchanged time field keeps the stored instant: the field shows
+        // minutes only, and re-sending them would move the event's time.
+        const occurredAt = editing && typed.occurredAt === initialTime ? event.occurredAt : fromLocalInput(typed.occurredAt);
+        if (!occurredAt) {
+          setFormError(form, TIME_FORMAT_ERROR);
+          return;
+        }
+        const input = {
+          caseId: current.id,
+          eventType: typed.eventType,
+          title: typed.title,
+          summary: typed.summary,
+          occurredAt,
+          participants: typed.participants,
+          source: 'manual',
+        };
+
+        if (editing) {
+          const saved = await writeInDialog(form, button, '保存中…', () => api.eventUpdate(event.id, input));
+          if (!saved) return;
+          close();
+          try {
+            await refreshCaseWorkspace();
+            toast('办案记录已更新');
+          } catch (error) {
+            reportFailure(error);
+          }
+          return;
+        }
+
+        const picked = [...paths];
+        let warning = '';
+        const created = await writeInDialog(form, button, '保存中…', async () => {
+          const saved = await api.eventCreate(input);
+          if (picked.length) {
+            try {
+              await api.materialArchive({ caseId: current.id, eventId: saved.id, ...QUICK_RECORD_ATTACHMENTS, paths: picked });
+            } catch (error) {
+              // The event stays saved; only its attachments are missing.
+              warning = `记录已保存，但附件归档失败：${errorText(error)}`;
+            }
+          }
+          return saved;
+        });
+        if (!created) return;
+
+        if (!keepOpen) close();
+        try {
+          await refreshCaseWorkspace();
+        } catch (error) {
+          reportFailure(error);
+        }
+        if (warning) toast(warning, 'error');
+        else if (picked.length) toast(`已保存流水并归档 ${picked.length} 份材料`);
+        else toast('已保存到当前案卷的办案流水');
+        if (!keepOpen || !form.isConnected) return;
+
+        form.elements.namedItem('title').value = '';
+        form.elements.namedItem('summary').value = '';
+        paths = [];
+        showAttachments();
+        timeInput.value = toDateTimeInput(new Date());
+        updateHint();
+        form.querySelector('[data-continue-note]').hidden = false;
+        form.elements.namedItem('title').focus();
+      });
+    },
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Actions.
 
 export const actions = Object.freeze({
-  'case:new': () => {
-    openModal({ title: '新建案件', subtitle: '案卷身份信息，可在建案后继续补充', body: pending('案件主档表单') });
-  },
-  'case:quick-record': () => {
+  'case:new': () => openCaseDialog(null),
+  'case:edit': () => {
     const current = currentCase();
-    if (!current) {
-      toast('请先在左侧选择或新建一件案卷', 'error');
-      return;
-    }
-    if (current.status !== 'active') {
-      toast('案卷已归档，恢复后才能继续记录', 'error');
-      return;
-    }
-    openModal({ title: '快速记录', subtitle: current.title, size: 'lg', body: pending('快速记录表单') });
+    if (current) openCaseDialog(current);
+  },
+  'case:archive': () => archiveCase(),
+  'case:restore': () => restoreCase(),
+  'case:quick-record': () => {
+    const current = writableCase();
+    if (current) openQuickRecord(current, null);
+  },
+  'case:event-edit': (element) => {
+    const event = state.events.find((item) => item.id === element.dataset.eventId);
+    if (!event) return;
+    const current = writableCase();
+    if (current) openQuickRecord(current, event);
+  },
+  'party:new': () => {
+    const current = currentCase();
+    if (current) openPartyDialog(current, null);
+  },
+  'party:edit': (element) => {
+    const current = currentCase();
+    const party = findParty(element.dataset.partyId);
+    if (current && party) openPartyDialog(current, party);
+  },
+  'party:delete': (element) => deleteParty(element),
+  'party:reveal': (element) => {
+    const id = element.dataset.partyId;
+    if (revealedPartyIds.has(id)) revealedPartyIds.delete(id);
+    else revealedPartyIds.add(id);
+    notify();
+  },
+  'record:new': () => {
+    const current = currentCase();
+    if (current) openRecordDialog(current, null);
+  },
+  'record:edit': (element) => {
+    const current = currentCase();
+    const record = state.caseRecords.find((item) => item.id === element.dataset.recordId);
+    if (current && record) openRecordDialog(current, record);
   },
 });
