@@ -44,6 +44,21 @@ function seedPayload([{ mock }, text]) {
   })();
 }
 
+/**
+ * Before the page starts: a stand-in for the window's script object whose
+ * commands go to the mock backend and whose file dialog answers from
+ * `window.__picks`, so that picked paths can carry the payload.
+ */
+function desktopShell(app) {
+  return app.page.evaluate(() => {
+    window.__picks = [];
+    window.qingheShell = {
+      invoke: async (command, args) => (await import('/js/mock-api.js')).mockInvoke(command, args),
+      open: async () => window.__picks.shift() ?? null,
+    };
+  });
+}
+
 describe('markup-looking texts stay text', () => {
   test('in the shell, every module, the about dialog, dialogs and toasts', async (t) => {
     const app = await suite.open(t, { beforeBoot: (opened) => opened.run(seedPayload, PAYLOAD) });
@@ -286,6 +301,107 @@ describe('markup-looking texts stay text', () => {
     await waitForToast(app, `记录已保存，但附件归档失败：${PAYLOAD}`);
     await app.assertInert('archive failure toast');
     await app.screenshot('injection-case-quick-record');
+  });
+
+  test('in the material library, the schedule and their dialogs', async (t) => {
+    const app = await suite.open(t, {
+      beforeBoot: async (opened) => {
+        await desktopShell(opened);
+        const caseId = await opened.run(seedPayload, PAYLOAD);
+        await opened.run(([{ mock }, id]) => {
+          mock.mockStore.materials.find((item) => item.caseId === id).status = 'missing';
+        }, caseId);
+      },
+    });
+    const { page } = app;
+
+    // The library: row, filters, search field.
+    await page.locator('.zk-module', { hasText: '材料归档' }).click();
+    await page.waitForSelector('.materials-table');
+    const row = page.locator('.materials-table tbody tr').first();
+    assert.equal(await row.locator('.material-file strong').textContent(), PAYLOAD);
+    assert.equal(await row.locator('.material-file strong').getAttribute('title'), PAYLOAD);
+    assert.equal(await row.locator('.material-note').textContent(), PAYLOAD);
+    assert.deepEqual(await row.locator('td').evaluateAll((cells) => cells.slice(1, 4).map((cell) => cell.innerText.split('\n'))), [
+      [PAYLOAD, `事件：${PAYLOAD}`],
+      [PAYLOAD],
+      [PAYLOAD],
+    ]);
+    assert.ok((await page.locator('.materials-case option').allTextContents()).includes(PAYLOAD));
+    await page.locator('#material-search').fill(PAYLOAD);
+    await page.waitForFunction(() => document.querySelectorAll('.materials-table tbody tr').length === 1);
+    assert.equal(await page.locator('#material-search').inputValue(), PAYLOAD);
+    await app.assertInert('material library');
+
+    // Relocation refused with a markup-looking message.
+    await app.run(([{ mock }, text]) => mock.mockFailNext('material_relocate', { code: 'conflict', message: text }), PAYLOAD);
+    await page.evaluate(() => window.__picks.push('/home/su/copy.docx'));
+    await row.locator('button', { hasText: '重新定位' }).click();
+    await page.waitForSelector('.status-error');
+    assert.equal(await page.locator('.status-text').textContent(), `重新定位失败：${PAYLOAD}`);
+    await app.assertInert('relocation error');
+
+    // The archive dialog: case option, event options, a picked file, the error line, the toast.
+    await app.command('归入材料').click();
+    const form = page.locator('.materials-archive-form');
+    const caseId = await form.locator('select[name="caseId"] option', { hasText: PAYLOAD }).first().getAttribute('value');
+    await form.locator('select[name="caseId"]').selectOption(caseId);
+    await form.locator('input[name="relation"][value="existing"]').check();
+    await page.waitForFunction(() => document.querySelectorAll('select[name="eventId"] option').length === 2);
+    const eventLabel = await form.locator('select[name="eventId"] option').nth(1).textContent();
+    assert.ok(eventLabel.endsWith(` · ${PAYLOAD} · ${PAYLOAD}`), eventLabel);
+    await form.locator('select[name="eventId"]').selectOption({ index: 1 });
+    await page.evaluate((text) => window.__picks.push([`/home/su/${text}`]), PAYLOAD);
+    await form.locator('[data-archive-pick]').click();
+    await page.waitForSelector('.archive-file-chip');
+    assert.equal(await form.locator('.archive-file-chip strong').textContent(), PAYLOAD);
+    assert.equal(await form.locator('.archive-file-chip button').getAttribute('aria-label'), `移除${PAYLOAD}`);
+    await app.run(([{ mock }, text]) => mock.mockFailNext('material_archive', { code: 'validation', message: text }), PAYLOAD);
+    await page.locator('.modal-footer [data-submit]').click();
+    await page.waitForFunction((text) => document.querySelector('.materials-archive-form [data-form-error]').textContent === text, PAYLOAD);
+    await app.assertInert('archive dialog');
+    await page.locator('.modal-footer [data-submit]').click();
+    await page.waitForSelector('#toast-root .toast >> text=已归入 1 份材料');
+    assert.equal(await page.locator('#toast-root .toast').last().textContent(), `已归入 1 份材料到「${PAYLOAD}」，并关联既有事件`);
+    await app.assertInert('archive toast');
+
+    // The schedule: calendar chip, day list, agenda, case filter.
+    await page.locator('.zk-module', { hasText: '日程与期限' }).click();
+    await page.waitForSelector('.schedule-grid');
+    const chip = page.locator('.calendar-event', { hasText: PAYLOAD });
+    assert.equal(await chip.textContent(), `09:30${PAYLOAD}`);
+    assert.equal(await chip.getAttribute('title'), `2026-03-03 09:30 ${PAYLOAD}：${PAYLOAD} · 负责人 ${PAYLOAD} · 依据 ${PAYLOAD}`);
+    assert.ok((await page.locator('#schedule-case-filter option').allTextContents()).includes(PAYLOAD));
+    await page.locator('.calendar-cell[data-date="2026-03-03"] .calendar-number').click();
+    const item = page.locator('.schedule-task').filter({ has: page.locator('.schedule-task-title', { hasText: PAYLOAD }) });
+    assert.equal(await item.locator('.schedule-task-title').textContent(), PAYLOAD);
+    assert.equal(await item.locator('input').getAttribute('aria-label'), `完成或恢复「${PAYLOAD}」`);
+    await app.assertInert('schedule month');
+    await app.screenshot('injection-schedule');
+
+    // The task dialog on the payload task: subtitle, case option, source events.
+    await chip.click();
+    await page.waitForSelector('.schedule-task-form');
+    assert.equal(await page.locator('.modal-subtitle').textContent(), PAYLOAD);
+    assert.equal(await page.locator('input[name="title"]').inputValue(), PAYLOAD);
+    assert.equal(await page.locator('textarea[name="note"]').inputValue(), PAYLOAD);
+    await page.waitForFunction(() => document.querySelectorAll('select[name="sourceEventId"] option').length === 2);
+    assert.match(await page.locator('select[name="sourceEventId"] option').nth(1).textContent(), /^2026-03-02 /);
+    await app.assertInert('task dialog');
+    await page.keyboard.press('Escape');
+
+    // The cancellation question names the task.
+    await item.locator('button', { hasText: '取消' }).click();
+    assert.equal(await page.locator('.confirm-message').textContent(), `取消「${PAYLOAD}」后不再计入未完成提醒，记录仍保留在案卷待办中。`);
+    await app.assertInert('cancel confirmation');
+    await page.keyboard.press('Escape');
+
+    await page.locator('.schedule-mode-switch button', { hasText: '议程' }).click();
+    await page.waitForSelector('.schedule-agenda-table');
+    const agendaRow = page.locator('.schedule-agenda-table tbody tr').filter({ has: page.locator('.schedule-agenda-title', { hasText: PAYLOAD }) });
+    assert.equal(await agendaRow.locator('.schedule-case-link').textContent(), PAYLOAD);
+    assert.equal(await agendaRow.locator('.tag').first().textContent(), PAYLOAD);
+    await app.assertInert('schedule agenda');
   });
 
   test('in the start-up failure panel', async (t) => {
