@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 export AFL_CC_COMPILER=GCC AFL_QUIET=1 AFL_DONT_OPTIMIZE=1
-cmake -S "$root" -B "$root/build/asan" -DCMAKE_CXX_COMPILER=afl-c++ -DCMAKE_BUILD_TYPE=Debug \
+cmake -S "$root" -B "$root/build/asan" -DCMAKE_CXX_COMPILER=afl-c++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DQINGHE_SANITIZE=ON -DQINGHE_WITH_SHELL=OFF -DQINGHE_BENCH=OFF -DQINGHE_AUTOMATION=ON -DQINGHE_FUZZ=ON >/dev/null
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done

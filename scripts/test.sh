@@ -13,7 +13,8 @@ step "setup"
 bash scripts/setup.sh test
 
 step "build (test build)"
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQINGHE_AUTOMATION=ON >/dev/null
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DQINGHE_AUTOMATION=ON >/dev/null
 cmake --build build/test -j "$jobs"
 
 step "tests (test build)"
