@@ -269,7 +269,8 @@ class App:
         """Types `text` into the field of `selector`, after emptying it."""
         def clear_and_type(element):
             self.session.clear(element)
-            self.session.send_keys(element, text)
+            if text:
+                self.session.send_keys(element, text)
         self.on_element(selector, clear_and_type)
         wait_for(lambda: self.value(selector) == text, TIMEOUT, what=f"{selector} to hold {text!r}")
 
