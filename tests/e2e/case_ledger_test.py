@@ -32,7 +32,7 @@ class CaseLedger(EndToEnd):
         self.assertEqual(app.text(".zk-empty-document h2"), "未选择案卷")
         self.assertEqual(app.status(), ["本地工作区就绪", False])
         self.assertEqual(app.text(".status-case"), "当前案卷：未选择案卷")
-        self.assertEqual(app.text(".status-path"), "qinghe-window-" + app.dir.split("qinghe-window-")[1] + "\\案卷 工作区")
+        self.assertEqual(app.text(".status-path"), os.path.basename(app.dir) + "\\案卷 工作区")
         for module in ("cases", "materials", "schedule", "reports"):
             self.assertIsNone(app.rail_count(module), module)
         self.assertTrue(app.present('.zk-toolbar [data-action="case:quick-record"][disabled]'))

@@ -41,15 +41,19 @@ class Deliverables(EndToEnd):
         app.wait_shown(".report-list-item.active", f"v{version}")
 
     def export(self, label, version):
+        """Exports the saved version through the confirmation; returns the
+        exported file's path as the backend recorded it."""
         app = self.app
-        app.click(f'[data-action="report:export"]', f"导出 {label}")
+        app.click('[data-action="report:export"]', f"导出 {label}")
         app.wait_text(".modal-title", "确认导出范围")
         message = app.text(".confirm-message")
         self.assertIn(f"格式 {label}；已保存 v{version}；", message)
         self.assertTrue(message.endswith("导出文件写入本地 exports 目录。"), message)
         app.confirm(f"导出 {label}")
-        toast = app.wait_text("#toast-root", f"已导出 {label}：")
-        return toast
+        app.wait_text("#toast-root", f"已导出 {label}：")
+        ((path,),) = app.db("SELECT export_path FROM deliverables WHERE version = ?", version)
+        app.wait_toast(f"已导出 {label}：{os.path.basename(path)}")
+        return path
 
     def test_work_log_generated_edited_saved_twice_and_exported(self):
         app = self.app
@@ -86,14 +90,12 @@ class Deliverables(EndToEnd):
 
         # -- Export v2 as DOCX, then as Markdown: no new version, two files.
         exports = os.path.join(app.workspace, "exports")
-        self.export("DOCX", 2)
-        docx = app.db("SELECT export_path FROM deliverables WHERE version = 2")[0][0]
+        docx = self.export("DOCX", 2)
         self.assertEqual(os.path.dirname(docx), exports)
         self.assertTrue(docx.endswith(".docx"), docx)
-        self.export("Markdown", 2)
-        ((markdown, exported_at),) = app.db("SELECT export_path, exported_at FROM deliverables WHERE version = 2")
-        self.assertIsNotNone(exported_at)
+        markdown = self.export("Markdown", 2)
         self.assertTrue(markdown.endswith(".md"), markdown)
+        self.assertEqual(app.db("SELECT count(*) FROM deliverables WHERE exported_at IS NOT NULL"), [(1,)])
         self.assertEqual(sorted(os.listdir(exports)), sorted([os.path.basename(docx), os.path.basename(markdown)]))
         self.assertEqual(app.db("SELECT count(*) FROM deliverables"), [(2,)])
         app.wait_shown(".report-list-item.active .report-list-export.exported", "已导出")

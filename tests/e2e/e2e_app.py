@@ -72,12 +72,15 @@ for (const element of document.querySelectorAll(selector)) {
 return null;
 """
 
+# The stub decides how it ends before it records the call, so that a test
+# which sees the record and then changes the decision affects only later calls.
 OPENER_STUB = """#!{python}
 # Stands in for the desktop's {name}: records its arguments as one JSON line.
 import json, os, sys
+status = 1 if os.path.exists({refuse!r}) else 0
 with open({log!r}, "a", encoding="utf-8") as log:
     log.write(json.dumps(["{name}"] + sys.argv[1:], ensure_ascii=False) + "\\n")
-sys.exit(1 if os.path.exists({refuse!r}) else 0)
+sys.exit(status)
 """
 
 
