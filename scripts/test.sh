@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the backend tests in
-# a normal and in a sanitizer build, the front-end tests, the window tests.
+# a normal and in a sanitizer build, the window tests, the end-to-end suite in
+# the real window, the front-end tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -18,7 +19,10 @@ cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_REL
 cmake --build build/test -j "$jobs"
 
 step "tests (test build)"
-ctest --test-dir build/test --output-on-failure -j "$jobs"
+ctest --test-dir build/test --output-on-failure -j "$jobs" -LE e2e
+
+step "end-to-end (the program in its real window)"
+ctest --test-dir build/test --output-on-failure -j "$jobs" -L e2e
 
 step "build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 bash scripts/asan-build.sh

@@ -9,24 +9,18 @@ every kind of answer crosses the bridge as the page expects it."""
 import argparse
 import json
 import os
-import socket
-import subprocess
 import sys
 import time
 import unittest
-import urllib.error
-import urllib.request
 
-from window_harness import Xvfb, descendants, end_tree, program_environment, scratch_dir, wait_for
+from window_harness import DriverProcess, Session, Xvfb, program_environment, scratch_dir, wait_for
 
 PROGRAM = None
 FIXTURE = None
-ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 REFUSED = "已拒绝：请求不是来自青禾案簿自己的页面"
 
 _xvfb = None
 _scratch = None
-_driver_process = None
 _driver = None
 _workspace = None
 _dialog_answers = [
@@ -36,106 +30,22 @@ _dialog_answers = [
 ]
 
 
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-class WebDriver:
-    """A minimal WebDriver client on loopback; every request has a deadline."""
-
-    def __init__(self, port):
-        self.base = f"http://127.0.0.1:{port}"
-        # Never send loopback traffic through a proxy from the environment.
-        self.opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
-
-    def request(self, method, path, body=None, timeout=60):
-        data = None if body is None else json.dumps(body).encode()
-        request = urllib.request.Request(self.base + path, data=data, method=method,
-                                         headers={"Content-Type": "application/json"})
-        try:
-            with self.opener.open(request, timeout=timeout) as response:
-                return json.loads(response.read() or b"null")["value"]
-        except urllib.error.HTTPError as error:
-            raise AssertionError(f"{method} {path}: {error.code} {error.read()[:500]!r}") from None
-
-    def ready(self):
-        try:
-            return self.request("GET", "/status", timeout=2).get("ready", False)
-        except (OSError, AssertionError):
-            return False
-
-
-class Session:
-    def __init__(self, driver, binary):
-        self.driver = driver
-        self.binary = binary
-        before = set(descendants(_driver_process.pid))
-        value = driver.request("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation"]}}}})
-        self.id = value["sessionId"]
-        self.capabilities = value["capabilities"]
-        self.app_pids = [pid for pid in set(descendants(_driver_process.pid)) - before
-                         if os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(binary)]
-        if len(self.app_pids) != 1:
-            raise AssertionError(f"expected the driver to start one {binary}, found {self.app_pids}")
-        self.request("POST", "/timeouts", {"script": 30000, "pageLoad": 10000})
-        wait_for(lambda: self.sync("return !!window.qingheShell && document.readyState") == "complete", 30,
-                 what="the page to load")
-
-    def request(self, method, path, body=None):
-        return self.driver.request(method, f"/session/{self.id}{path}", body)
-
-    def sync(self, script, *args):
-        return self.request("POST", "/execute/sync", {"script": script, "args": list(args)})
-
-    def run(self, body, *args):
-        """Runs an async function body in the page; returns its value or fails with its error."""
-        script = ("const done = arguments[arguments.length - 1];"
-                  "const args = Array.prototype.slice.call(arguments, 0, -1);"
-                  "const settle = (p) => Promise.resolve(p).then((value) => ({ value }), (error) => ({"
-                  "  rejected: error, type: typeof error,"
-                  "  plain: error !== null && typeof error === 'object' && Object.getPrototypeOf(error) === Object.prototype }));"
-                  f"(async () => {{ {body} }})().then((value) => done({{ ok: value }}),"
-                  "  (error) => done({ failed: String(error && error.stack || error) }));")
-        result = self.request("POST", "/execute/async", {"script": script, "args": list(args)})
-        if "failed" in result:
-            raise AssertionError(f"script failed: {result['failed']}")
-        return result.get("ok")
-
-    def element(self, selector):
-        return self.request("POST", "/element", {"using": "css selector", "value": selector})[ELEMENT]
-
-    def close(self):
-        """Ends the session; the program must end with it."""
-        self.driver.request("DELETE", f"/session/{self.id}")
-        wait_for(lambda: not any(os.path.exists(f"/proc/{pid}/exe") and
-                                 os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(self.binary)
-                                 for pid in self.app_pids), 20, what="the program to end with its session")
-
-
 def setUpModule():
-    global _xvfb, _scratch, _driver_process, _driver, _workspace
+    global _xvfb, _scratch, _driver, _workspace
     _scratch = scratch_dir()
     _xvfb = Xvfb().__enter__()
     _workspace = os.path.join(_scratch.name, "workspace")
     answers = os.path.join(_scratch.name, "dialog-answers.json")
     with open(answers, "w", encoding="utf-8") as handle:
         json.dump(_dialog_answers, handle, ensure_ascii=False)
-    port = free_port()
     env = program_environment(_xvfb.display, _scratch.name, QINGHE_WORKSPACE=_workspace,
                               QINGHE_TEST_DIALOG_ANSWERS=answers)
-    log = open(os.path.join(_scratch.name, "driver.log"), "wb")
-    _driver_process = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=env, stdin=subprocess.DEVNULL,
-                                       stdout=log, stderr=subprocess.STDOUT)
-    log.close()
-    _driver = WebDriver(port)
-    wait_for(_driver.ready, 30, what="WebKitWebDriver")
+    _driver = DriverProcess(env, os.path.join(_scratch.name, "driver.log"))
 
 
 def tearDownModule():
-    end_tree(_driver_process)
+    if _driver:
+        _driver.end()
     if _xvfb:
         _xvfb.__exit__(None, None, None)
     if _scratch:
@@ -167,7 +77,7 @@ class RealWindow(unittest.TestCase):
         wait_for(lambda: session.sync("return !!document.querySelector('[data-action=\"module:settings\"]')"), 20,
                  what="the page's rail")
         settings_button = session.element('[data-action="module:settings"]')
-        session.request("POST", f"/element/{settings_button}/click", {})
+        session.click(settings_button)
         text = wait_for(lambda: (lambda t: t if _workspace in t else None)(
             session.sync("return document.querySelector('.zk-settings-group')?.innerText || ''")), 20,
             what="the settings view with the workspace root")
