@@ -43,7 +43,7 @@ const std::string& pick(const std::vector<std::string>& ids) {
 std::string arguments(std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
   JsonWriter out;
   out.begin_object();
-  for (const auto& [key, value] : fields) out.field(key, value);
+  for (const auto& [key, value] : fields) out.key_text(key).string(value);
   out.end_object();
   return out.take();
 }
