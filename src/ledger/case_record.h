@@ -12,7 +12,7 @@
 namespace qinghe {
 
 // The fields of a case with their texts owned (CaseRecord) or borrowed from a
-// statement row or a CaseRecord (CaseRecordView, valid while that lives).
+// statement row (CaseRecordView, valid until the statement steps on).
 template <class Text>
 struct BasicCaseRecord {
   Text id;

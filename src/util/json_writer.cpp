@@ -152,9 +152,9 @@ void JsonWriter::before_value() {
   if (comma_before_value()) out_.push_back(',');
 }
 
-JsonWriter& JsonWriter::begin_object() {
+JsonWriter& JsonWriter::open(char bracket) {
   before_value();
-  out_.push_back('{');
+  out_.push_back(bracket);
   ++depth_;
   needs_comma_ = false;
   return *this;
@@ -162,23 +162,8 @@ JsonWriter& JsonWriter::begin_object() {
 
 // A container just closed is a value of the one around it, so whatever comes
 // next there needs a comma.
-JsonWriter& JsonWriter::end_object() {
-  out_.push_back('}');
-  --depth_;
-  needs_comma_ = true;
-  return *this;
-}
-
-JsonWriter& JsonWriter::begin_array() {
-  before_value();
-  out_.push_back('[');
-  ++depth_;
-  needs_comma_ = false;
-  return *this;
-}
-
-JsonWriter& JsonWriter::end_array() {
-  out_.push_back(']');
+JsonWriter& JsonWriter::close(char bracket) {
+  out_.push_back(bracket);
   --depth_;
   needs_comma_ = true;
   return *this;

@@ -33,10 +33,10 @@ class JsonWriter {
  public:
   JsonWriter() { out_.reserve(128); }
 
-  JsonWriter& begin_object();
-  JsonWriter& end_object();
-  JsonWriter& begin_array();
-  JsonWriter& end_array();
+  JsonWriter& begin_object() { return open('{'); }
+  JsonWriter& end_object() { return close('}'); }
+  JsonWriter& begin_array() { return open('['); }
+  JsonWriter& end_array() { return close(']'); }
   // Writes an object key; the next value call writes its value.
   JsonWriter& key(JsonKey name);
   // The same for a key known only at run time, escaped like any string.
@@ -76,6 +76,8 @@ class JsonWriter {
   // comma is due, and marks the open container as holding a value.
   bool comma_before_value();
   void before_value();
+  JsonWriter& open(char bracket);
+  JsonWriter& close(char bracket);
   std::string out_;
   int depth_ = 0;             // open objects and arrays
   bool needs_comma_ = false;  // whether the innermost open one already holds a value
