@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/bench_workspace.h"
+#include "support/command_pairs.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   qinghe::bench::bench_workspace();  // generate before timing anything
+  qinghe::bench::side_connection();  // open before timing anything, see its comment
   PairReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

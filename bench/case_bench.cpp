@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "db/transaction.h"
 #include "db/workspace_db.h"
+#include "ledger/ledger_sql.h"
 #include "support/bench_workspace.h"
 #include "support/command_pairs.h"
 #include "util/ids.h"
@@ -13,61 +15,6 @@
 
 namespace qinghe::bench {
 namespace {
-
-constexpr const char* kCaseColumns =
-    "c.id, c.title, c.case_number, c.cause, c.stage, c.representation, c.client_name, c.opponent_name, c.court, "
-    "c.lawyer, c.amount_cents, c.commissioned_on, c.summary, c.status, c.created_at, c.updated_at";
-
-const std::string kListCasesSql = fill(
-    "SELECT {}, "
-    "(SELECT COUNT(*) FROM case_parties p WHERE p.case_id = c.id), "
-    "(SELECT COUNT(*) FROM case_events e WHERE e.case_id = c.id), "
-    "(SELECT COUNT(*) FROM materials m WHERE m.case_id = c.id AND m.status = 'archived'), "
-    "(SELECT COUNT(*) FROM task_deadlines t WHERE t.case_id = c.id AND t.status = 'open'), "
-    "(SELECT MIN(t.due_at) FROM task_deadlines t WHERE t.case_id = c.id AND t.status = 'open') "
-    "FROM cases c "
-    "WHERE (:include_archived = 1 OR c.status = 'active') "
-    "AND (:stage = '' OR c.stage = :stage) "
-    "AND (:query = '' OR c.title LIKE :like ESCAPE '\\' "
-    "OR c.case_number LIKE :like ESCAPE '\\' "
-    "OR c.client_name LIKE :like ESCAPE '\\' "
-    "OR c.opponent_name LIKE :like ESCAPE '\\' "
-    "OR c.cause LIKE :like ESCAPE '\\') "
-    "ORDER BY c.updated_at DESC",
-    {kCaseColumns});
-const std::string kLoadCaseSql = fill("SELECT {} FROM cases c WHERE c.id = ?1", {kCaseColumns});
-constexpr const char* kPartySelect = "SELECT id, case_id, name, role, phone, organization, note, created_at, updated_at";
-const std::string kCasePartiesSql = fill(
-    "{} FROM case_parties WHERE case_id = ?1 "
-    "ORDER BY CASE role WHEN 'client' THEN 0 WHEN 'opponent' THEN 1 WHEN 'contact' THEN 2 ELSE 3 END, created_at",
-    {kPartySelect});
-constexpr const char* kCaseFiguresSql =
-    "SELECT (SELECT COUNT(*) FROM case_events WHERE case_id = ?1), "
-    "(SELECT COUNT(*) FROM materials WHERE case_id = ?1 AND status = 'archived'), "
-    "(SELECT COUNT(*) FROM task_deadlines WHERE case_id = ?1 AND status = 'open'), "
-    "(SELECT MIN(due_at) FROM task_deadlines WHERE case_id = ?1 AND status = 'open')";
-constexpr const char* kInsertCaseSql =
-    "INSERT INTO cases (id, title, case_number, cause, stage, representation, client_name, "
-    "opponent_name, court, lawyer, amount_cents, commissioned_on, summary, status, created_at, updated_at) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, 'active', ?14, ?14)";
-constexpr const char* kInsertCasePartySql =
-    "INSERT INTO case_parties (id, case_id, name, role, phone, organization, note, created_at, updated_at) "
-    "VALUES (?1, ?2, ?3, ?4, '', '', '', ?5, ?5)";
-constexpr const char* kUpdateCaseSql =
-    "UPDATE cases SET title = ?2, case_number = ?3, cause = ?4, stage = ?5, "
-    "representation = ?6, client_name = ?7, opponent_name = ?8, court = ?9, "
-    "lawyer = ?10, amount_cents = ?11, commissioned_on = ?12, summary = ?13, "
-    "updated_at = ?14 WHERE id = ?1";
-constexpr const char* kArchiveCaseSql = "UPDATE cases SET status = 'archived', updated_at = ?2 WHERE id = ?1";
-constexpr const char* kRestoreCaseSql = "UPDATE cases SET status = 'active', updated_at = ?2 WHERE id = ?1";
-const std::string kLoadPartySql = fill("{} FROM case_parties WHERE id = ?1", {kPartySelect});
-constexpr const char* kInsertPartySql =
-    "INSERT INTO case_parties (id, case_id, name, role, phone, organization, note, created_at, updated_at) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)";
-constexpr const char* kUpdatePartySql =
-    "UPDATE case_parties SET name = ?3, role = ?4, phone = ?5, organization = ?6, note = ?7, updated_at = ?8 "
-    "WHERE id = ?1 AND case_id = ?2";
-constexpr const char* kDeletePartySql = "DELETE FROM case_parties WHERE id = ?1";
 
 // Cases made by the create benchmark carry this title. They are removed when
 // the program ends, not while it runs: other benchmarks may still pick ids
@@ -85,27 +32,10 @@ void remove_created_cases_at_exit() {
   (void)registered;
 }
 
-void run_or_die(Statement& statement) {
-  if (!statement.run()) std::abort();
-}
-
-Connection& side_connection() {
-  static Connection db = [] {
-    auto opened = open_workspace_db(bench_workspace().root);
-    if (!opened) std::abort();
-    return std::move(*opened);
-  }();
-  return db;
-}
-
 // What every case command answers with: the case, its parties, its figures.
 void read_case_detail(Connection& db, const std::string& case_id) {
-  for (const std::string_view sql : {std::string_view(kLoadCaseSql), std::string_view(kCasePartiesSql),
-                                     std::string_view(kCaseFiguresSql)}) {
-    Statement statement = prepare_or_die(db, sql);
-    statement.bind(1, case_id);
-    read_all_rows(statement);
-  }
+  for (const std::string_view sql : {std::string_view(kLoadCaseSql), std::string_view(kCasePartiesSql), kCaseFiguresSql})
+    read_rows_by_id(db, sql, case_id);
 }
 
 // The case ids in turn, each side with its own counter.
@@ -183,7 +113,7 @@ const bool registered = [] {
         const std::string id = new_id();
         const std::string now = now_timestamp();
         {
-          if (!db.execute("BEGIN DEFERRED")) std::abort();
+          Transaction transaction = Transaction::begin(db).value();
           Statement insert = prepare_or_die(db, kInsertCaseSql);
           insert.bind(1, id).bind(14, now);
           bind_case_input(insert, kCreatedTitle);
@@ -193,7 +123,7 @@ const bool registered = [] {
           run_or_die(party);
           party.bind(1, new_id()).bind(2, id).bind(3, "李四").bind(4, "opponent").bind(5, now);
           run_or_die(party);
-          if (!db.execute("COMMIT")) std::abort();
+          if (!transaction.commit()) std::abort();
         }
         read_case_detail(db, id);
       });
@@ -207,9 +137,7 @@ const bool registered = [] {
       },
       [](Connection& db) {
         const std::string& id = bench_workspace().case_ids[updated_case_index(update_raw)];
-        Statement load = prepare_or_die(db, kLoadCaseSql);
-        load.bind(1, id);
-        read_all_rows(load);
+        read_rows_by_id(db, kLoadCaseSql, id);
         Statement update = prepare_or_die(db, kUpdateCaseSql);
         update.bind(1, id).bind(14, now_timestamp());
         bind_case_input(update, "张三诉李四买卖合同纠纷");
@@ -218,7 +146,7 @@ const bool registered = [] {
       });
 
   static std::atomic<std::size_t> archive_command{0}, archive_raw{0}, restore_command{0}, restore_raw{0};
-  const auto status_raw = [](const char* sql, const std::string& id, Connection& db) {
+  const auto status_raw = [](std::string_view sql, const std::string& id, Connection& db) {
     Statement update = prepare_or_die(db, sql);
     update.bind(1, id).bind(2, now_timestamp());
     run_or_die(update);
@@ -250,22 +178,18 @@ const bool registered = [] {
       },
       [party_of](Connection& db) {
         const auto [party, case_id] = party_of(party_raw);
-        Statement load_case = prepare_or_die(db, kLoadCaseSql);
-        load_case.bind(1, case_id);
-        read_all_rows(load_case);
+        read_rows_by_id(db, kLoadCaseSql, case_id);
         Statement update = prepare_or_die(db, kUpdatePartySql);
         update.bind(1, party).bind(2, case_id).bind(3, "王芳").bind(4, "contact").bind(5, "13800138000")
             .bind(6, "上海远航贸易有限公司").bind(7, "").bind(8, now_timestamp());
         run_or_die(update);
-        Statement load = prepare_or_die(db, kLoadPartySql);
-        load.bind(1, party);
-        read_all_rows(load);
+        read_rows_by_id(db, kLoadPartySql, party);
       });
 
   // Each delete removes a party that was inserted for it just before, on
-  // both sides, so the workspace keeps its parties.
-  const auto insert_spare_party = [](Connection& db, const std::string& id) {
-    Statement insert = prepare_or_die(db, kInsertPartySql);
+  // both sides through the side connection, so the workspace keeps its parties.
+  const auto insert_spare_party = [](const std::string& id) {
+    Statement insert = prepare_or_die(side_connection(), kInsertPartySql);
     insert.bind(1, id).bind(2, bench_workspace().case_ids[0]).bind(3, "临时").bind(4, "other").bind(5, "")
         .bind(6, "").bind(7, "").bind(8, now_timestamp());
     run_or_die(insert);
@@ -274,12 +198,12 @@ const bool registered = [] {
       "party_delete",
       [insert_spare_party] {
         const std::string id = new_id();
-        insert_spare_party(side_connection(), id);
+        insert_spare_party(id);
         return CommandCall{"party_delete", fill(R"({"partyId":"{}"})", {id})};
       },
       [insert_spare_party](Connection& db) {
         const std::string id = new_id();
-        insert_spare_party(db, id);
+        insert_spare_party(id);
         Statement remove = prepare_or_die(db, kDeletePartySql);
         remove.bind(1, id);
         run_or_die(remove);

@@ -16,6 +16,8 @@
 #include "app/workspace_setup.h"
 #include "commands/invoke.h"
 #include "db/workspace_db.h"
+#include "ledger/ledger_sql.h"
+#include "reports/deliverable_sql.h"
 #include "reports/docx_document.h"
 #include "support/bench_workspace.h"
 #include "support/command_pairs.h"
@@ -28,22 +30,15 @@ extern char** environ;
 namespace qinghe::bench {
 namespace {
 
-constexpr std::string_view kDeliverableSelect =
-    "SELECT d.id, d.case_id, c.title, d.kind, d.title, d.period_start, d.period_end, d.body, d.format, "
-    "d.options_json, d.source_refs_json, d.version, d.created_at, d.updated_at, d.exported_at, d.export_path "
-    "FROM deliverables d JOIN cases c ON c.id = d.case_id";
-
-std::string select_where(std::string_view tail) { return std::string(kDeliverableSelect) + " " + std::string(tail); }
-
-const std::string& pick(const std::vector<std::string>& ids) {
-  static std::atomic<std::size_t> next{0};
-  return ids[next++ % ids.size()];
+// The ids in turn, each side of a pair with its own counter.
+const std::string& pick(const std::vector<std::string>& ids, std::atomic<std::size_t>& counter) {
+  return ids[counter++ % ids.size()];
 }
 
 std::string arguments(std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
   JsonWriter out;
   out.begin_object();
-  for (const auto& [key, value] : fields) out.field(key, value);
+  for (const auto& [key, value] : fields) out.key_text(key).string(value);
   out.end_object();
   return out.take();
 }
@@ -53,83 +48,87 @@ void fail(const std::string& message) {
   std::abort();
 }
 
+constexpr std::string_view kSavedTitle = "办案日志 · 某某借款纠纷（2025-01-01 至 2025-12-31）";
+constexpr std::string_view kSavedBody = "# 办案日志\n\n## 办案流水\n\n- 与委托人电话沟通";
+// The options and source references as the decoded input stores them: compact, keys sorted.
+constexpr std::string_view kSavedOptions =
+    R"({"eventTypes":[],"includeAttachments":false,"includeContacts":false,"includeInternal":false,"stage":""})";
+constexpr std::string_view kSavedSourceRefs =
+    R"([{"id":"e1","kind":"event","title":"电话","version":"2025-01-01T00:00:00.000Z"}])";
+
+void list_raw(Connection& db, std::string_view case_id) {
+  Statement list = prepare_or_die(db, kListDeliverablesSql);
+  list.bind(":case_id", case_id);
+  read_all_rows(list);
+}
+
+// The statements of one save, each finished before the next starts, as the
+// command runs them: the case, the next version, the insert, the row read back.
+void save_raw(Connection& db, const std::string& case_id) {
+  read_rows_by_id(db, kLoadCaseSql, case_id);
+  std::int64_t next = 0;
+  {
+    Statement version = prepare_or_die(db, kNextVersionSql);
+    version.bind(1, case_id).bind(2, "work_log");
+    if (!version.step().value_or(false)) fail("no version");
+    next = version.integer(0);
+  }
+  const std::string id = new_id();
+  Statement insert = prepare_or_die(db, kInsertDeliverableSql);
+  insert.bind(1, id)
+      .bind(2, case_id)
+      .bind(3, "work_log")
+      .bind(4, kSavedTitle)
+      .bind(5, "2024-12-31T16:00:00.000Z")
+      .bind(6, "2025-12-31T15:59:59.999Z")
+      .bind(7, kSavedBody)
+      .bind(8, "markdown")
+      .bind(9, kSavedOptions)
+      .bind(10, kSavedSourceRefs)
+      .bind(11, next)
+      .bind(12, now_timestamp());
+  run_or_die(insert);
+  read_rows_by_id(db, kLoadDeliverableSql, id);
+}
+
 const bool versions_registered = [] {
   register_command_pair(
       "report_list_all", [] { return CommandCall{"report_list", R"({"caseId":""})"}; },
-      [](Connection& db) {
-        Statement list = prepare_or_die(
-            db, select_where("WHERE (:case_id = '' OR d.case_id = :case_id) ORDER BY d.created_at DESC"));
-        list.bind(":case_id", "");
-        read_all_rows(list);
-      });
+      [](Connection& db) { list_raw(db, ""); });
+
+  static std::atomic<std::size_t> list_command{0}, list_raw_counter{0};
   register_command_pair(
       "report_list_case",
-      [] { return CommandCall{"report_list", arguments({{"caseId", pick(bench_workspace().case_ids)}})}; },
-      [](Connection& db) {
-        Statement list = prepare_or_die(
-            db, select_where("WHERE (:case_id = '' OR d.case_id = :case_id) ORDER BY d.created_at DESC"));
-        list.bind(":case_id", pick(bench_workspace().case_ids));
-        read_all_rows(list);
-      });
+      [] {
+        return CommandCall{"report_list", arguments({{"caseId", pick(bench_workspace().case_ids, list_command)}})};
+      },
+      [](Connection& db) { list_raw(db, pick(bench_workspace().case_ids, list_raw_counter)); });
+
+  static std::atomic<std::size_t> get_command{0}, get_raw{0};
   register_command_pair(
       "report_get",
       [] {
-        return CommandCall{"report_get", arguments({{"deliverableId", pick(bench_workspace().deliverable_ids)}})};
+        return CommandCall{"report_get",
+                           arguments({{"deliverableId", pick(bench_workspace().deliverable_ids, get_command)}})};
       },
-      [](Connection& db) {
-        Statement get = prepare_or_die(db, select_where("WHERE d.id = ?1"));
-        get.bind(1, pick(bench_workspace().deliverable_ids));
-        read_all_rows(get);
-      });
+      [](Connection& db) { read_rows_by_id(db, kLoadDeliverableSql, pick(bench_workspace().deliverable_ids, get_raw)); });
+
+  static std::atomic<std::size_t> save_command{0}, save_raw_counter{0};
   register_command_pair(
       "report_save",
       [] {
-        const std::string& case_id = pick(bench_workspace().case_ids);
-        return CommandCall{
-            "report_save",
-            R"({"input":{"caseId":")" + case_id +
-                R"(","kind":"work_log","title":"办案日志 · 某某借款纠纷（2025-01-01 至 2025-12-31）",)"
-                R"("periodStart":"2024-12-31T16:00:00.000Z","periodEnd":"2025-12-31T15:59:59.999Z",)"
-                R"("body":"# 办案日志\n\n## 办案流水\n\n- 与委托人电话沟通",)"
-                R"("options":{"eventTypes":[],"includeAttachments":false,"includeContacts":false,"includeInternal":false,"stage":""},)"
-                R"("sourceRefs":[{"id":"e1","kind":"event","title":"电话","version":"2025-01-01T00:00:00.000Z"}]}})"};
+        JsonWriter input;
+        input.begin_object().key("input").begin_object()
+            .field("caseId", pick(bench_workspace().case_ids, save_command))
+            .field("kind", "work_log")
+            .field("title", kSavedTitle)
+            .field("periodStart", "2024-12-31T16:00:00.000Z")
+            .field("periodEnd", "2025-12-31T15:59:59.999Z")
+            .field("body", kSavedBody);
+        input.key("options").raw(kSavedOptions).key("sourceRefs").raw(kSavedSourceRefs).end_object().end_object();
+        return CommandCall{"report_save", input.take()};
       },
-      [](Connection& db) {
-        const std::string& case_id = pick(bench_workspace().case_ids);
-        Statement load_case = prepare_or_die(db, "SELECT c.id, c.title, c.case_number, c.cause, c.stage, "
-                                                 "c.representation, c.client_name, c.opponent_name, c.court, c.lawyer, "
-                                                 "c.amount_cents, c.commissioned_on, c.summary, c.status, c.created_at, "
-                                                 "c.updated_at FROM cases c WHERE c.id = ?1");
-        load_case.bind(1, case_id);
-        read_all_rows(load_case);
-        Statement version = prepare_or_die(
-            db, "SELECT COALESCE(MAX(version), 0) + 1 FROM deliverables WHERE case_id = ?1 AND kind = ?2");
-        version.bind(1, case_id).bind(2, "work_log");
-        if (!version.step().value_or(false)) fail("no version");
-        const std::int64_t next = version.integer(0);
-        const std::string id = new_id();
-        Statement insert = prepare_or_die(
-            db,
-            "INSERT INTO deliverables (id, case_id, kind, title, period_start, period_end, body, format, options_json, "
-            "source_refs_json, version, created_at, updated_at) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?12)");
-        insert.bind(1, id)
-            .bind(2, case_id)
-            .bind(3, "work_log")
-            .bind(4, "办案日志 · 某某借款纠纷（2025-01-01 至 2025-12-31）")
-            .bind(5, "2024-12-31T16:00:00.000Z")
-            .bind(6, "2025-12-31T15:59:59.999Z")
-            .bind(7, "# 办案日志\n\n## 办案流水\n\n- 与委托人电话沟通")
-            .bind(8, "markdown")
-            .bind(9, R"({"eventTypes":[],"includeAttachments":false,"includeContacts":false,"includeInternal":false,"stage":""})")
-            .bind(10, R"([{"id":"e1","kind":"event","title":"电话","version":"2025-01-01T00:00:00.000Z"}])")
-            .bind(11, next)
-            .bind(12, now_timestamp());
-        if (!insert.run()) fail("insert");
-        Statement get = prepare_or_die(db, select_where("WHERE d.id = ?1"));
-        get.bind(1, id);
-        read_all_rows(get);
-      });
+      [](Connection& db) { save_raw(db, pick(bench_workspace().case_ids, save_raw_counter)); });
   return true;
 }();
 

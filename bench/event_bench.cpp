@@ -4,9 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
-
 #include "db/workspace_db.h"
 #include "ledger/event_store.h"
+#include "ledger/ledger_sql.h"
 #include "support/bench_workspace.h"
 #include "support/command_pairs.h"
 #include "util/ids.h"
@@ -16,94 +16,29 @@
 namespace qinghe::bench {
 namespace {
 
-constexpr const char* kEventColumns =
-    "id, case_id, event_type, title, summary, occurred_at, created_at, updated_at, participants, status, source, "
-    "backfilled";
-// The form the list runs when a case is given.
-const std::string kListEventsSql = fill(
-    "SELECT {} FROM case_events "
-    "WHERE case_id = :case_id "
-    "AND (:from = '' OR occurred_at >= :from) "
-    "AND (:to = '' OR occurred_at <= :to) "
-    "AND (:query = '' OR title LIKE :like OR summary LIKE :like OR participants LIKE :like) "
-    "AND (:types = '[]' OR event_type IN (SELECT value FROM json_each(:types))) "
-    "ORDER BY occurred_at DESC, created_at DESC",
-    {kEventColumns});
-constexpr const char* kEventMaterialsSql =
-    "SELECT id, original_name, status FROM materials WHERE event_id = ?1 ORDER BY archived_at";
-const std::string kLoadEventSql = fill("SELECT {} FROM case_events WHERE id = ?1", {kEventColumns});
-constexpr const char* kLoadCaseSql =
-    "SELECT c.id, c.title, c.case_number, c.cause, c.stage, c.representation, c.client_name, c.opponent_name, "
-    "c.court, c.lawyer, c.amount_cents, c.commissioned_on, c.summary, c.status, c.created_at, c.updated_at "
-    "FROM cases c WHERE c.id = ?1";
-constexpr const char* kUpdateEventSql =
-    "UPDATE case_events SET event_type = ?2, title = ?3, summary = ?4, occurred_at = ?5, "
-    "updated_at = ?6, participants = ?7, backfilled = ?8 WHERE id = ?1";
-constexpr const char* kWorkRecordColumns =
-    "id, case_id, event_id, title, body, visibility, status, version, created_at, updated_at, confirmed_at";
-const std::string kListWorkRecordsSql =
-    fill("SELECT {} FROM work_records WHERE case_id = ?1 ORDER BY updated_at DESC", {kWorkRecordColumns});
-const std::string kLoadWorkRecordSql = fill("SELECT {} FROM work_records WHERE id = ?1", {kWorkRecordColumns});
-constexpr const char* kUpdateWorkRecordSql =
-    "UPDATE work_records SET event_id = ?2, title = ?3, body = ?4, visibility = ?5, status = ?6, "
-    "version = version + 1, updated_at = ?7, confirmed_at = ?8 WHERE id = ?1";
-constexpr const char* kInsertWorkRecordSql =
-    "INSERT INTO work_records (id, case_id, event_id, title, body, visibility, status, version, created_at, "
-    "updated_at, confirmed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?8, ?9)";
-
 constexpr const char* kTitle = "与委托人电话沟通案件进展";
 constexpr const char* kSummary = "委托人确认了付款时间线，并同意补充银行流水作为证据。";
 constexpr const char* kParticipants = "张三、李四";
 constexpr const char* kOccurredAt = "2025-06-01T02:00:00.000Z";
 
-void run_or_die(Statement& statement) {
-  if (!statement.run()) std::abort();
-}
-
-void load_case_raw(Connection& db, const std::string& case_id) {
-  Statement statement = prepare_or_die(db, kLoadCaseSql);
-  statement.bind(1, case_id);
-  read_all_rows(statement);
-}
-
-// The list statement, then one materials query per listed event.
+// The list statement (the form run when a case is given), each event's row
+// read and then its materials, as the list is written.
 void list_events_raw(Connection& db, const std::string& case_id, std::string_view from, std::string_view to,
                      std::string_view types) {
-  Statement list = prepare_or_die(db, kListEventsSql);
+  Statement list = prepare_or_die(db, kListCaseEventsSql);
   list.bind(":case_id", case_id).bind(":from", from).bind(":to", to).bind(":query", "").bind(":like", "%%")
       .bind(":types", types);
-  std::vector<std::string> ids;
-  sqlite3_stmt* raw = list.handle();
-  for (;;) {
-    auto more = list.step();
-    if (!more) std::abort();
-    if (!*more) break;
-    ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
-    for (int column = 1; column < 12; ++column) {
-      if (column == 11) {
-        benchmark::DoNotOptimize(sqlite3_column_int64(raw, column));
-      } else {
-        std::string copy(reinterpret_cast<const char*>(sqlite3_column_text(raw, column)),
-                         static_cast<std::size_t>(sqlite3_column_bytes(raw, column)));
-        benchmark::DoNotOptimize(copy.data());
-      }
-    }
-  }
   Statement materials = prepare_or_die(db, kEventMaterialsSql);
-  for (const std::string& id : ids) {
+  while (read_one_row(list)) {
     materials.reset();
-    materials.bind(1, id);
+    materials.bind(1, list.text_view(0));
     read_all_rows(materials);
   }
 }
 
 void load_event_raw(Connection& db, const std::string& event_id) {
-  Statement event = prepare_or_die(db, kLoadEventSql);
-  event.bind(1, event_id);
-  read_all_rows(event);
-  Statement materials = prepare_or_die(db, kEventMaterialsSql);
-  materials.bind(1, event_id);
-  read_all_rows(materials);
+  read_rows_by_id(db, kLoadEventSql, event_id);
+  read_rows_by_id(db, kEventMaterialsSql, event_id);
 }
 
 std::string event_input_json(const std::string& case_id) {
@@ -115,15 +50,6 @@ std::string event_input_json(const std::string& case_id) {
 const std::string& write_case() {
   const auto& ids = bench_workspace().case_ids;
   return ids[std::min<std::size_t>(2, ids.size() - 1)];
-}
-
-Connection& side_connection() {
-  static Connection db = [] {
-    auto opened = open_workspace_db(bench_workspace().root);
-    if (!opened) std::abort();
-    return std::move(*opened);
-  }();
-  return db;
 }
 
 // The updates change one event and one record of the write case, made on
@@ -155,12 +81,10 @@ std::string record_input_json(const std::string& id, const std::string& case_id)
 }
 
 void save_record_raw(Connection& db, const std::string& id, const std::string& case_id, bool update) {
-  load_case_raw(db, case_id);
+  read_rows_by_id(db, kLoadCaseSql, case_id);
   const std::string now = now_timestamp();
   if (update) {
-    Statement load = prepare_or_die(db, kLoadWorkRecordSql);
-    load.bind(1, id);
-    read_all_rows(load);
+    read_rows_by_id(db, kLoadWorkRecordSql, id);
     Statement write = prepare_or_die(db, kUpdateWorkRecordSql);
     write.bind(1, id).bind_null(2).bind(3, "阅卷笔记").bind(4, kSummary).bind(5, "client").bind(6, "confirmed")
         .bind(7, now).bind(8, now);
@@ -171,9 +95,7 @@ void save_record_raw(Connection& db, const std::string& id, const std::string& c
         .bind(7, "confirmed").bind(8, now).bind(9, now);
     run_or_die(write);
   }
-  Statement reload = prepare_or_die(db, kLoadWorkRecordSql);
-  reload.bind(1, id);
-  read_all_rows(reload);
+  read_rows_by_id(db, kLoadWorkRecordSql, id);
 }
 
 const bool registered = [] {
@@ -198,7 +120,7 @@ const bool registered = [] {
       "event_create",
       [] { return CommandCall{"event_create", fill(R"({"input":{}})", {event_input_json(write_case())})}; },
       [](Connection& db) {
-        load_case_raw(db, write_case());
+        read_rows_by_id(db, kLoadCaseSql, write_case());
         const std::string now = now_timestamp();
         auto id = insert_event(db, NewEvent{write_case(), "phone", kTitle, kSummary, kOccurredAt, kParticipants,
                                             "manual", now});
@@ -215,7 +137,7 @@ const bool registered = [] {
       [](Connection& db) {
         const std::string& id = updated_event();
         load_event_raw(db, id);
-        load_case_raw(db, write_case());
+        read_rows_by_id(db, kLoadCaseSql, write_case());
         Statement update = prepare_or_die(db, kUpdateEventSql);
         update.bind(1, id).bind(2, "phone").bind(3, kTitle).bind(4, kSummary).bind(5, kOccurredAt)
             .bind(6, now_timestamp()).bind(7, kParticipants).bind(8, 1);
@@ -226,11 +148,7 @@ const bool registered = [] {
   register_command_pair(
       "work_record_list big case (1k records)",
       [] { return CommandCall{"work_record_list", fill(R"({"caseId":"{}"})", {bench_workspace().big_case_id})}; },
-      [](Connection& db) {
-        Statement list = prepare_or_die(db, kListWorkRecordsSql);
-        list.bind(1, bench_workspace().big_case_id);
-        read_all_rows(list);
-      });
+      [](Connection& db) { read_rows_by_id(db, kListWorkRecordsSql, bench_workspace().big_case_id); });
 
   register_command_pair(
       "work_record_save new",

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "db/workspace_db.h"
+#include "ledger/ledger_sql.h"
 #include "support/bench_workspace.h"
 #include "support/command_pairs.h"
-#include "db/workspace_db.h"
 #include "util/ids.h"
 #include "util/text.h"
 #include "util/time.h"
@@ -14,37 +15,6 @@
 namespace qinghe::bench {
 namespace {
 
-constexpr std::string_view kTaskSelect =
-    "SELECT t.id, t.case_id, t.kind, t.title, t.due_at, t.reminder_at, t.assignee, t.note, t.basis, t.status, "
-    "t.source, t.source_event_id, t.created_at, t.updated_at, t.completed_at, c.title, "
-    "(SELECT e.title FROM case_events e WHERE e.id = t.source_event_id) "
-    "FROM task_deadlines t INNER JOIN cases c ON c.id = t.case_id";
-constexpr std::string_view kListTasksTemplate =
-    "{} WHERE {}"
-    " AND (:from = '' OR t.due_at >= :from)"
-    " AND (:to = '' OR t.due_at <= :to)"
-    " AND ((:statuses != '[]' AND t.status IN (SELECT value FROM json_each(:statuses)))"
-    " OR (:statuses = '[]' AND (:include_candidates = 1 OR t.status != 'candidate')))"
-    " AND (:kinds = '[]' OR t.kind IN (SELECT value FROM json_each(:kinds)))"
-    " ORDER BY t.due_at ASC, t.created_at ASC";
-const std::string kListTasksSql = fill(kListTasksTemplate, {kTaskSelect, "(:case_id = '' OR t.case_id = :case_id)"});
-// The form the list runs when a case is given.
-const std::string kListCaseTasksSql = fill(kListTasksTemplate, {kTaskSelect, "t.case_id = :case_id"});
-const std::string kLoadTaskSql = fill("{} WHERE t.id = ?1", {kTaskSelect});
-constexpr std::string_view kLoadCaseSql =
-    "SELECT c.id, c.title, c.case_number, c.cause, c.stage, c.representation, c.client_name, c.opponent_name, "
-    "c.court, c.lawyer, c.amount_cents, c.commissioned_on, c.summary, c.status, c.created_at, c.updated_at "
-    "FROM cases c WHERE c.id = ?1";
-constexpr std::string_view kInsertTaskSql =
-    "INSERT INTO task_deadlines (id, case_id, kind, title, due_at, reminder_at, assignee, note, basis, status, "
-    "source, source_event_id, created_at, updated_at, completed_at) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?13, NULL)";
-constexpr std::string_view kUpdateTaskSql =
-    "UPDATE task_deadlines SET kind = ?2, title = ?3, due_at = ?4, reminder_at = ?5, assignee = ?6, note = ?7, "
-    "basis = ?8, source = ?9, source_event_id = ?10, updated_at = ?11 WHERE id = ?1";
-constexpr std::string_view kSetTaskStatusSql =
-    "UPDATE task_deadlines SET status = ?2, completed_at = ?3, updated_at = ?4 WHERE id = ?1";
-constexpr std::string_view kConfirmTaskSql = "UPDATE task_deadlines SET status = 'open', updated_at = ?2 WHERE id = ?1";
 // Not a command's statement: turns the confirm benchmark's task back into a
 // candidate before each confirmation, on both sides of the pair alike.
 constexpr std::string_view kMakeCandidateSql = "UPDATE task_deadlines SET status = 'candidate' WHERE id = ?1";
@@ -53,22 +23,6 @@ constexpr std::string_view kMakeCandidateSql = "UPDATE task_deadlines SET status
 constexpr std::string_view kMonthFrom = "2025-02-28T16:00:00.000Z";
 constexpr std::string_view kMonthTo = "2025-03-31T15:59:59.999Z";
 constexpr std::string_view kNewDueAt = "2099-01-01T01:00:00.000Z";
-
-void run_statement(Statement& statement) {
-  if (!statement.run()) std::abort();
-}
-
-void load_task_rows(Connection& db, std::string_view task_id) {
-  Statement load = prepare_or_die(db, kLoadTaskSql);
-  load.bind(1, task_id);
-  read_all_rows(load);
-}
-
-void load_case_rows(Connection& db, std::string_view case_id) {
-  Statement load = prepare_or_die(db, kLoadCaseSql);
-  load.bind(1, case_id);
-  read_all_rows(load);
-}
 
 void list_rows(Connection& db, std::string_view case_id, std::string_view from, std::string_view to) {
   Statement list = prepare_or_die(db, case_id.empty() ? kListTasksSql : kListCaseTasksSql);
@@ -113,10 +67,11 @@ const WritableTasks& writable_tasks() {
   return tasks;
 }
 
-void make_candidate(Connection& db, std::string_view task_id) {
-  Statement reset = prepare_or_die(db, kMakeCandidateSql);
+// Through the side connection on both sides, before the command's own connection is opened.
+void make_candidate(std::string_view task_id) {
+  Statement reset = prepare_or_die(side_connection(), kMakeCandidateSql);
   reset.bind(1, task_id);
-  run_statement(reset);
+  run_or_die(reset);
 }
 
 std::string task_input_json(std::string_view case_id, std::string_view due_at) {
@@ -147,14 +102,14 @@ const bool registered = [] {
       },
       [](Connection& db) {
         const std::string& case_id = bench_workspace().case_ids[2];
-        load_case_rows(db, case_id);
+        read_rows_by_id(db, kLoadCaseSql, case_id);
         const std::string id = new_id();
         Statement insert = prepare_or_die(db, kInsertTaskSql);
         insert.bind(1, id).bind(2, case_id).bind(3, "deadline").bind(4, "提交补充证据材料").bind(5, kNewDueAt)
             .bind(6, "2025-03-01T01:00:00.000Z").bind(7, "苏言川").bind(8, "").bind(9, "《民事诉讼法》第六十八条")
             .bind(10, "open").bind(11, "manual").bind_null(12).bind(13, now_timestamp());
-        run_statement(insert);
-        load_task_rows(db, id);
+        run_or_die(insert);
+        read_rows_by_id(db, kLoadTaskSql, id);
       });
 
   register_command_pair(
@@ -166,14 +121,14 @@ const bool registered = [] {
       },
       [](Connection& db) {
         const std::string& task_id = writable_tasks().to_update;
-        load_task_rows(db, task_id);
-        load_case_rows(db, bench_workspace().big_case_id);
+        read_rows_by_id(db, kLoadTaskSql, task_id);
+        read_rows_by_id(db, kLoadCaseSql, bench_workspace().big_case_id);
         Statement update = prepare_or_die(db, kUpdateTaskSql);
         update.bind(1, task_id).bind(2, "deadline").bind(3, "提交补充证据材料").bind(4, "2025-03-10T01:00:00.000Z")
             .bind(5, "2025-03-01T01:00:00.000Z").bind(6, "苏言川").bind(7, "").bind(8, "《民事诉讼法》第六十八条")
             .bind(9, "manual").bind_null(10).bind(11, now_timestamp());
-        run_statement(update);
-        load_task_rows(db, task_id);
+        run_or_die(update);
+        read_rows_by_id(db, kLoadTaskSql, task_id);
       });
 
   register_command_pair(
@@ -183,29 +138,28 @@ const bool registered = [] {
       },
       [](Connection& db) {
         const std::string& task_id = writable_tasks().to_set_status;
-        load_task_rows(db, task_id);
+        read_rows_by_id(db, kLoadTaskSql, task_id);
         const std::string now = now_timestamp();
         Statement update = prepare_or_die(db, kSetTaskStatusSql);
         update.bind(1, task_id).bind(2, "done").bind(3, now).bind(4, now);
-        run_statement(update);
-        load_task_rows(db, task_id);
+        run_or_die(update);
+        read_rows_by_id(db, kLoadTaskSql, task_id);
       });
 
   register_command_pair(
       "task_confirm",
       [] {
-        static Connection db = open_workspace_db(bench_workspace().root).value();
-        make_candidate(db, writable_tasks().to_confirm);
+        make_candidate(writable_tasks().to_confirm);
         return CommandCall{"task_confirm", fill(R"({"taskId":"{}"})", {writable_tasks().to_confirm})};
       },
       [](Connection& db) {
         const std::string& task_id = writable_tasks().to_confirm;
-        make_candidate(db, task_id);
-        load_task_rows(db, task_id);
+        make_candidate(task_id);
+        read_rows_by_id(db, kLoadTaskSql, task_id);
         Statement confirm = prepare_or_die(db, kConfirmTaskSql);
         confirm.bind(1, task_id).bind(2, now_timestamp());
-        run_statement(confirm);
-        load_task_rows(db, task_id);
+        run_or_die(confirm);
+        read_rows_by_id(db, kLoadTaskSql, task_id);
       });
   return true;
 }();

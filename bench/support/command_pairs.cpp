@@ -21,25 +21,51 @@ Statement prepare_or_die(Connection& db, std::string_view sql) {
   return std::move(*statement);
 }
 
-void read_all_rows(Statement& statement) {
+void read_rows_by_id(Connection& db, std::string_view sql, std::string_view id) {
+  Statement statement = prepare_or_die(db, sql);
+  statement.bind(1, id);
+  read_all_rows(statement);
+}
+
+void run_or_die(Statement& statement) {
+  if (auto ran = statement.run(); !ran) {
+    std::fprintf(stderr, "bench: %s\n", ran.error().display_text().c_str());
+    std::abort();
+  }
+}
+
+Connection& side_connection() {
+  static Connection db = [] {
+    auto opened = open_workspace_db(bench_workspace().root);
+    if (!opened) std::abort();
+    return std::move(*opened);
+  }();
+  return db;
+}
+
+bool read_one_row(Statement& statement) {
+  auto more = statement.step();
+  if (!more) {
+    std::fprintf(stderr, "bench: %s\n", more.error().display_text().c_str());
+    std::abort();
+  }
+  if (!*more) return false;
   sqlite3_stmt* raw = statement.handle();
   const int columns = sqlite3_column_count(raw);
-  for (;;) {
-    auto more = statement.step();
-    if (!more) {
-      std::fprintf(stderr, "bench: %s\n", more.error().display_text().c_str());
-      std::abort();
+  for (int column = 0; column < columns; ++column) {
+    if (sqlite3_column_type(raw, column) == SQLITE_INTEGER) {
+      benchmark::DoNotOptimize(sqlite3_column_int64(raw, column));
+    } else {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, column));
+      std::string copy(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, column)));
+      benchmark::DoNotOptimize(copy.data());
     }
-    if (!*more) break;
-    for (int column = 0; column < columns; ++column) {
-      if (sqlite3_column_type(raw, column) == SQLITE_INTEGER) {
-        benchmark::DoNotOptimize(sqlite3_column_int64(raw, column));
-      } else {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, column));
-        std::string copy(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, column)));
-        benchmark::DoNotOptimize(copy.data());
-      }
-    }
+  }
+  return true;
+}
+
+void read_all_rows(Statement& statement) {
+  while (read_one_row(statement)) {
   }
 }
 

@@ -13,13 +13,14 @@
 #include "util/text.h"
 
 namespace qinghe {
-namespace {
 
-constexpr std::string_view kSchemaVersionQuery = "PRAGMA user_version";
-constexpr std::string_view kCaseCountQuery = "SELECT COUNT(*) FROM cases";
-constexpr std::string_view kEventCountQuery = "SELECT COUNT(*) FROM case_events";
-constexpr std::string_view kMaterialCountQuery = "SELECT COUNT(*) FROM materials";
-constexpr std::string_view kOpenTaskCountQuery = "SELECT COUNT(*) FROM task_deadlines WHERE status = 'open'";
+const std::string_view kSchemaVersionQuery = "PRAGMA user_version";
+const std::string_view kCaseCountQuery = "SELECT COUNT(*) FROM cases";
+const std::string_view kEventCountQuery = "SELECT COUNT(*) FROM case_events";
+const std::string_view kMaterialCountQuery = "SELECT COUNT(*) FROM materials";
+const std::string_view kOpenTaskCountQuery = "SELECT COUNT(*) FROM task_deadlines WHERE status = 'open'";
+
+namespace {
 
 constexpr std::string_view kAppVersion = "0.1.0";
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,21 @@ class Statement {
   // The same reads without a copy: the text stays valid until the next step() or reset().
   std::string_view text_view(int column);
   std::optional<std::string_view> optional_text_view(int column);
+  // text() or text_view() as `Text` asks, so that one row reader serves both
+  // owned records and records borrowed from the row.
+  template <class Text>
+  Text text_as(int column) {
+    if constexpr (std::is_same_v<Text, std::string_view>) {
+      return text_view(column);
+    } else {
+      return text(column);
+    }
+  }
+  template <class Text>
+  std::optional<Text> optional_text_as(int column) {
+    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
+    return text_as<Text>(column);
+  }
   std::int64_t integer(int column);
   std::optional<std::int64_t> optional_integer(int column);
   // The first column read of the wrong storage type, if any.

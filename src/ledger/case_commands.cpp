@@ -19,11 +19,8 @@ std::string detail_text(const CaseDetail& detail) {
 }  // namespace
 
 Result<std::string> case_list(const CommandContext& context) {
-  const std::vector<CaseSummary> cases = TRY(list_cases(context.db(), context.record<CaseFilter>(0)));
   JsonWriter out;
-  out.begin_array();
-  for (const CaseSummary& summary : cases) write_case_summary(out, summary);
-  out.end_array();
+  TRY(write_case_list(context.db(), context.record<CaseFilter>(0), out));
   return out.take();
 }
 

@@ -1,20 +1,22 @@
 #include "ledger/case_detail.h"
 
+#include "ledger/ledger_sql.h"
 #include "util/text.h"
 
 namespace qinghe {
-namespace {
 
 const std::string kCasePartiesSql = fill(
     "{} FROM case_parties WHERE case_id = ?1 "
     "ORDER BY CASE role WHEN 'client' THEN 0 WHEN 'opponent' THEN 1 WHEN 'contact' THEN 2 ELSE 3 END, created_at",
     {kPartySelect});
 
-constexpr std::string_view kCaseFiguresSql =
+const std::string_view kCaseFiguresSql =
     "SELECT (SELECT COUNT(*) FROM case_events WHERE case_id = ?1), "
     "(SELECT COUNT(*) FROM materials WHERE case_id = ?1 AND status = 'archived'), "
     "(SELECT COUNT(*) FROM task_deadlines WHERE case_id = ?1 AND status = 'open'), "
     "(SELECT MIN(due_at) FROM task_deadlines WHERE case_id = ?1 AND status = 'open')";
+
+namespace {
 
 CaseFigures read_figures_row(Statement& row) {
   return CaseFigures{row.integer(0), row.integer(1), row.integer(2), row.optional_text(3)};
@@ -57,12 +59,9 @@ void write_case_detail(JsonWriter& out, const CaseDetail& detail) {
   write_case_record_fields(out, detail.record);
   out.key("parties").begin_array();
   for (const Party& party : detail.parties) write_party(out, party);
-  out.end_array()
-      .field("eventCount", detail.figures.event_count)
-      .field("materialCount", detail.figures.material_count)
-      .field("openTaskCount", detail.figures.open_task_count)
-      .field("nextDueAt", detail.figures.next_due_at)
-      .end_object();
+  out.end_array();
+  write_case_figures(out, detail.figures);
+  out.end_object();
 }
 
 Result<std::string> case_detail_reply(Connection& db, std::string_view case_id) {

@@ -31,13 +31,24 @@ inline constexpr std::string_view kPartySelect =
     "SELECT id, case_id, name, role, phone, organization, note, created_at, updated_at";
 
 // Counts shown with every case: all events, archived materials, open tasks and
-// the earliest due time among those open tasks.
-struct CaseFigures {
+// the earliest due time among those open tasks (owned, or borrowed from a row).
+template <class Text>
+struct BasicCaseFigures {
   std::int64_t event_count = 0;
   std::int64_t material_count = 0;
   std::int64_t open_task_count = 0;
-  std::optional<std::string> next_due_at;
+  std::optional<Text> next_due_at;
 };
+using CaseFigures = BasicCaseFigures<std::string>;
+
+// Writes the four figure keys (eventCount … nextDueAt) into an open object.
+template <class Text>
+void write_case_figures(JsonWriter& out, const BasicCaseFigures<Text>& figures) {
+  out.field("eventCount", figures.event_count)
+      .field("materialCount", figures.material_count)
+      .field("openTaskCount", figures.open_task_count)
+      .field("nextDueAt", figures.next_due_at);
+}
 
 struct CaseDetail {
   CaseRecord record;

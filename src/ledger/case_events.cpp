@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include "ledger/event_store.h"
+#include "ledger/ledger_sql.h"
 #include "util/text.h"
 
 namespace qinghe {
 namespace {
 
-const std::string kLoadEventSql = fill("SELECT {} FROM case_events WHERE id = ?1", {kEventColumns});
-constexpr std::string_view kEventMaterialsSql =
-    "SELECT id, original_name, status FROM materials WHERE event_id = ?1 ORDER BY archived_at";
 // The list statement. Its filters switch off on empty parameters; the case
 // filter is written out in two forms because SQLite cannot use the
 // (case_id, occurred_at, created_at) index through "(:case_id = '' OR …)":
@@ -24,17 +22,37 @@ constexpr std::string_view kListEventsTemplate =
     "AND (:query = '' OR title LIKE :like OR summary LIKE :like OR participants LIKE :like) "
     "AND (:types = '[]' OR event_type IN (SELECT value FROM json_each(:types))) "
     "ORDER BY occurred_at DESC, created_at DESC";
+
+}  // namespace
+
+const std::string kLoadEventSql = fill("SELECT {} FROM case_events WHERE id = ?1", {kEventColumns});
+const std::string_view kEventMaterialsSql =
+    "SELECT id, original_name, status FROM materials WHERE event_id = ?1 ORDER BY archived_at";
 const std::string kListEventsSql = fill(kListEventsTemplate, {kEventColumns, "(:case_id = '' OR case_id = :case_id)"});
 const std::string kListCaseEventsSql = fill(kListEventsTemplate, {kEventColumns, "case_id = :case_id"});
 
-EventMaterialRef read_event_material_row(Statement& row) { return {row.text(0), row.text(1), row.text(2)}; }
+namespace {
 
-// Runs the prepared materials statement for one event; it is left reset for the next.
-Result<std::vector<EventMaterialRef>> read_materials(Statement& statement, std::string_view event_id) {
+// Runs the prepared materials statement for one event and hands each row to
+// `use` as BasicEventMaterialRef<Text>; the statement is left reset for the next.
+template <class Text, class Use>
+Status each_event_material(Statement& statement, std::string_view event_id, Use use) {
   statement.reset();
   statement.bind(1, event_id);
-  auto materials = collect_rows(statement, read_event_material_row);
+  while (TRY(statement.step())) {
+    BasicEventMaterialRef<Text> material{statement.text_as<Text>(0), statement.text_as<Text>(1),
+                                         statement.text_as<Text>(2)};
+    TRY(statement.column_status());
+    use(std::move(material));
+  }
   statement.reset();
+  return {};
+}
+
+Result<std::vector<EventMaterialRef>> read_materials(Statement& statement, std::string_view event_id) {
+  std::vector<EventMaterialRef> materials;
+  TRY(each_event_material<std::string>(statement, event_id,
+                                       [&](EventMaterialRef material) { materials.push_back(std::move(material)); }));
   return materials;
 }
 
@@ -53,24 +71,68 @@ std::string event_types_json(const std::vector<std::string>& entries) {
   return out.take();
 }
 
+CaseEvent read_event_row(Statement& row) { return CaseEvent{read_event_columns<std::string>(row), {}}; }
+
+// The list statement for the filter, bound and ready to step.
+Result<Statement> prepare_event_list(Connection& db, const EventFilter& filter) {
+  const std::string_view query = trim_view(filter.query);
+  const std::string case_id = filter.case_id.value_or("");
+  Statement statement = TRY(db.prepare(case_id.empty() ? kListEventsSql : kListCaseEventsSql));
+  statement.bind(":case_id", case_id)
+      .bind(":from", filter.from.value_or(""))
+      .bind(":to", filter.to.value_or(""))
+      .bind(":query", query)
+      .bind(":like", fill("%{}%", {query}))
+      .bind(":types", event_types_json(filter.event_types));
+  return statement;
+}
+
+template <class Text>
+void write_event_fields(JsonWriter& out, const BasicEventFields<Text>& event) {
+  out.field("id", event.id)
+      .field("caseId", event.case_id)
+      .field("eventType", event.event_type)
+      .field("title", event.title)
+      .field("summary", event.summary)
+      .field("occurredAt", event.occurred_at)
+      .field("createdAt", event.created_at)
+      .field("updatedAt", event.updated_at)
+      .field("participants", event.participants)
+      .field("status", event.status)
+      .field("source", event.source)
+      .field("backfilled", event.backfilled);
+}
+
+template <class Text>
+void write_event_material(JsonWriter& out, const BasicEventMaterialRef<Text>& material) {
+  out.begin_object()
+      .field("id", material.id)
+      .field("originalName", material.original_name)
+      .field("status", material.status)
+      .end_object();
+}
+
 }  // namespace
 
-CaseEvent read_event_row(Statement& row) {
-  CaseEvent event;
-  event.id = row.text(0);
-  event.case_id = row.text(1);
-  event.event_type = row.text(2);
-  event.title = row.text(3);
-  event.summary = row.text(4);
-  event.occurred_at = row.text(5);
-  event.created_at = row.text(6);
-  event.updated_at = row.text(7);
-  event.participants = row.text(8);
-  event.status = row.text(9);
-  event.source = row.text(10);
+template <class Text>
+BasicEventFields<Text> read_event_columns(Statement& row) {
+  BasicEventFields<Text> event;
+  event.id = row.text_as<Text>(0);
+  event.case_id = row.text_as<Text>(1);
+  event.event_type = row.text_as<Text>(2);
+  event.title = row.text_as<Text>(3);
+  event.summary = row.text_as<Text>(4);
+  event.occurred_at = row.text_as<Text>(5);
+  event.created_at = row.text_as<Text>(6);
+  event.updated_at = row.text_as<Text>(7);
+  event.participants = row.text_as<Text>(8);
+  event.status = row.text_as<Text>(9);
+  event.source = row.text_as<Text>(10);
   event.backfilled = row.integer(11) != 0;
   return event;
 }
+template BasicEventFields<std::string> read_event_columns<std::string>(Statement&);
+template BasicEventFields<std::string_view> read_event_columns<std::string_view>(Statement&);
 
 Result<std::vector<EventMaterialRef>> load_event_materials(Connection& db, std::string_view event_id) {
   Statement statement = TRY(db.prepare(kEventMaterialsSql));
@@ -87,15 +149,7 @@ Result<CaseEvent> load_event(Connection& db, std::string_view event_id) {
 }
 
 Result<std::vector<CaseEvent>> list_events(Connection& db, const EventFilter& filter) {
-  const std::string_view query = trim_view(filter.query);
-  const std::string case_id = filter.case_id.value_or("");
-  Statement statement = TRY(db.prepare(case_id.empty() ? kListEventsSql : kListCaseEventsSql));
-  statement.bind(":case_id", case_id)
-      .bind(":from", filter.from.value_or(""))
-      .bind(":to", filter.to.value_or(""))
-      .bind(":query", query)
-      .bind(":like", fill("%{}%", {query}))
-      .bind(":types", event_types_json(filter.event_types));
+  Statement statement = TRY(prepare_event_list(db, filter));
   std::vector<CaseEvent> events = TRY(collect_rows(statement, read_event_row));
 
   // One materials statement, prepared once and run again for every event.
@@ -104,28 +158,32 @@ Result<std::vector<CaseEvent>> list_events(Connection& db, const EventFilter& fi
   return events;
 }
 
-void write_case_event(JsonWriter& out, const CaseEvent& event) {
-  out.begin_object()
-      .field("id", event.id)
-      .field("caseId", event.case_id)
-      .field("eventType", event.event_type)
-      .field("title", event.title)
-      .field("summary", event.summary)
-      .field("occurredAt", event.occurred_at)
-      .field("createdAt", event.created_at)
-      .field("updatedAt", event.updated_at)
-      .field("participants", event.participants)
-      .field("status", event.status)
-      .field("source", event.source)
-      .field("backfilled", event.backfilled);
-  out.key("materials").begin_array();
-  for (const EventMaterialRef& material : event.materials) {
-    out.begin_object()
-        .field("id", material.id)
-        .field("originalName", material.original_name)
-        .field("status", material.status)
-        .end_object();
+Status write_event_list(Connection& db, const EventFilter& filter, JsonWriter& out) {
+  Statement statement = TRY(prepare_event_list(db, filter));
+  Statement materials = TRY(db.prepare(kEventMaterialsSql));
+  out.begin_array();
+  while (TRY(statement.step())) {
+    const BasicEventFields<std::string_view> event = read_event_columns<std::string_view>(statement);
+    TRY(statement.column_status());
+    out.begin_object();
+    write_event_fields(out, event);
+    out.key("materials").begin_array();
+    // The event's row stays readable while its materials are read by the other statement.
+    TRY(each_event_material<std::string_view>(
+        materials, event.id, [&](const BasicEventMaterialRef<std::string_view>& material) {
+          write_event_material(out, material);
+        }));
+    out.end_array().end_object();
   }
+  out.end_array();
+  return {};
+}
+
+void write_case_event(JsonWriter& out, const CaseEvent& event) {
+  out.begin_object();
+  write_event_fields(out, event);
+  out.key("materials").begin_array();
+  for (const EventMaterialRef& material : event.materials) write_event_material(out, material);
   out.end_array().end_object();
 }
 

@@ -12,25 +12,33 @@
 
 namespace qinghe {
 
-struct EventMaterialRef {
-  std::string id;
-  std::string original_name;
-  std::string status;  // "archived" or "missing"
+// A material linked to an event, owned or borrowed from a statement row.
+template <class Text>
+struct BasicEventMaterialRef {
+  Text id;
+  Text original_name;
+  Text status;  // "archived" or "missing"
+};
+using EventMaterialRef = BasicEventMaterialRef<std::string>;
+
+// The event's own fields, owned or borrowed from a statement row.
+template <class Text>
+struct BasicEventFields {
+  Text id;
+  Text case_id;
+  Text event_type;
+  Text title;
+  Text summary;
+  Text occurred_at;
+  Text created_at;
+  Text updated_at;
+  Text participants;
+  Text status;
+  Text source;
+  bool backfilled = false;
 };
 
-struct CaseEvent {
-  std::string id;
-  std::string case_id;
-  std::string event_type;
-  std::string title;
-  std::string summary;
-  std::string occurred_at;
-  std::string created_at;
-  std::string updated_at;
-  std::string participants;
-  std::string status;
-  std::string source;
-  bool backfilled = false;
+struct CaseEvent : BasicEventFields<std::string> {
   std::vector<EventMaterialRef> materials;  // oldest archived first
 };
 
@@ -39,8 +47,10 @@ inline constexpr std::string_view kEventColumns =
     "id, case_id, event_type, title, summary, occurred_at, created_at, updated_at, participants, status, source, "
     "backfilled";
 
-// Eleven text columns, then backfilled as an integer (anything but 0 is true).
-CaseEvent read_event_row(Statement& row);
+// Eleven text columns, then backfilled as an integer (anything but 0 is true);
+// defined for std::string and std::string_view.
+template <class Text>
+BasicEventFields<Text> read_event_columns(Statement& row);
 // The materials linked to the event, archived and missing alike, oldest archived first.
 Result<std::vector<EventMaterialRef>> load_event_materials(Connection& db, std::string_view event_id);
 // The event with its materials, or NotFound 办案事件.
@@ -52,6 +62,8 @@ Result<CaseEvent> load_event(Connection& db, std::string_view event_id);
 // text comparisons; the trimmed query is searched unescaped in title, summary
 // and participants, so '%' and '_' act as wildcards there.
 Result<std::vector<CaseEvent>> list_events(Connection& db, const EventFilter& filter);
+// The same list written as one JSON array, each event with its materials as it is read.
+Status write_event_list(Connection& db, const EventFilter& filter, JsonWriter& out);
 
 // Writes one CaseEvent object with its materials.
 void write_case_event(JsonWriter& out, const CaseEvent& event);

@@ -1,9 +1,9 @@
 #include "ledger/case_list.h"
 
+#include "ledger/ledger_sql.h"
 #include "util/text.h"
 
 namespace qinghe {
-namespace {
 
 const std::string kListCasesSql = fill(
     "SELECT {}, "
@@ -23,12 +23,34 @@ const std::string kListCasesSql = fill(
     "ORDER BY c.updated_at DESC",
     {kCaseColumns});
 
-CaseSummary read_case_summary_row(Statement& row) {
-  CaseSummary summary;
-  summary.record = read_case_row(row);
+namespace {
+
+template <class Text>
+BasicCaseSummary<Text> read_case_summary(Statement& row) {
+  BasicCaseSummary<Text> summary;
+  summary.record = read_case_columns<Text>(row);
   summary.party_count = row.integer(16);
-  summary.figures = CaseFigures{row.integer(17), row.integer(18), row.integer(19), row.optional_text(20)};
+  summary.figures = {row.integer(17), row.integer(18), row.integer(19), row.optional_text_as<Text>(20)};
   return summary;
+}
+
+// Runs the list and hands each row to `use`, read as BasicCaseSummary<Text>;
+// a column of another storage type ends it with Db.
+template <class Text, class Use>
+Status each_listed_case(Connection& db, const CaseFilter& filter, Use use) {
+  const std::string_view query = trim_view(filter.query);
+  const std::string_view stage = trim_view(filter.stage);
+  Statement statement = TRY(db.prepare(kListCasesSql));
+  statement.bind(":include_archived", filter.include_archived ? 1 : 0)
+      .bind(":stage", stage)
+      .bind(":query", query)
+      .bind(":like", case_search_pattern(query));
+  while (TRY(statement.step())) {
+    BasicCaseSummary<Text> summary = read_case_summary<Text>(statement);
+    TRY(statement.column_status());
+    use(std::move(summary));
+  }
+  return {};
 }
 
 }  // namespace
@@ -44,25 +66,22 @@ std::string case_search_pattern(std::string_view query) {
 }
 
 Result<std::vector<CaseSummary>> list_cases(Connection& db, const CaseFilter& filter) {
-  const std::string_view query = trim_view(filter.query);
-  const std::string_view stage = trim_view(filter.stage);
-  Statement statement = TRY(db.prepare(kListCasesSql));
-  statement.bind(":include_archived", filter.include_archived ? 1 : 0)
-      .bind(":stage", stage)
-      .bind(":query", query)
-      .bind(":like", case_search_pattern(query));
-  return collect_rows(statement, read_case_summary_row);
+  std::vector<CaseSummary> cases;
+  TRY(each_listed_case<std::string>(db, filter, [&](CaseSummary summary) { cases.push_back(std::move(summary)); }));
+  return cases;
 }
 
-void write_case_summary(JsonWriter& out, const CaseSummary& summary) {
-  out.begin_object();
-  write_case_record_fields(out, summary.record);
-  out.field("partyCount", summary.party_count)
-      .field("eventCount", summary.figures.event_count)
-      .field("materialCount", summary.figures.material_count)
-      .field("openTaskCount", summary.figures.open_task_count)
-      .field("nextDueAt", summary.figures.next_due_at)
-      .end_object();
+Status write_case_list(Connection& db, const CaseFilter& filter, JsonWriter& out) {
+  out.begin_array();
+  TRY(each_listed_case<std::string_view>(db, filter, [&](const BasicCaseSummary<std::string_view>& summary) {
+    out.begin_object();
+    write_case_record_fields(out, summary.record);
+    out.field("partyCount", summary.party_count);
+    write_case_figures(out, summary.figures);
+    out.end_object();
+  }));
+  out.end_array();
+  return {};
 }
 
 }  // namespace qinghe

@@ -13,11 +13,14 @@
 
 namespace qinghe {
 
-struct CaseSummary {
-  CaseRecord record;
+// One listed case, owned (CaseSummary) or borrowed from the list's row.
+template <class Text>
+struct BasicCaseSummary {
+  BasicCaseRecord<Text> record;
   std::int64_t party_count = 0;
-  CaseFigures figures;
+  BasicCaseFigures<Text> figures;
 };
+using CaseSummary = BasicCaseSummary<std::string>;
 
 // The search text as a LIKE pattern for ESCAPE '\': backslash, percent sign and
 // underscore are escaped (backslash first), then the text is wrapped in '%'.
@@ -25,6 +28,7 @@ std::string case_search_pattern(std::string_view query);
 
 // Filter texts are trimmed; an empty query or stage switches that filter off.
 Result<std::vector<CaseSummary>> list_cases(Connection& db, const CaseFilter& filter);
-void write_case_summary(JsonWriter& out, const CaseSummary& summary);
+// The same list written as one JSON array, each row as it is read.
+Status write_case_list(Connection& db, const CaseFilter& filter, JsonWriter& out);
 
 }  // namespace qinghe

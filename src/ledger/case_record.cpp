@@ -1,36 +1,38 @@
 #include "ledger/case_record.h"
 
+#include "ledger/ledger_sql.h"
 #include "util/text.h"
 
 namespace qinghe {
-namespace {
 
 const std::string kLoadCaseSql = fill("SELECT {} FROM cases c WHERE c.id = ?1", {kCaseColumns});
 
-}  // namespace
-
-CaseRecord read_case_row(Statement& row) {
-  CaseRecord record;
-  record.id = row.text(0);
-  record.title = row.text(1);
-  record.case_number = row.text(2);
-  record.cause = row.text(3);
-  record.stage = row.text(4);
-  record.representation = row.text(5);
-  record.client_name = row.text(6);
-  record.opponent_name = row.text(7);
-  record.court = row.text(8);
-  record.lawyer = row.text(9);
+template <class Text>
+BasicCaseRecord<Text> read_case_columns(Statement& row) {
+  BasicCaseRecord<Text> record;
+  record.id = row.text_as<Text>(0);
+  record.title = row.text_as<Text>(1);
+  record.case_number = row.text_as<Text>(2);
+  record.cause = row.text_as<Text>(3);
+  record.stage = row.text_as<Text>(4);
+  record.representation = row.text_as<Text>(5);
+  record.client_name = row.text_as<Text>(6);
+  record.opponent_name = row.text_as<Text>(7);
+  record.court = row.text_as<Text>(8);
+  record.lawyer = row.text_as<Text>(9);
   record.amount_cents = row.optional_integer(10);
-  record.commissioned_on = row.text(11);
-  record.summary = row.text(12);
-  record.status = row.text(13);
-  record.created_at = row.text(14);
-  record.updated_at = row.text(15);
+  record.commissioned_on = row.text_as<Text>(11);
+  record.summary = row.text_as<Text>(12);
+  record.status = row.text_as<Text>(13);
+  record.created_at = row.text_as<Text>(14);
+  record.updated_at = row.text_as<Text>(15);
   return record;
 }
+template CaseRecord read_case_columns<std::string>(Statement&);
+template CaseRecordView read_case_columns<std::string_view>(Statement&);
 
-void write_case_record_fields(JsonWriter& out, const CaseRecord& record) {
+template <class Text>
+void write_case_record_fields(JsonWriter& out, const BasicCaseRecord<Text>& record) {
   out.field("id", record.id)
       .field("title", record.title)
       .field("caseNumber", record.case_number)
@@ -48,6 +50,8 @@ void write_case_record_fields(JsonWriter& out, const CaseRecord& record) {
       .field("createdAt", record.created_at)
       .field("updatedAt", record.updated_at);
 }
+template void write_case_record_fields(JsonWriter&, const CaseRecord&);
+template void write_case_record_fields(JsonWriter&, const CaseRecordView&);
 
 Result<CaseRecord> load_case(Connection& db, std::string_view case_id) {
   Statement statement = TRY(db.prepare(kLoadCaseSql));

@@ -11,24 +11,29 @@
 
 namespace qinghe {
 
-struct CaseRecord {
-  std::string id;
-  std::string title;
-  std::string case_number;
-  std::string cause;
-  std::string stage;
-  std::string representation;
-  std::string client_name;
-  std::string opponent_name;
-  std::string court;
-  std::string lawyer;
+// The fields of a case with their texts owned (CaseRecord) or borrowed from a
+// statement row (CaseRecordView, valid until the statement steps on).
+template <class Text>
+struct BasicCaseRecord {
+  Text id;
+  Text title;
+  Text case_number;
+  Text cause;
+  Text stage;
+  Text representation;
+  Text client_name;
+  Text opponent_name;
+  Text court;
+  Text lawyer;
   std::optional<std::int64_t> amount_cents;
-  std::string commissioned_on;
-  std::string summary;
-  std::string status;
-  std::string created_at;
-  std::string updated_at;
+  Text commissioned_on;
+  Text summary;
+  Text status;
+  Text created_at;
+  Text updated_at;
 };
+using CaseRecord = BasicCaseRecord<std::string>;
+using CaseRecordView = BasicCaseRecord<std::string_view>;
 
 inline constexpr std::string_view kCaseColumns =
     "c.id, c.title, c.case_number, c.cause, c.stage, c.representation, c.client_name, c.opponent_name, c.court, "
@@ -37,10 +42,13 @@ inline constexpr std::string_view kCaseColumns =
 inline constexpr std::string_view kCaseNotFoundEntity = "案件";
 inline constexpr std::string_view kCaseArchivedMessage = "案卷已归档，不能新增记录；请先恢复案卷";
 
-// Reads columns 0–15 in kCaseColumns order.
-CaseRecord read_case_row(Statement& row);
+// Reads columns 0–15 in kCaseColumns order (defined for CaseRecord and CaseRecordView).
+template <class Text>
+BasicCaseRecord<Text> read_case_columns(Statement& row);
+inline CaseRecord read_case_row(Statement& row) { return read_case_columns<std::string>(row); }
 // Writes the sixteen keys (id … updatedAt) into an open object.
-void write_case_record_fields(JsonWriter& out, const CaseRecord& record);
+template <class Text>
+void write_case_record_fields(JsonWriter& out, const BasicCaseRecord<Text>& record);
 
 // The case with `case_id`, or NotFound 案件 with the id as passed.
 Result<CaseRecord> load_case(Connection& db, std::string_view case_id);

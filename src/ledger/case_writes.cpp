@@ -2,27 +2,29 @@
 
 #include "db/transaction.h"
 #include "ledger/case_input.h"
+#include "ledger/ledger_sql.h"
 #include "util/ids.h"
 #include "util/time.h"
 
 namespace qinghe {
-namespace {
 
-constexpr std::string_view kInsertCaseSql =
+const std::string_view kInsertCaseSql =
     "INSERT INTO cases (id, title, case_number, cause, stage, representation, client_name, "
     "opponent_name, court, lawyer, amount_cents, commissioned_on, summary, status, created_at, updated_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, 'active', ?14, ?14)";
-constexpr std::string_view kInsertCasePartySql =
+const std::string_view kInsertCasePartySql =
     "INSERT INTO case_parties (id, case_id, name, role, phone, organization, note, created_at, updated_at) "
     "VALUES (?1, ?2, ?3, ?4, '', '', '', ?5, ?5)";
-constexpr std::string_view kUpdateCaseSql =
+const std::string_view kUpdateCaseSql =
     "UPDATE cases SET title = ?2, case_number = ?3, cause = ?4, stage = ?5, "
     "representation = ?6, client_name = ?7, opponent_name = ?8, court = ?9, "
     "lawyer = ?10, amount_cents = ?11, commissioned_on = ?12, summary = ?13, "
     "updated_at = ?14 "
     "WHERE id = ?1";
-constexpr std::string_view kArchiveCaseSql = "UPDATE cases SET status = 'archived', updated_at = ?2 WHERE id = ?1";
-constexpr std::string_view kRestoreCaseSql = "UPDATE cases SET status = 'active', updated_at = ?2 WHERE id = ?1";
+const std::string_view kArchiveCaseSql = "UPDATE cases SET status = 'archived', updated_at = ?2 WHERE id = ?1";
+const std::string_view kRestoreCaseSql = "UPDATE cases SET status = 'active', updated_at = ?2 WHERE id = ?1";
+
+namespace {
 
 // Binds ?2 … ?13 in CaseInput order, title to summary.
 void bind_case_fields(Statement& statement, const CaseInput& input) {

@@ -16,11 +16,8 @@ std::string event_text(const CaseEvent& event) {
 }  // namespace
 
 Result<std::string> event_list(const CommandContext& context) {
-  const std::vector<CaseEvent> events = TRY(list_events(context.db(), context.record<EventFilter>(0)));
   JsonWriter out;
-  out.begin_array();
-  for (const CaseEvent& event : events) write_case_event(out, event);
-  out.end_array();
+  TRY(write_event_list(context.db(), context.record<EventFilter>(0), out));
   return out.take();
 }
 

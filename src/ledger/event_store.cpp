@@ -1,15 +1,17 @@
 #include "ledger/event_store.h"
 
+#include "ledger/ledger_sql.h"
 #include "util/ids.h"
 
 namespace qinghe {
-namespace {
 
-constexpr std::string_view kInsertEventSql =
+const std::string_view kInsertEventSql =
     "INSERT INTO case_events (id, case_id, event_type, title, summary, occurred_at, "
     "created_at, updated_at, participants, status, source, backfilled) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8, 'confirmed', ?9, ?10)";
-constexpr std::string_view kEventCaseIdSql = "SELECT case_id FROM case_events WHERE id = ?1";
+const std::string_view kEventCaseIdSql = "SELECT case_id FROM case_events WHERE id = ?1";
+
+namespace {
 
 constexpr std::int64_t kBackfillSeconds = 900;
 

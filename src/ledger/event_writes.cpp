@@ -2,17 +2,19 @@
 
 #include "ledger/case_record.h"
 #include "ledger/event_store.h"
+#include "ledger/ledger_sql.h"
 #include "util/checks.h"
 #include "util/text.h"
 #include "util/time.h"
 
 namespace qinghe {
-namespace {
 
-constexpr std::string_view kUpdateEventSql =
+const std::string_view kUpdateEventSql =
     "UPDATE case_events SET event_type = ?2, title = ?3, summary = ?4, occurred_at = ?5, "
     "updated_at = ?6, participants = ?7, backfilled = ?8 "
     "WHERE id = ?1";
+
+namespace {
 
 // The fields that create and update check alike, in their order.
 struct CheckedEventFields {

@@ -1,23 +1,25 @@
 #include "ledger/parties.h"
 
+#include "ledger/ledger_sql.h"
 #include "util/checks.h"
 #include "util/ids.h"
 #include "util/text.h"
 #include "util/time.h"
 
 namespace qinghe {
-namespace {
 
 const std::string kLoadPartySql = fill("{} FROM case_parties WHERE id = ?1", {kPartySelect});
-constexpr std::string_view kUpdatePartySql =
+const std::string_view kUpdatePartySql =
     "UPDATE case_parties SET name = ?3, role = ?4, phone = ?5, organization = ?6, "
     "note = ?7, updated_at = ?8 "
     "WHERE id = ?1 AND case_id = ?2";
-constexpr std::string_view kInsertPartySql =
+const std::string_view kInsertPartySql =
     "INSERT INTO case_parties (id, case_id, name, role, phone, organization, note, "
     "created_at, updated_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)";
-constexpr std::string_view kDeletePartySql = "DELETE FROM case_parties WHERE id = ?1";
+const std::string_view kDeletePartySql = "DELETE FROM case_parties WHERE id = ?1";
+
+namespace {
 
 AppError party_not_found(std::string_view party_id) {
   return AppError::not_found(std::string(kPartyNotFoundEntity), std::string(party_id));

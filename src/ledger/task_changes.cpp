@@ -3,6 +3,7 @@
 #include "ledger/task_changes.h"
 
 #include "ledger/case_record.h"
+#include "ledger/ledger_sql.h"
 #include "ledger/task_input.h"
 #include "util/checks.h"
 #include "util/ids.h"
@@ -21,18 +22,18 @@ constexpr std::string_view kMovedToAnotherCaseMessage = "不能把待办移动�
 constexpr std::string_view kCandidateNeedsConfirmMessage = "候选待办需先确认，才能完成或取消";
 constexpr std::string_view kOnlyCandidatesConfirmMessage = "只有候选待办需要确认";
 
-constexpr std::string_view kInsertTaskSql =
+}  // namespace
+
+const std::string_view kInsertTaskSql =
     "INSERT INTO task_deadlines (id, case_id, kind, title, due_at, reminder_at, assignee, note, basis, status, "
     "source, source_event_id, created_at, updated_at, completed_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?13, NULL)";
-constexpr std::string_view kUpdateTaskSql =
+const std::string_view kUpdateTaskSql =
     "UPDATE task_deadlines SET kind = ?2, title = ?3, due_at = ?4, reminder_at = ?5, assignee = ?6, note = ?7, "
     "basis = ?8, source = ?9, source_event_id = ?10, updated_at = ?11 WHERE id = ?1";
-constexpr std::string_view kSetTaskStatusSql =
+const std::string_view kSetTaskStatusSql =
     "UPDATE task_deadlines SET status = ?2, completed_at = ?3, updated_at = ?4 WHERE id = ?1";
-constexpr std::string_view kConfirmTaskSql = "UPDATE task_deadlines SET status = 'open', updated_at = ?2 WHERE id = ?1";
-
-}  // namespace
+const std::string_view kConfirmTaskSql = "UPDATE task_deadlines SET status = 'open', updated_at = ?2 WHERE id = ?1";
 
 Result<Task> create_task(Connection& db, const TaskInput& input) {
   TRY(ensure_case_active(db, input.case_id));

@@ -20,9 +20,7 @@ Result<std::string> respond_task(const Result<Task>& task) {
 
 Result<std::string> task_list(const CommandContext& context) {
   JsonWriter out;
-  out.begin_array();
-  TRY(for_each_task(context.db(), context.record<TaskFilter>(0), [&](const Task& task) { write_task(out, task); }));
-  out.end_array();
+  TRY(write_task_list(context.db(), context.record<TaskFilter>(0), out));
   return out.take();
 }
 

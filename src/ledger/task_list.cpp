@@ -1,6 +1,7 @@
 // The filtered task list. Every filter is a fixed condition with a named
 // parameter; an empty text, or "[]" for a list, switches it off.
 
+#include "ledger/ledger_sql.h"
 #include "ledger/task_row.h"
 #include "ledger/tasks.h"
 #include "util/text.h"
@@ -20,8 +21,13 @@ constexpr std::string_view kListTasksTemplate =
     " OR (:statuses = '[]' AND (:include_candidates = 1 OR t.status != 'candidate')))"
     " AND (:kinds = '[]' OR t.kind IN (SELECT value FROM json_each(:kinds)))"
     " ORDER BY t.due_at ASC, t.created_at ASC";
+
+}  // namespace
+
 const std::string kListTasksSql = fill(kListTasksTemplate, {kTaskSelect, "(:case_id = '' OR t.case_id = :case_id)"});
 const std::string kListCaseTasksSql = fill(kListTasksTemplate, {kTaskSelect, "t.case_id = :case_id"});
+
+namespace {
 
 // The non-empty entries as a compact JSON array, in the order given and with
 // duplicates kept; no entry at all gives exactly "[]".
@@ -34,9 +40,9 @@ std::string json_array_of_entries(const std::vector<std::string>& entries) {
   return out.take();
 }
 
-}  // namespace
-
-Status for_each_task(Connection& db, const TaskFilter& filter, const std::function<void(const Task&)>& visit) {
+// Runs the list and hands each row to `use`, read as BasicTask<Text>.
+template <class Text, class Use>
+Status each_listed_task(Connection& db, const TaskFilter& filter, Use use) {
   const std::string case_id = filter.case_id.value_or("");
   Statement statement = TRY(db.prepare(case_id.empty() ? kListTasksSql : kListCaseTasksSql));
   statement.bind(":case_id", case_id)
@@ -45,12 +51,24 @@ Status for_each_task(Connection& db, const TaskFilter& filter, const std::functi
       .bind(":statuses", json_array_of_entries(filter.statuses))
       .bind(":kinds", json_array_of_entries(filter.kinds))
       .bind(":include_candidates", filter.include_candidates ? 1 : 0);
-  Task task;
   while (TRY(statement.step())) {
-    task = read_task_row(statement);
+    const BasicTask<Text> task = read_task_columns<Text>(statement);
     TRY(statement.column_status());
-    visit(task);
+    use(task);
   }
+  return {};
+}
+
+}  // namespace
+
+Status for_each_task(Connection& db, const TaskFilter& filter, const std::function<void(const Task&)>& visit) {
+  return each_listed_task<std::string>(db, filter, visit);
+}
+
+Status write_task_list(Connection& db, const TaskFilter& filter, JsonWriter& out) {
+  out.begin_array();
+  TRY(each_listed_task<std::string_view>(db, filter, [&](const BasicTask<std::string_view>& task) { write_task(out, task); }));
+  out.end_array();
   return {};
 }
 

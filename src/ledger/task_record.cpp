@@ -1,39 +1,41 @@
 // One task: its row, its JSON object and its load by id.
 
 #include "ledger/task_row.h"
+#include "ledger/ledger_sql.h"
 #include "ledger/tasks.h"
 #include "util/text.h"
 
 namespace qinghe {
-namespace {
 
 const std::string kLoadTaskSql = fill("{} WHERE t.id = ?1", {kTaskSelect});
 
-}  // namespace
-
-Task read_task_row(Statement& row) {
-  Task task;
-  task.id = row.text(0);
-  task.case_id = row.text(1);
-  task.kind = row.text(2);
-  task.title = row.text(3);
-  task.due_at = row.text(4);
-  task.reminder_at = row.optional_text(5);
-  task.assignee = row.text(6);
-  task.note = row.text(7);
-  task.basis = row.text(8);
-  task.status = row.text(9);
-  task.source = row.text(10);
-  task.source_event_id = row.optional_text(11);
-  task.created_at = row.text(12);
-  task.updated_at = row.text(13);
-  task.completed_at = row.optional_text(14);
-  task.case_title = row.text(15);
-  task.source_event_title = row.optional_text(16);
+template <class Text>
+BasicTask<Text> read_task_columns(Statement& row) {
+  BasicTask<Text> task;
+  task.id = row.text_as<Text>(0);
+  task.case_id = row.text_as<Text>(1);
+  task.kind = row.text_as<Text>(2);
+  task.title = row.text_as<Text>(3);
+  task.due_at = row.text_as<Text>(4);
+  task.reminder_at = row.optional_text_as<Text>(5);
+  task.assignee = row.text_as<Text>(6);
+  task.note = row.text_as<Text>(7);
+  task.basis = row.text_as<Text>(8);
+  task.status = row.text_as<Text>(9);
+  task.source = row.text_as<Text>(10);
+  task.source_event_id = row.optional_text_as<Text>(11);
+  task.created_at = row.text_as<Text>(12);
+  task.updated_at = row.text_as<Text>(13);
+  task.completed_at = row.optional_text_as<Text>(14);
+  task.case_title = row.text_as<Text>(15);
+  task.source_event_title = row.optional_text_as<Text>(16);
   return task;
 }
+template Task read_task_columns<std::string>(Statement&);
+template BasicTask<std::string_view> read_task_columns<std::string_view>(Statement&);
 
-void write_task(JsonWriter& out, const Task& task) {
+template <class Text>
+void write_task(JsonWriter& out, const BasicTask<Text>& task) {
   out.begin_object()
       .field("id", task.id)
       .field("caseId", task.case_id)
@@ -54,6 +56,8 @@ void write_task(JsonWriter& out, const Task& task) {
       .field("caseTitle", task.case_title)
       .end_object();
 }
+template void write_task(JsonWriter&, const Task&);
+template void write_task(JsonWriter&, const BasicTask<std::string_view>&);
 
 Result<Task> load_task(Connection& db, std::string_view task_id) {
   Statement statement = TRY(db.prepare(kLoadTaskSql));

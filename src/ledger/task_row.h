@@ -18,7 +18,10 @@ inline constexpr std::string_view kTaskSelect =
     "FROM task_deadlines t INNER JOIN cases c ON c.id = t.case_id";
 
 // Reads the 17 columns of kTaskSelect; a column of another storage type is
-// reported by the statement as Db (collect_rows / first_row).
-Task read_task_row(Statement& row);
+// reported by the statement as Db (collect_rows / first_row). Defined for
+// std::string and std::string_view texts.
+template <class Text>
+BasicTask<Text> read_task_columns(Statement& row);
+inline Task read_task_row(Statement& row) { return read_task_columns<std::string>(row); }
 
 }  // namespace qinghe

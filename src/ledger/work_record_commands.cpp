@@ -6,11 +6,8 @@
 namespace qinghe::bodies {
 
 Result<std::string> work_record_list(const CommandContext& context) {
-  const std::vector<WorkRecord> records = TRY(list_work_records(context.db(), context.text(0)));
   JsonWriter out;
-  out.begin_array();
-  for (const WorkRecord& record : records) write_work_record(out, record);
-  out.end_array();
+  TRY(write_work_record_list(context.db(), context.text(0), out));
   return out.take();
 }
 

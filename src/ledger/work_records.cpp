@@ -2,6 +2,7 @@
 
 #include "ledger/case_record.h"
 #include "ledger/event_store.h"
+#include "ledger/ledger_sql.h"
 #include "util/checks.h"
 #include "util/ids.h"
 #include "util/text.h"
@@ -12,31 +13,39 @@ namespace {
 
 constexpr std::string_view kWorkRecordColumns =
     "id, case_id, event_id, title, body, visibility, status, version, created_at, updated_at, confirmed_at";
+
+}  // namespace
+
 const std::string kListWorkRecordsSql =
     fill("SELECT {} FROM work_records WHERE case_id = ?1 ORDER BY updated_at DESC", {kWorkRecordColumns});
 const std::string kLoadWorkRecordSql = fill("SELECT {} FROM work_records WHERE id = ?1", {kWorkRecordColumns});
-constexpr std::string_view kUpdateWorkRecordSql =
+const std::string_view kUpdateWorkRecordSql =
     "UPDATE work_records SET event_id = ?2, title = ?3, body = ?4, visibility = ?5, status = ?6, "
     "version = version + 1, updated_at = ?7, confirmed_at = ?8 WHERE id = ?1";
-constexpr std::string_view kInsertWorkRecordSql =
+const std::string_view kInsertWorkRecordSql =
     "INSERT INTO work_records (id, case_id, event_id, title, body, visibility, status, version, created_at, "
     "updated_at, confirmed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 1, ?8, ?8, ?9)";
 
-WorkRecord read_work_record_row(Statement& row) {
-  WorkRecord record;
-  record.id = row.text(0);
-  record.case_id = row.text(1);
-  record.event_id = row.optional_text(2);
-  record.title = row.text(3);
-  record.body = row.text(4);
-  record.visibility = row.text(5);
-  record.status = row.text(6);
+namespace {
+
+template <class Text>
+BasicWorkRecord<Text> read_work_record_columns(Statement& row) {
+  BasicWorkRecord<Text> record;
+  record.id = row.text_as<Text>(0);
+  record.case_id = row.text_as<Text>(1);
+  record.event_id = row.optional_text_as<Text>(2);
+  record.title = row.text_as<Text>(3);
+  record.body = row.text_as<Text>(4);
+  record.visibility = row.text_as<Text>(5);
+  record.status = row.text_as<Text>(6);
   record.version = row.integer(7);
-  record.created_at = row.text(8);
-  record.updated_at = row.text(9);
-  record.confirmed_at = row.optional_text(10);
+  record.created_at = row.text_as<Text>(8);
+  record.updated_at = row.text_as<Text>(9);
+  record.confirmed_at = row.optional_text_as<Text>(10);
   return record;
 }
+
+WorkRecord read_work_record_row(Statement& row) { return read_work_record_columns<std::string>(row); }
 
 std::optional<std::string> linked_event(const WorkRecordInput& input) {
   if (!input.event_id || input.event_id->empty()) return std::nullopt;
@@ -56,6 +65,19 @@ Result<std::vector<WorkRecord>> list_work_records(Connection& db, std::string_vi
   Statement statement = TRY(db.prepare(kListWorkRecordsSql));
   statement.bind(1, case_id);
   return collect_rows(statement, read_work_record_row);
+}
+
+Status write_work_record_list(Connection& db, std::string_view case_id, JsonWriter& out) {
+  Statement statement = TRY(db.prepare(kListWorkRecordsSql));
+  statement.bind(1, case_id);
+  out.begin_array();
+  while (TRY(statement.step())) {
+    const BasicWorkRecord<std::string_view> record = read_work_record_columns<std::string_view>(statement);
+    TRY(statement.column_status());
+    write_work_record(out, record);
+  }
+  out.end_array();
+  return {};
 }
 
 Result<WorkRecord> load_work_record(Connection& db, std::string_view record_id) {
@@ -111,7 +133,8 @@ Result<WorkRecord> save_work_record(Connection& db, const WorkRecordInput& input
   return load_work_record(db, id);
 }
 
-void write_work_record(JsonWriter& out, const WorkRecord& record) {
+template <class Text>
+void write_work_record(JsonWriter& out, const BasicWorkRecord<Text>& record) {
   out.begin_object()
       .field("id", record.id)
       .field("caseId", record.case_id)
@@ -126,5 +149,8 @@ void write_work_record(JsonWriter& out, const WorkRecord& record) {
       .field("confirmedAt", record.confirmed_at)
       .end_object();
 }
+
+template void write_work_record(JsonWriter&, const WorkRecord&);
+template void write_work_record(JsonWriter&, const BasicWorkRecord<std::string_view>&);
 
 }  // namespace qinghe

@@ -18,23 +18,28 @@ inline constexpr std::string_view kVisibilities[] = {"internal", "client"};
 inline constexpr std::string_view kRecordStatuses[] = {"draft", "confirmed"};
 inline constexpr std::string_view kWorkRecordNotFoundEntity = "律师工作记录";
 
-struct WorkRecord {
-  std::string id;
-  std::string case_id;
-  std::optional<std::string> event_id;
-  std::string title;
-  std::string body;
-  std::string visibility;
-  std::string status;
+// A work record, owned (WorkRecord) or borrowed from a statement row.
+template <class Text>
+struct BasicWorkRecord {
+  Text id;
+  Text case_id;
+  std::optional<Text> event_id;
+  Text title;
+  Text body;
+  Text visibility;
+  Text status;
   std::int64_t version = 1;
-  std::string created_at;
-  std::string updated_at;
-  std::optional<std::string> confirmed_at;  // the latest save's time when it was confirmed
+  Text created_at;
+  Text updated_at;
+  std::optional<Text> confirmed_at;  // the latest save's time when it was confirmed
 };
+using WorkRecord = BasicWorkRecord<std::string>;
 
 // Every record of the case, most recently saved first; an unknown case gives
 // an empty list and archived cases are listed like any other.
 Result<std::vector<WorkRecord>> list_work_records(Connection& db, std::string_view case_id);
+// The same list written as one JSON array, each record as it is read.
+Status write_work_record_list(Connection& db, std::string_view case_id, JsonWriter& out);
 // The record, or NotFound 律师工作记录.
 Result<WorkRecord> load_work_record(Connection& db, std::string_view record_id);
 
@@ -44,6 +49,8 @@ Result<WorkRecord> load_work_record(Connection& db, std::string_view record_id);
 // none. A record never moves to another case. Answers the row read back.
 Result<WorkRecord> save_work_record(Connection& db, const WorkRecordInput& input);
 
-void write_work_record(JsonWriter& out, const WorkRecord& record);
+// Writes one WorkRecord object (defined for std::string and std::string_view texts).
+template <class Text>
+void write_work_record(JsonWriter& out, const BasicWorkRecord<Text>& record);
 
 }  // namespace qinghe

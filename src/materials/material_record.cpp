@@ -52,14 +52,6 @@ std::optional<std::string> owned(const std::optional<std::string_view>& text) {
   return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
-void optional_field(JsonWriter& out, std::string_view key, const std::optional<std::string_view>& text) {
-  if (text) {
-    out.field(key, *text);
-  } else {
-    out.key(key).null();
-  }
-}
-
 }  // namespace
 
 MaterialView view_of(const Material& m) {
@@ -81,9 +73,9 @@ Material to_material(const MaterialView& m) {
 void write_material(JsonWriter& out, const MaterialView& material) {
   out.begin_object()
       .field("id", material.id)
-      .field("caseId", material.case_id);
-  optional_field(out, "eventId", material.event_id);
-  out.field("originalName", material.original_name)
+      .field("caseId", material.case_id)
+      .field("eventId", material.event_id)
+      .field("originalName", material.original_name)
       .field("storedPath", material.stored_path)
       .field("absolutePath", material.absolute_path)
       .field("mediaType", material.media_type)
@@ -94,11 +86,11 @@ void write_material(JsonWriter& out, const MaterialView& material) {
       .field("sha256", material.sha256)
       .field("note", material.note)
       .field("status", material.status)
-      .field("archivedAt", material.archived_at);
-  optional_field(out, "lastCheckedAt", material.last_checked_at);
-  out.field("caseTitle", material.case_title);
-  optional_field(out, "eventTitle", material.event_title);
-  out.end_object();
+      .field("archivedAt", material.archived_at)
+      .field("lastCheckedAt", material.last_checked_at)
+      .field("caseTitle", material.case_title)
+      .field("eventTitle", material.event_title)
+      .end_object();
 }
 
 void write_material(JsonWriter& out, const Material& material) { write_material(out, view_of(material)); }

@@ -3,6 +3,7 @@
 #include "app/workspace_setup.h"
 #include "db/workspace_db.h"
 #include "reports/deliverable_record.h"
+#include "reports/deliverable_sql.h"
 #include "reports/docx_package.h"
 #include "reports/export_file.h"
 #include "reports/labels.h"
@@ -14,10 +15,10 @@
 #include "util/time.h"
 
 namespace qinghe {
-namespace {
 
-constexpr std::string_view kRecordExportSql =
-    "UPDATE deliverables SET exported_at = ?2, export_path = ?3 WHERE id = ?1";
+const std::string_view kRecordExportSql = "UPDATE deliverables SET exported_at = ?2, export_path = ?3 WHERE id = ?1";
+
+namespace {
 
 constexpr std::string_view kExportsFolder = "exports";
 

@@ -1,39 +1,52 @@
 #include "reports/deliverable_record.h"
 
+#include "reports/deliverable_sql.h"
 #include "reports/stored_json.h"
 #include "util/text.h"
 
 namespace qinghe {
-namespace {
 
 const std::string kLoadDeliverableSql = fill("{} WHERE d.id = ?1", {kDeliverableSelect});
 const std::string kListDeliverablesSql =
     fill("{} WHERE (:case_id = '' OR d.case_id = :case_id) ORDER BY d.created_at DESC", {kDeliverableSelect});
 
-}  // namespace
+namespace {
 
-Deliverable read_deliverable_row(Statement& row) {
-  Deliverable deliverable;
-  deliverable.id = row.text(0);
-  deliverable.case_id = row.text(1);
-  deliverable.case_title = row.text(2);
-  deliverable.kind = row.text(3);
-  deliverable.title = row.text(4);
-  deliverable.period_start = row.text(5);
-  deliverable.period_end = row.text(6);
-  deliverable.body = row.text(7);
-  deliverable.format = row.text(8);
-  deliverable.options_json = read_stored_json(row.text(9), "{}");
-  deliverable.source_refs_json = read_stored_json(row.text(10), "[]");
+// Reads one row; a JSON column not stored in canonical form is rewritten into
+// its buffer, which must outlive a borrowed result.
+template <class Text>
+BasicDeliverable<Text> read_deliverable_columns(Statement& row, std::string& options_buffer,
+                                                std::string& source_refs_buffer) {
+  BasicDeliverable<Text> deliverable;
+  deliverable.id = row.text_as<Text>(0);
+  deliverable.case_id = row.text_as<Text>(1);
+  deliverable.case_title = row.text_as<Text>(2);
+  deliverable.kind = row.text_as<Text>(3);
+  deliverable.title = row.text_as<Text>(4);
+  deliverable.period_start = row.text_as<Text>(5);
+  deliverable.period_end = row.text_as<Text>(6);
+  deliverable.body = row.text_as<Text>(7);
+  deliverable.format = row.text_as<Text>(8);
+  deliverable.options_json = Text(stored_json_view(row.text_view(9), "{}", options_buffer));
+  deliverable.source_refs_json = Text(stored_json_view(row.text_view(10), "[]", source_refs_buffer));
   deliverable.version = row.integer(11);
-  deliverable.created_at = row.text(12);
-  deliverable.updated_at = row.text(13);
-  deliverable.exported_at = row.optional_text(14);
-  deliverable.export_path = row.optional_text(15);
+  deliverable.created_at = row.text_as<Text>(12);
+  deliverable.updated_at = row.text_as<Text>(13);
+  deliverable.exported_at = row.optional_text_as<Text>(14);
+  deliverable.export_path = row.optional_text_as<Text>(15);
   return deliverable;
 }
 
-void write_deliverable(JsonWriter& out, const Deliverable& deliverable) {
+}  // namespace
+
+Deliverable read_deliverable_row(Statement& row) {
+  std::string options_buffer;
+  std::string source_refs_buffer;
+  return read_deliverable_columns<std::string>(row, options_buffer, source_refs_buffer);
+}
+
+template <class Text>
+void write_deliverable(JsonWriter& out, const BasicDeliverable<Text>& deliverable) {
   out.begin_object()
       .field("id", deliverable.id)
       .field("caseId", deliverable.case_id)
@@ -53,6 +66,8 @@ void write_deliverable(JsonWriter& out, const Deliverable& deliverable) {
       .field("exportPath", deliverable.export_path)
       .end_object();
 }
+template void write_deliverable(JsonWriter&, const Deliverable&);
+template void write_deliverable(JsonWriter&, const BasicDeliverable<std::string_view>&);
 
 std::string serialize_deliverable(const Deliverable& deliverable) {
   JsonWriter out;
@@ -74,9 +89,12 @@ Result<Deliverable> load_deliverable(Connection& db, std::string_view deliverabl
 Status write_deliverable_list(Connection& db, std::string_view case_id, JsonWriter& out) {
   Statement statement = TRY(db.prepare(kListDeliverablesSql));
   statement.bind(":case_id", case_id);
+  std::string options_buffer;
+  std::string source_refs_buffer;
   out.begin_array();
   while (TRY(statement.step())) {
-    const Deliverable deliverable = read_deliverable_row(statement);
+    const BasicDeliverable<std::string_view> deliverable =
+        read_deliverable_columns<std::string_view>(statement, options_buffer, source_refs_buffer);
     TRY(statement.column_status());
     write_deliverable(out, deliverable);
   }

@@ -13,24 +13,27 @@
 
 namespace qinghe {
 
-struct Deliverable {
-  std::string id;
-  std::string case_id;
-  std::string case_title;
-  std::string kind;
-  std::string title;
-  std::string period_start;
-  std::string period_end;
-  std::string body;
-  std::string format;
-  std::string options_json;      // the stored value as compact JSON; {} when the text does not parse
-  std::string source_refs_json;  // the stored value as compact JSON; [] when the text does not parse
+// A deliverable version, owned (Deliverable) or borrowed from a statement row.
+template <class Text>
+struct BasicDeliverable {
+  Text id;
+  Text case_id;
+  Text case_title;
+  Text kind;
+  Text title;
+  Text period_start;
+  Text period_end;
+  Text body;
+  Text format;
+  Text options_json;      // the stored value as compact JSON; {} when the text does not parse
+  Text source_refs_json;  // the stored value as compact JSON; [] when the text does not parse
   std::int64_t version = 0;
-  std::string created_at;
-  std::string updated_at;
-  std::optional<std::string> exported_at;
-  std::optional<std::string> export_path;
+  Text created_at;
+  Text updated_at;
+  std::optional<Text> exported_at;
+  std::optional<Text> export_path;
 };
+using Deliverable = BasicDeliverable<std::string>;
 
 inline constexpr std::string_view kDeliverableNotFoundEntity = "输出物";
 
@@ -44,8 +47,10 @@ inline constexpr std::string_view kDeliverableSelect =
 Deliverable read_deliverable_row(Statement& row);
 
 // The whole record as one JSON object, keys in reply order; options and
-// sourceRefs as JSON values, not texts.
-void write_deliverable(JsonWriter& out, const Deliverable& deliverable);
+// sourceRefs as JSON values, not texts. Defined for std::string and
+// std::string_view texts.
+template <class Text>
+void write_deliverable(JsonWriter& out, const BasicDeliverable<Text>& deliverable);
 std::string serialize_deliverable(const Deliverable& deliverable);
 
 // The version with `deliverable_id`, or NotFound 输出物 with the id as passed.

@@ -1,6 +1,7 @@
 #include "reports/deliverable_versions.h"
 
 #include "ledger/case_record.h"
+#include "reports/deliverable_sql.h"
 #include "reports/vocabularies.h"
 #include "util/checks.h"
 #include "util/ids.h"
@@ -8,14 +9,15 @@
 #include "util/time.h"
 
 namespace qinghe {
-namespace {
 
-constexpr std::string_view kNextVersionSql =
+const std::string_view kNextVersionSql =
     "SELECT COALESCE(MAX(version), 0) + 1 FROM deliverables WHERE case_id = ?1 AND kind = ?2";
-constexpr std::string_view kInsertDeliverableSql =
+const std::string_view kInsertDeliverableSql =
     "INSERT INTO deliverables (id, case_id, kind, title, period_start, period_end, body, format, options_json, "
     "source_refs_json, version, created_at, updated_at) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?12)";
+
+namespace {
 
 constexpr std::string_view kDefaultFormat = "markdown";
 

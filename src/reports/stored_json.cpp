@@ -152,15 +152,21 @@ class CanonicalJson {
 
 }  // namespace
 
-std::string read_stored_json(std::string_view stored, std::string_view unreadable) {
-  if (CanonicalJson(stored).check()) return std::string(stored);
+std::string_view stored_json_view(std::string_view stored, std::string_view unreadable, std::string& buffer) {
+  if (CanonicalJson(stored).check()) return stored;
   try {
     // Re-dumping gives the canonical form even for a text another program
     // wrote with spaces or unsorted keys.
-    return nlohmann::json::parse(stored).dump();
+    buffer = nlohmann::json::parse(stored).dump();
+    return buffer;
   } catch (const nlohmann::json::exception&) {
-    return std::string(unreadable);
+    return unreadable;
   }
+}
+
+std::string read_stored_json(std::string_view stored, std::string_view unreadable) {
+  std::string buffer;
+  return std::string(stored_json_view(stored, unreadable, buffer));
 }
 
 }  // namespace qinghe

@@ -5,44 +5,66 @@
 // requires; non-ASCII kept as UTF-8); invalid UTF-8 becomes U+FFFD, as
 // dump() does with its replacing error handler.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace qinghe {
+
+// An object key that JSON takes as it stands: a string literal of printable
+// ASCII without '"' or '\\', checked when the program is compiled, so that
+// writing it needs no escaping at run time.
+class JsonKey {
+ public:
+  template <std::size_t N>
+  consteval JsonKey(const char (&name)[N]) : name_(name, N - 1) {
+    for (const char c : name_)
+      if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') throw "an object key must be printable ASCII without quote or backslash";
+  }
+  constexpr std::string_view text() const { return name_; }
+
+ private:
+  std::string_view name_;
+};
 
 class JsonWriter {
  public:
   JsonWriter() { out_.reserve(128); }
 
-  JsonWriter& begin_object();
-  JsonWriter& end_object();
-  JsonWriter& begin_array();
-  JsonWriter& end_array();
+  JsonWriter& begin_object() { return open('{'); }
+  JsonWriter& end_object() { return close('}'); }
+  JsonWriter& begin_array() { return open('['); }
+  JsonWriter& end_array() { return close(']'); }
   // Writes an object key; the next value call writes its value.
-  JsonWriter& key(std::string_view name);
+  JsonWriter& key(JsonKey name);
+  // The same for a key known only at run time, escaped like any string.
+  JsonWriter& key_text(std::string_view name);
 
   JsonWriter& string(std::string_view text);
   JsonWriter& integer(std::int64_t value);
   JsonWriter& boolean(bool value);
   JsonWriter& null();
   JsonWriter& optional_string(const std::optional<std::string>& text);
+  JsonWriter& optional_string(const std::optional<std::string_view>& text);
   JsonWriter& optional_integer(const std::optional<std::int64_t>& value);
   // Inserts text that is already one complete JSON value.
   JsonWriter& raw(std::string_view json);
 
   // Shorthands for one key with its value.
-  JsonWriter& field(std::string_view name, std::string_view text) { return key(name).string(text); }
-  JsonWriter& field(std::string_view name, const char* text) { return key(name).string(text); }
-  JsonWriter& field(std::string_view name, const std::string& text) { return key(name).string(text); }
-  JsonWriter& field(std::string_view name, std::int64_t value) { return key(name).integer(value); }
-  JsonWriter& field(std::string_view name, bool value) { return key(name).boolean(value); }
-  JsonWriter& field(std::string_view name, const std::optional<std::string>& text) {
+  JsonWriter& field(JsonKey name, std::string_view text) { return key(name).string(text); }
+  JsonWriter& field(JsonKey name, const char* text) { return key(name).string(text); }
+  JsonWriter& field(JsonKey name, const std::string& text) { return key(name).string(text); }
+  JsonWriter& field(JsonKey name, std::int64_t value) { return key(name).integer(value); }
+  JsonWriter& field(JsonKey name, bool value) { return key(name).boolean(value); }
+  JsonWriter& field(JsonKey name, const std::optional<std::string>& text) {
     return key(name).optional_string(text);
   }
-  JsonWriter& field(std::string_view name, const std::optional<std::int64_t>& value) {
+  JsonWriter& field(JsonKey name, const std::optional<std::string_view>& text) {
+    return key(name).optional_string(text);
+  }
+  JsonWriter& field(JsonKey name, const std::optional<std::int64_t>& value) {
     return key(name).optional_integer(value);
   }
 
@@ -50,9 +72,15 @@ class JsonWriter {
   std::string take() { return std::move(out_); }
 
  private:
+  // Ends the key or the previous element before a value: answers whether a
+  // comma is due, and marks the open container as holding a value.
+  bool comma_before_value();
   void before_value();
+  JsonWriter& open(char bracket);
+  JsonWriter& close(char bracket);
   std::string out_;
-  std::vector<bool> needs_comma_;  // one entry per open object or array
+  int depth_ = 0;             // open objects and arrays
+  bool needs_comma_ = false;  // whether the innermost open one already holds a value
   bool after_key_ = false;
 };
 

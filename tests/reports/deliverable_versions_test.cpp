@@ -179,6 +179,8 @@ TEST(ReportGet, ReadsStoredJsonBackCanonicallyOrAsEmpty) {
     const testing::CallResult loaded = workspace.call("report_get", {{"deliverableId", id}});
     ASSERT_TRUE(loaded.ok()) << loaded.answer.text;
     EXPECT_NE(loaded.answer.text.find(c.expected), std::string::npos) << c.options_json << " → " << loaded.answer.text;
+    // The list writes its rows straight from the statement, and reads them alike.
+    EXPECT_EQ(workspace.call("report_list", {{"caseId", case_id}}).answer.text, "[" + loaded.answer.text + "]");
   }
 }
 
@@ -215,6 +217,16 @@ TEST(ReportList, ListsOneCaseOrEveryCaseNewestFirst) {
   const testing::CallResult loaded = workspace.call("report_get", {{"deliverableId", b1}});
   EXPECT_EQ(listed.answer.text, "[" + loaded.answer.text + "]");
   EXPECT_EQ(listed.json()[0]["body"], "乙案正文");
+}
+
+TEST(ReportList, AColumnOfAnotherStorageTypeFailsTheList) {
+  TestWorkspace workspace;
+  const std::string case_id = testing::add_case(workspace);
+  testing::save_deliverable(workspace, case_id);
+  ASSERT_TRUE(workspace.db().execute("UPDATE deliverables SET options_json = X'7B7D'").has_value());
+  const testing::CallResult listed = workspace.call("report_list", {{"caseId", ""}});
+  EXPECT_EQ(listed.error_code(), "db") << listed.answer.text;
+  EXPECT_NE(listed.error_message().find("options_json"), std::string::npos) << listed.error_message();
 }
 
 }  // namespace

@@ -61,6 +61,32 @@ TEST(JsonWriter, EscapesInsideLongPlainRuns) {
   }
 }
 
+// A long reply grows its buffer many times over, with strings copied whole
+// and keys written in one step: every growth must keep what stood before.
+TEST(JsonWriter, LongRepliesMatchNlohmannByteForByte) {
+  std::mt19937 random(20261216);
+  const std::string pieces[] = {"\"", "\\", "\n", "\x01", " ", "abcdefghij", "中文", "\xf0\x9f\x92\xbc", "\xff", "\xe4\xb8"};
+  const auto random_text = [&] {
+    std::string text;
+    for (int i = static_cast<int>(random() % 40); i > 0; --i) text.append(pieces[random() % std::size(pieces)]);
+    return text;
+  };
+  JsonWriter writer;
+  nlohmann::ordered_json expected = nlohmann::ordered_json::array();
+  writer.begin_array();
+  for (int row = 0; row < 3000; ++row) {
+    const std::string id = std::string(36, static_cast<char>('a' + row % 26));
+    const std::string text = random_text();
+    const std::string runtime_key = random_text();
+    writer.begin_object().field("id", id).field("text", text).field("row", std::int64_t{row});
+    writer.key_text(runtime_key).begin_array().string(text).null().end_array().end_object();
+    expected.push_back({{"id", id}, {"text", text}, {"row", row}});
+    expected.back()[runtime_key] = {text, nullptr};
+  }
+  writer.end_array();
+  EXPECT_EQ(writer.text(), expected.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
 TEST(JsonWriter, RandomStringsRoundTripThroughNlohmann) {
   std::mt19937 random(20261216);
   const std::string pieces[] = {"\"", "\\", "\n", "\x01", "\x1f", " ", "a", "中", "\u3000", "\xf0\x9f\x92\xbc",
