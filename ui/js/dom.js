@@ -188,7 +188,110 @@ export function setHtml(element, markup) {
   if (!(markup instanceof SafeHtml)) {
     throw new TypeError('setHtml expects markup built with html``');
   }
-  element.innerHTML = markup.toString();
+  const text = markup.toString();
+  if (!text.includes('<template data-kept-region=')) {
+    element.innerHTML = text;
+    noteKeptRegions(element);
+    return;
+  }
+  const parsed = document.createElement('template');
+  parsed.innerHTML = text;
+  mergeChildren(element, parsed.content);
+  // A stand-in whose old parent did not survive takes the old nodes all the same.
+  for (const slot of element.querySelectorAll('template[data-kept-region]')) {
+    slot.replaceWith(keptRegions.get(slot.dataset.keptRegion).node);
+  }
+  noteKeptRegions(element);
+}
+
+// ---------------------------------------------------------------------------
+// Regions kept across repaints.
+//
+// The page is repainted whole, and a list of thousands of cases costs far
+// more to parse, style, lay out and paint than to build as text. A region
+// built through `keptRegion` whose markup is the same as at the last repaint
+// keeps the nodes already on the page: the repaint writes a stand-in, and
+// `setHtml` keeps the old region and the elements around it in place (their
+// attributes brought up to date), so the browser has nothing of it to redo.
+// Everything else is replaced as before. What the page shows is the same
+// either way; only the work is saved.
+
+/** key → { markup, node } of each region on the page. */
+const keptRegions = new Map();
+/** key → markup of the regions built since the last `setHtml` that held them. */
+const builtRegions = new Map();
+
+/**
+ * The markup of a region that may keep its nodes across repaints: `markup`
+ * inside a wrapper that takes no part in layout (class `kept-region`). `key`
+ * names the region and must be unique on the page.
+ */
+export function keptRegion(key, markup) {
+  const text = renderValue(markup);
+  builtRegions.set(key, text);
+  const kept = keptRegions.get(key);
+  if (kept && kept.markup === text) {
+    return html`<template data-kept-region="${key}"></template>`;
+  }
+  return new SafeHtml(`<div class="kept-region" data-kept-region="${escapeHtml(key)}">${text}</div>`);
+}
+
+/**
+ * Gives `target` the children of `source`. A child of `source` that is, or
+ * holds, the stand-in of a kept region is matched with the old child that
+ * holds that region: the old one stays where it is, takes the new one's
+ * attributes and has its own children merged the same way.
+ */
+function mergeChildren(target, source) {
+  const wanted = [];
+  for (const child of [...source.childNodes]) {
+    wanted.push(survivingCounterpart(target, child) ?? child);
+  }
+  const keep = new Set(wanted);
+  for (const old of [...target.childNodes]) {
+    if (!keep.has(old)) old.remove();
+  }
+  // Survivors are already in order; new nodes go in around them.
+  let cursor = target.firstChild;
+  for (const node of wanted) {
+    if (node === cursor) {
+      cursor = cursor.nextSibling;
+    } else {
+      target.insertBefore(node, cursor);
+    }
+  }
+}
+
+function survivingCounterpart(target, child) {
+  if (child.nodeType !== Node.ELEMENT_NODE) return null;
+  const slot = child.matches('template[data-kept-region]') ? child : child.querySelector('template[data-kept-region]');
+  const kept = slot && keptRegions.get(slot.dataset.keptRegion);
+  if (!kept) return null;
+  if (slot === child) return kept.node.parentNode === target ? kept.node : null;
+  const old = [...target.children].find((candidate) => candidate.contains(kept.node));
+  if (!old || old.localName !== child.localName || old === kept.node) return null;
+  for (const { name } of [...old.attributes]) {
+    if (!child.hasAttribute(name)) old.removeAttribute(name);
+  }
+  for (const { name, value } of child.attributes) {
+    if (old.getAttribute(name) !== value) old.setAttribute(name, value);
+  }
+  mergeChildren(old, child);
+  return old;
+}
+
+function noteKeptRegions(root) {
+  if (builtRegions.size > 0) {
+    for (const region of root.querySelectorAll('div[data-kept-region]')) {
+      const key = region.dataset.keptRegion;
+      if (builtRegions.has(key)) keptRegions.set(key, { markup: builtRegions.get(key), node: region });
+    }
+    builtRegions.clear();
+  }
+  // A region the page no longer shows is forgotten with its nodes.
+  for (const [key, kept] of keptRegions) {
+    if (!kept.node.isConnected) keptRegions.delete(key);
+  }
 }
 
 /**

@@ -418,6 +418,7 @@ ${renderBody(current)}
 ${renderStatusbar(current)}
 </section>`,
   );
+  if (state.module === 'cases') casesView.markSelectedCase(app, state.selectedCaseId);
   restoreViewState(app);
 }
 

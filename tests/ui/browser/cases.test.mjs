@@ -126,6 +126,57 @@ describe('case list panel', () => {
     await page.locator('.zk-case-empty .link').click();
     assert.equal(await dialog(app).title(), '新建案件');
   });
+
+  test('a repaint that leaves the list as it was keeps its nodes and scroll; a change shows at once', async (t) => {
+    const app = await openRecorded(suite, t, {
+      beforeBoot: (opened) =>
+        opened.run(([{ mock }]) => {
+          const [first] = mock.mockStore.cases;
+          for (let index = 0; index < 60; index += 1) {
+            mock.mockStore.cases.push({ ...first, id: `bulk-${index}`, title: `批量案卷 ${index}` });
+          }
+        }),
+    });
+    const { page } = app;
+    await openCase(app, CASE_ONE);
+    const scroll = page.locator('.zk-case-scroll');
+    await scroll.evaluate((region) => {
+      region.scrollTop = 900;
+      region.querySelector('.zk-case-item').probe = 'kept';
+    });
+    const probe = () =>
+      page.evaluate(() => [document.querySelector('.zk-case-item').probe ?? null, document.querySelector('.zk-case-scroll').scrollTop]);
+
+    // Other parts of the window change; the list and where it stood stay.
+    await showTab(app, '办案流水');
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await probe(), ['kept', 900]);
+    assert.equal(await page.locator('.zk-case-item.active .zk-case-item-title').textContent(), CASE_ONE);
+
+    // A new selection is drawn in the same list, still at the same place.
+    const second = page.locator('.zk-case-item', { hasText: CASE_TWO });
+    await second.scrollIntoViewIfNeeded();
+    const [, shownAt] = await probe();
+    await second.click();
+    await page.locator('.zk-case-item.active', { hasText: CASE_TWO }).waitFor();
+    assert.deepEqual(await probe(), ['kept', shownAt]);
+    assert.equal(await page.locator('.zk-case-item.active').count(), 1);
+
+    // A change to a listed case draws the list afresh.
+    await app.seed(([{ mock }, title]) => {
+      mock.mockStore.cases.find((row) => row.title === title).title = '改名后的案卷';
+    }, CASE_TWO);
+    await eventually(async () => assert.equal(await page.locator('.zk-case-item.active .zk-case-item-title').textContent(), '改名后的案卷'));
+    assert.equal((await probe())[0], null);
+
+    // Away to another module and back: the list is drawn afresh and whole.
+    await page.locator('.zk-module', { hasText: '材料归档' }).click();
+    await page.waitForSelector('.materials-view');
+    assert.equal(await page.locator('.zk-case-item').count(), 0);
+    await page.locator('.zk-module', { hasText: '案件台账' }).click();
+    await eventually(async () => assert.equal(await page.locator('.zk-case-item').count(), 62));
+    assert.equal(await page.locator('.zk-case-item.active .zk-case-item-title').textContent(), '改名后的案卷');
+  });
 });
 
 describe('master-data dialog', () => {

@@ -34,10 +34,12 @@ import {
   fromLocalInput,
   html,
   icon,
+  keptRegion,
   labelOf,
   relativeDue,
   setHtml,
   toDateTimeInput,
+  todayKey,
   yuanToCents,
 } from '../dom.js';
 import { confirmAction, errorText, formValues, openModal, setFormError, toast, withButtonBusy } from '../dialogs.js';
@@ -196,8 +198,11 @@ function caseDateLine(item) {
   return html`<span class="zk-case-item-date">${item.eventCount ?? 0} 条流水 · ${item.openTaskCount ?? 0} 项待办</span>`;
 }
 
-function caseListItem(item, selectedId) {
-  return html`<button type="button" class="${item.id === selectedId ? 'zk-case-item active' : 'zk-case-item'}" data-action="case:select" data-case-id="${item.id}">
+// The selection is not part of an item's markup: `markSelectedCase` draws it
+// after each repaint, so that choosing another case leaves the list's
+// markup, and with it the kept list, as it was.
+function caseListItem(item) {
+  return html`<button type="button" class="zk-case-item" data-action="case:select" data-case-id="${item.id}">
   <span class="zk-case-item-title">${item.title}</span>
   <span class="zk-case-item-meta"><span class="zk-case-item-cause">${item.cause || '未填案由'}</span>${caseStatusTag(item)}</span>
   <span class="zk-case-item-number mono">${item.caseNumber || '未填写案号'}</span>
@@ -205,12 +210,25 @@ function caseListItem(item, selectedId) {
 </button>`;
 }
 
+// The items' markup for the last list read, on the day it was built (the
+// due texts count days from today): the panel is drawn on every repaint, and
+// thousands of items take long to build again.
+let listMemo = { cases: null, day: '', markup: null };
+
+function caseListItems(cases) {
+  const day = todayKey();
+  if (listMemo.cases !== cases || listMemo.day !== day) {
+    listMemo = { cases, day, markup: html`${cases.map(caseListItem)}` };
+  }
+  return listMemo.markup;
+}
+
 /** The case list panel: title and counts, filters, the list and its footer. */
 export function renderCaseList(currentState) {
-  const { cases, caseFilter, selectedCaseId } = currentState;
+  const { cases, caseFilter } = currentState;
   const stageOptions = [{ value: '', label: '全部阶段' }, ...STAGE_OPTIONS.map((stage) => ({ value: stage, label: stage }))];
   const list = cases.length
-    ? cases.map((item) => caseListItem(item, selectedCaseId))
+    ? caseListItems(cases)
     : html`<div class="zk-case-empty">${icon('briefcase')}<span>暂无案件</span><button type="button" class="link" data-action="case:new">新建第一件案卷</button></div>`;
   return html`<aside class="zk-case-list">
   <div class="zk-case-list-head">
@@ -221,9 +239,20 @@ export function renderCaseList(currentState) {
     </div>
     <label class="zk-case-archive-toggle"><input id="case-archived-filter" type="checkbox" data-change-action="case:archived"${caseFilter.includeArchived ? html` checked` : ''}>含已归档</label>
   </div>
-  <div class="zk-case-scroll" data-scroll-region="case-list">${list}</div>
+  <div class="zk-case-scroll" data-scroll-region="case-list">${keptRegion('case-list', list)}</div>
   <div class="zk-list-footer"><span>更新于 ${formatTime(new Date())}</span><button type="button" class="link" data-action="case:new">${icon('plus')}新建</button></div>
 </aside>`;
+}
+
+/** Marks the selected case's item in the list under `root` as active, and only that one. */
+export function markSelectedCase(root, selectedId) {
+  for (const item of root.querySelectorAll('.zk-case-item.active')) {
+    if (item.dataset.caseId !== selectedId) item.classList.remove('active');
+  }
+  if (!selectedId) return;
+  for (const item of root.querySelectorAll(`.zk-case-item[data-case-id="${CSS.escape(selectedId)}"]`)) {
+    item.classList.add('active');
+  }
 }
 
 // ---------------------------------------------------------------------------

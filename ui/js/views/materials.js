@@ -23,6 +23,7 @@ import {
   fromLocalInput,
   html,
   icon,
+  keptRegion,
   labelOf,
   setHtml,
   toDateTimeInput,
@@ -183,7 +184,16 @@ function materialRow(item) {
 </tr>`;
 }
 
+// The table of the last list read: the library is drawn on every repaint,
+// and thousands of rows take long to format again.
+let tableMemo = { materials: null, markup: null };
+
 function materialTable(materials) {
+  if (tableMemo.materials !== materials) tableMemo = { materials, markup: materialTableMarkup(materials) };
+  return tableMemo.markup;
+}
+
+function materialTableMarkup(materials) {
   return html`<table class="zk-data-table materials-table">
   <caption class="sr-only">材料库</caption>
   <thead><tr><th>材料名称</th><th>关联案件与事件</th><th>类别</th><th>来源</th><th>大小</th><th>归档时间</th><th>状态</th><th>操作</th></tr></thead>
@@ -220,7 +230,7 @@ export function render(currentState = state) {
     <span class="materials-count">${countText(materials)}</span>
   </div>
   <div class="zk-data-scroll materials-scroll" data-scroll-region="materials-library">${
-    materials.length > 0 ? materialTable(materials) : emptyLibrary(filter)
+    materials.length > 0 ? keptRegion('material-table', materialTable(materials)) : emptyLibrary(filter)
   }</div>
 </section>`;
 }
