@@ -387,16 +387,30 @@ function openTasksSection(tasks) {
 </section>`;
 }
 
-function recordsSection(records, archived) {
-  const content = records.length
-    ? records.map(
+// The records of the last list read: the overview is drawn on every repaint,
+// and a busy case has a thousand records with their texts.
+let recordItemsMemo = { records: null, markup: null };
+
+function recordItems(records) {
+  if (recordItemsMemo.records !== records) {
+    recordItemsMemo = {
+      records,
+      markup: html`${records.map(
         (record) => html`<div class="record-item">
   <div class="record-head"><strong>${record.title}</strong>${
     record.visibility === 'internal' ? html`<span class="tag tag-warning">内部备注</span>` : html`<span class="tag tag-brand">客户可见</span>`
   }<span class="record-version">v${record.version}</span><button type="button" class="link" data-action="record:edit" data-record-id="${record.id}">编辑</button></div>
   <div class="record-body">${record.body}</div>
 </div>`,
-      )
+      )}`,
+    };
+  }
+  return recordItemsMemo.markup;
+}
+
+function recordsSection(records, archived) {
+  const content = records.length
+    ? keptRegion('case-records', recordItems(records))
     : html`<p class="inline-empty">尚未添加工作记录。内部备注默认不会进入客户汇报。</p>`;
   return html`<section class="case-section">
   ${sectionHead('律师工作记录', html`<button type="button" class="btn btn-secondary btn-sm" data-action="record:new"${disabledUnless(!archived)}>${icon('plus')}新增记录</button>`)}
@@ -470,14 +484,17 @@ function eventMaterialChips(event) {
   )}</div>`;
 }
 
-/** The events tab ("办案流水"). */
-export function renderEvents(currentState) {
-  const detail = detailOf(currentState);
-  if (!detail) return '';
-  const archived = !isActive(detail);
-  const events = currentState.events;
-  const content = events.length
-    ? html`<table class="zk-timeline zk-event-table">
+// The table of the last list read: the tab is drawn on every repaint, and a
+// busy case has thousands of events.
+let eventTableMemo = { events: null, markup: null };
+
+function eventTable(events) {
+  if (eventTableMemo.events !== events) eventTableMemo = { events, markup: eventTableMarkup(events) };
+  return eventTableMemo.markup;
+}
+
+function eventTableMarkup(events) {
+  return html`<table class="zk-timeline zk-event-table">
   <thead><tr><th>发生时间</th><th>事项</th><th>参与人</th><th>来源</th><th><span class="sr-only">操作</span></th></tr></thead>
   <tbody>${events.map(
     (event) => html`<tr>
@@ -488,7 +505,17 @@ export function renderEvents(currentState) {
   <td><div class="row-actions"><button type="button" class="link" data-action="case:event-edit" data-event-id="${event.id}">编辑</button></div></td>
 </tr>`,
   )}</tbody>
-</table>`
+</table>`;
+}
+
+/** The events tab ("办案流水"). */
+export function renderEvents(currentState) {
+  const detail = detailOf(currentState);
+  if (!detail) return '';
+  const archived = !isActive(detail);
+  const events = currentState.events;
+  const content = events.length
+    ? keptRegion('case-events', eventTable(events))
     : inlineEmpty(
         '还没有办案流水。',
         archived,
