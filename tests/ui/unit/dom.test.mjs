@@ -24,6 +24,7 @@ import {
   monthCells,
   monthRangeIso,
   relativeDue,
+  keepLastBuilt,
   setHtml,
   shanghaiParts,
   shiftMonth,
@@ -311,6 +312,20 @@ describe('HTML escaping', () => {
     assert.equal(String(html`${lookalike}`), '&lt;b&gt;x&lt;/b&gt;');
     assert.equal(String(html`${JSON.parse('{"a":"<b>"}').a}`), '&lt;b&gt;');
     assert.equal(String(html`${trustedHtml('<hr>')}`), '<hr>');
+  });
+
+  test('keepLastBuilt builds again only when an argument is another object', () => {
+    const built = [];
+    const build = keepLastBuilt((list, day) => {
+      built.push([list, day]);
+      return html`${list.join(',')} ${day}`;
+    });
+    const first = ['a'];
+    const result = build(first, '2026-03-02');
+    assert.equal(build(first, '2026-03-02'), result);
+    assert.equal(String(build(['a'], '2026-03-02')), 'a 2026-03-02', 'an equal list read again is another list');
+    assert.equal(String(build(first, '2026-03-03')), 'a 2026-03-03');
+    assert.equal(built.length, 3);
   });
 
   test('setHtml takes markup and refuses plain text', () => {

@@ -34,6 +34,7 @@ import {
   fromLocalInput,
   html,
   icon,
+  keepLastBuilt,
   keptRegion,
   labelOf,
   relativeDue,
@@ -210,18 +211,11 @@ function caseListItem(item) {
 </button>`;
 }
 
-// The items' markup for the last list read, on the day it was built (the
-// due texts count days from today): the panel is drawn on every repaint, and
-// thousands of items take long to build again.
-let listMemo = { cases: null, day: '', markup: null };
-
-function caseListItems(cases) {
-  const day = todayKey();
-  if (listMemo.cases !== cases || listMemo.day !== day) {
-    listMemo = { cases, day, markup: html`${cases.map(caseListItem)}` };
-  }
-  return listMemo.markup;
-}
+// The items' markup, built again only for another list read or another day
+// (the due texts count days from today): the panel is drawn on every repaint,
+// and thousands of items take long to build again.
+const caseListItemsOf = keepLastBuilt((cases) => html`${cases.map(caseListItem)}`);
+const caseListItems = (cases) => caseListItemsOf(cases, todayKey());
 
 /** The case list panel: title and counts, filters, the list and its footer. */
 export function renderCaseList(currentState) {
@@ -387,26 +381,18 @@ function openTasksSection(tasks) {
 </section>`;
 }
 
-// The records of the last list read: the overview is drawn on every repaint,
-// and a busy case has a thousand records with their texts.
-let recordItemsMemo = { records: null, markup: null };
-
-function recordItems(records) {
-  if (recordItemsMemo.records !== records) {
-    recordItemsMemo = {
-      records,
-      markup: html`${records.map(
-        (record) => html`<div class="record-item">
+// The records, built again only for another list read: the overview is
+// drawn on every repaint, and a busy case has a thousand records.
+const recordItems = keepLastBuilt(
+  (records) => html`${records.map(
+    (record) => html`<div class="record-item">
   <div class="record-head"><strong>${record.title}</strong>${
     record.visibility === 'internal' ? html`<span class="tag tag-warning">内部备注</span>` : html`<span class="tag tag-brand">客户可见</span>`
   }<span class="record-version">v${record.version}</span><button type="button" class="link" data-action="record:edit" data-record-id="${record.id}">编辑</button></div>
   <div class="record-body">${record.body}</div>
 </div>`,
-      )}`,
-    };
-  }
-  return recordItemsMemo.markup;
-}
+  )}`,
+);
 
 function recordsSection(records, archived) {
   const content = records.length
@@ -484,14 +470,9 @@ function eventMaterialChips(event) {
   )}</div>`;
 }
 
-// The table of the last list read: the tab is drawn on every repaint, and a
-// busy case has thousands of events.
-let eventTableMemo = { events: null, markup: null };
-
-function eventTable(events) {
-  if (eventTableMemo.events !== events) eventTableMemo = { events, markup: eventTableMarkup(events) };
-  return eventTableMemo.markup;
-}
+// The table, built again only for another list read: the tab is drawn on
+// every repaint, and a busy case has thousands of events.
+const eventTable = keepLastBuilt(eventTableMarkup);
 
 function eventTableMarkup(events) {
   return html`<table class="zk-timeline zk-event-table">

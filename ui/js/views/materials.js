@@ -23,6 +23,7 @@ import {
   fromLocalInput,
   html,
   icon,
+  keepLastBuilt,
   keptRegion,
   labelOf,
   setHtml,
@@ -184,14 +185,9 @@ function materialRow(item) {
 </tr>`;
 }
 
-// The table of the last list read: the library is drawn on every repaint,
-// and thousands of rows take long to format again.
-let tableMemo = { materials: null, markup: null };
-
-function materialTable(materials) {
-  if (tableMemo.materials !== materials) tableMemo = { materials, markup: materialTableMarkup(materials) };
-  return tableMemo.markup;
-}
+// The table, built again only for another list read: the library is drawn
+// on every repaint, and thousands of rows take long to format again.
+const materialTable = keepLastBuilt(materialTableMarkup);
 
 function materialTableMarkup(materials) {
   return html`<table class="zk-data-table materials-table">
