@@ -196,11 +196,15 @@ export function setHtml(element, markup) {
   }
   const parsed = document.createElement('template');
   parsed.innerHTML = text;
+  const reused = [...parsed.content.querySelectorAll('template[data-kept-region]')].map(
+    (slot) => keptRegions.get(slot.dataset.keptRegion).node,
+  );
   mergeChildren(element, parsed.content);
   // A stand-in whose old parent did not survive takes the old nodes all the same.
   for (const slot of element.querySelectorAll('template[data-kept-region]')) {
     slot.replaceWith(keptRegions.get(slot.dataset.keptRegion).node);
   }
+  for (const node of reused) resetFormControls(node);
   noteKeptRegions(element);
 }
 
@@ -211,29 +215,38 @@ export function setHtml(element, markup) {
 // more to parse, style, lay out and paint than to build as text. A region
 // built through `keptRegion` whose markup is the same as at the last repaint
 // keeps the nodes already on the page: the repaint writes a stand-in, and
-// `setHtml` keeps the old region and the elements around it in place (their
-// attributes brought up to date), so the browser has nothing of it to redo.
-// Everything else is replaced as before. What the page shows is the same
-// either way; only the work is saved.
+// `setHtml` keeps the old region and the elements that hold it in place
+// (their attributes brought up to date), so the browser has nothing of it to
+// redo. Everything else is replaced as before. What the page shows is the
+// same either way; only the work is saved.
 
 /** key → { markup, node } of each region on the page. */
 const keptRegions = new Map();
 /** key → markup of the regions built since the last `setHtml` that held them. */
 const builtRegions = new Map();
 
+const OPENING_TAG = /^\s*<([a-z][a-z0-9-]*)/;
+
 /**
- * The markup of a region that may keep its nodes across repaints: `markup`
- * inside a wrapper that takes no part in layout (class `kept-region`). `key`
- * names the region and must be unique on the page.
+ * The markup of a region that may keep its nodes across repaints. `markup`
+ * must be one element (its root gets the attribute `data-kept-region`); `key`
+ * names the region and must be unique on the page. A kept region shows what
+ * its markup says: its form controls are set back to their markup values,
+ * except a text field the user is typing in.
  */
 export function keptRegion(key, markup) {
   const text = renderValue(markup);
+  const opening = OPENING_TAG.exec(text);
+  if (!opening || !text.trimEnd().endsWith(`</${opening[1]}>`)) {
+    throw new TypeError('keptRegion expects markup of one element');
+  }
   builtRegions.set(key, text);
   const kept = keptRegions.get(key);
   if (kept && kept.markup === text) {
     return html`<template data-kept-region="${key}"></template>`;
   }
-  return new SafeHtml(`<div class="kept-region" data-kept-region="${escapeHtml(key)}">${text}</div>`);
+  const at = opening[0].length;
+  return new SafeHtml(`${text.slice(0, at)} data-kept-region="${escapeHtml(key)}"${text.slice(at)}`);
 }
 
 /**
@@ -297,9 +310,26 @@ function survivingCounterpart(target, child) {
   return old;
 }
 
+const TEXT_ENTRY = new Set(['text', 'search', 'email', 'tel', 'url', 'password', 'number', 'textarea']);
+
+/** Sets the controls under `root` back to the values their markup gives. */
+function resetFormControls(root) {
+  const typingIn = document.activeElement;
+  for (const control of root.querySelectorAll('input, select, textarea')) {
+    if (control === typingIn && TEXT_ENTRY.has(control.type)) continue;
+    if (control.localName === 'select') {
+      for (const option of control.options) option.selected = option.defaultSelected;
+    } else if (control.type === 'checkbox' || control.type === 'radio') {
+      control.checked = control.defaultChecked;
+    } else if (control.value !== control.defaultValue) {
+      control.value = control.defaultValue;
+    }
+  }
+}
+
 function noteKeptRegions(root) {
   if (builtRegions.size > 0) {
-    for (const region of root.querySelectorAll('div[data-kept-region]')) {
+    for (const region of root.querySelectorAll('[data-kept-region]:not(template)')) {
       const key = region.dataset.keptRegion;
       if (builtRegions.has(key)) keptRegions.set(key, { markup: builtRegions.get(key), node: region });
     }

@@ -418,7 +418,7 @@ ${renderBody(current)}
 ${renderStatusbar(current)}
 </section>`,
   );
-  if (state.module === 'cases') casesView.markSelectedCase(app, state.selectedCaseId);
+  if (state.module === 'cases') casesView.markCaseList(app, state.selectedCaseId);
   restoreViewState(app);
 }
 

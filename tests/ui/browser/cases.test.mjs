@@ -162,6 +162,30 @@ describe('case list panel', () => {
     assert.deepEqual(await probe(), ['kept', shownAt]);
     assert.equal(await page.locator('.zk-case-item.active').count(), 1);
 
+    // A kept panel still shows what its markup says: a filter control changed
+    // without its action is set back, while text being typed is left alone.
+    await page.locator('#case-archived-filter').evaluate((box) => {
+      box.checked = true;
+    });
+    await page.locator('#case-stage-filter').evaluate((select) => {
+      select.value = '开庭';
+    });
+    await page.locator('#case-search').click();
+    await page.keyboard.type('批量');
+    await app.run(([{ store }]) => store.notify());
+    assert.deepEqual(
+      await page.evaluate(() => [
+        document.querySelector('#case-archived-filter').checked,
+        document.querySelector('#case-stage-filter').value,
+        document.querySelector('#case-search').value,
+        document.querySelector('.zk-case-item').probe ?? null,
+      ]),
+      [false, '', '批量', 'kept'],
+    );
+    await eventually(async () => assert.equal(await listTitle(app), '案件 60 件'));
+    await page.locator('#case-search').fill('');
+    await eventually(async () => assert.equal(await listTitle(app), '案件 62 件'));
+
     // A change to a listed case draws the list afresh.
     await app.seed(([{ mock }, title]) => {
       mock.mockStore.cases.find((row) => row.title === title).title = '改名后的案卷';

@@ -199,9 +199,9 @@ function caseDateLine(item) {
   return html`<span class="zk-case-item-date">${item.eventCount ?? 0} 条流水 · ${item.openTaskCount ?? 0} 项待办</span>`;
 }
 
-// The selection is not part of an item's markup: `markSelectedCase` draws it
-// after each repaint, so that choosing another case leaves the list's
-// markup, and with it the kept list, as it was.
+// The selection is not part of an item's markup: `markCaseList` draws it
+// after each repaint, so that choosing another case leaves the panel's
+// markup, and with it the kept panel, as it was.
 function caseListItem(item) {
   return html`<button type="button" class="zk-case-item" data-action="case:select" data-case-id="${item.id}">
   <span class="zk-case-item-title">${item.title}</span>
@@ -224,7 +224,9 @@ export function renderCaseList(currentState) {
   const list = cases.length
     ? caseListItems(cases)
     : html`<div class="zk-case-empty">${icon('briefcase')}<span>暂无案件</span><button type="button" class="link" data-action="case:new">新建第一件案卷</button></div>`;
-  return html`<aside class="zk-case-list">
+  return keptRegion(
+    'case-list',
+    html`<aside class="zk-case-list">
   <div class="zk-case-list-head">
     <div class="zk-case-list-title">案件 <small>${cases.length} 件${caseFilter.includeArchived ? '（含归档）' : ''}</small></div>
     <div class="zk-case-filter">
@@ -233,13 +235,22 @@ export function renderCaseList(currentState) {
     </div>
     <label class="zk-case-archive-toggle"><input id="case-archived-filter" type="checkbox" data-change-action="case:archived"${caseFilter.includeArchived ? html` checked` : ''}>含已归档</label>
   </div>
-  <div class="zk-case-scroll" data-scroll-region="case-list">${keptRegion('case-list', list)}</div>
-  <div class="zk-list-footer"><span>更新于 ${formatTime(new Date())}</span><button type="button" class="link" data-action="case:new">${icon('plus')}新建</button></div>
-</aside>`;
+  <div class="zk-case-scroll" data-scroll-region="case-list">${list}</div>
+  <div class="zk-list-footer"><span class="zk-list-time"></span><button type="button" class="link" data-action="case:new">${icon('plus')}新建</button></div>
+</aside>`,
+  );
 }
 
-/** Marks the selected case's item in the list under `root` as active, and only that one. */
-export function markSelectedCase(root, selectedId) {
+/**
+ * Draws what the panel's markup leaves out, so that a repaint which changes
+ * neither the list nor its filters keeps the whole panel: the selected case's
+ * item marked active (and only that one), and the footer's "更新于" time of
+ * this repaint.
+ */
+export function markCaseList(root, selectedId) {
+  const time = root.querySelector('.zk-case-list .zk-list-time');
+  const text = `更新于 ${formatTime(new Date())}`;
+  if (time && time.textContent !== text) time.textContent = text;
   for (const item of root.querySelectorAll('.zk-case-item.active')) {
     if (item.dataset.caseId !== selectedId) item.classList.remove('active');
   }
@@ -384,14 +395,14 @@ function openTasksSection(tasks) {
 // The records, built again only for another list read: the overview is
 // drawn on every repaint, and a busy case has a thousand records.
 const recordItems = keepLastBuilt(
-  (records) => html`${records.map(
+  (records) => html`<div class="record-list">${records.map(
     (record) => html`<div class="record-item">
   <div class="record-head"><strong>${record.title}</strong>${
     record.visibility === 'internal' ? html`<span class="tag tag-warning">内部备注</span>` : html`<span class="tag tag-brand">客户可见</span>`
   }<span class="record-version">v${record.version}</span><button type="button" class="link" data-action="record:edit" data-record-id="${record.id}">编辑</button></div>
   <div class="record-body">${record.body}</div>
 </div>`,
-  )}`,
+  )}</div>`,
 );
 
 function recordsSection(records, archived) {
