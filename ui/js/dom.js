@@ -275,23 +275,6 @@ function mergeChildren(target, source) {
   }
 }
 
-/**
- * `build` with its last result kept: called again with the same arguments
- * (the same list object, compared with ===), it answers the markup it built
- * then. Lists in `state` are replaced, never changed in place, when read again.
- */
-export function keepLastBuilt(build) {
-  let lastArgs = null;
-  let lastResult = null;
-  return (...args) => {
-    if (!lastArgs || args.length !== lastArgs.length || args.some((arg, index) => arg !== lastArgs[index])) {
-      lastArgs = args;
-      lastResult = build(...args);
-    }
-    return lastResult;
-  };
-}
-
 function survivingCounterpart(target, child) {
   if (child.nodeType !== Node.ELEMENT_NODE) return null;
   const slot = child.matches('template[data-kept-region]') ? child : child.querySelector('template[data-kept-region]');
@@ -339,6 +322,23 @@ function noteKeptRegions(root) {
   for (const [key, kept] of keptRegions) {
     if (!kept.node.isConnected) keptRegions.delete(key);
   }
+}
+
+/**
+ * `build` with its last result kept: called again with the same arguments
+ * (the same list object, compared with ===), it answers the markup it built
+ * then. Lists in `state` are replaced, never changed in place, when read again.
+ */
+export function keepLastBuilt(build) {
+  let lastArgs = null;
+  let lastResult = null;
+  return (...args) => {
+    if (!lastArgs || args.length !== lastArgs.length || args.some((arg, index) => arg !== lastArgs[index])) {
+      lastArgs = args;
+      lastResult = build(...args);
+    }
+    return lastResult;
+  };
 }
 
 /**
