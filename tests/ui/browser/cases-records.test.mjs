@@ -6,7 +6,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { browserSuite } from './harness.mjs';
+import { CASE_ONE, CASE_TWO, browserSuite } from './harness.mjs';
 import {
   argsOf,
   clearCommands,
@@ -23,8 +23,6 @@ import {
 
 const suite = browserSuite('cases-records');
 
-const CASE_ONE = '王晓明诉李建国民间借贷纠纷案';
-const CASE_TWO = '北辰创投诉远山科技股权转让纠纷案';
 const BACKFILL_HINT = '该记录将标记为「补记」，同时保留真实录入时间。';
 const CASE_DATA_READS = ['case_get', 'event_list', 'material_list', 'task_list', 'work_record_list'];
 

@@ -8,6 +8,8 @@
 // a click sent, and what the picker hands back.
 import assert from 'node:assert/strict';
 
+import { eventually as retryFor } from './harness.mjs';
+
 /** `beforeBoot` hook: installs the recording shell (no module of the page has loaded yet). */
 export function recordingShell(app) {
   return app.page.evaluate(() => {
@@ -107,14 +109,4 @@ export function dialog(app) {
 }
 
 /** Retries `check` until it passes or two seconds have gone by. */
-export async function eventually(check) {
-  const end = Date.now() + 2000;
-  for (;;) {
-    try {
-      return await check();
-    } catch (error) {
-      if (Date.now() > end) throw error;
-      await new Promise((done) => setTimeout(done, 25));
-    }
-  }
-}
+export const eventually = (check) => retryFor(check, 2000);

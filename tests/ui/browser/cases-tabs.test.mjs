@@ -11,7 +11,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { browserSuite } from './harness.mjs';
+import { CASE_ONE, CASE_TWO, browserSuite } from './harness.mjs';
 import {
   argsOf,
   clearCommands,
@@ -26,8 +26,6 @@ import {
 
 const suite = browserSuite('cases-tabs');
 
-const CASE_ONE = '王晓明诉李建国民间借贷纠纷案';
-const CASE_TWO = '北辰创投诉远山科技股权转让纠纷案';
 
 /** Adds to the first case an AI candidate due tomorrow and a cancelled task. */
 function seedCandidateAndCancelled([{ mock }]) {

@@ -5,7 +5,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { FIXED_NOW, browserSuite } from './harness.mjs';
+import { CASE_ONE, CASE_TWO, FIXED_NOW, browserSuite } from './harness.mjs';
 import {
   argsOf,
   clearCommands,
@@ -21,8 +21,6 @@ import {
 
 const suite = browserSuite('cases');
 
-const CASE_ONE = '王晓明诉李建国民间借贷纠纷案';
-const CASE_TWO = '北辰创投诉远山科技股权转让纠纷案';
 
 /** Each listed case as [title, meta line, number line, date line, tag classes]. */
 const listRows = (app) =>

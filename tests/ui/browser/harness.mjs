@@ -56,8 +56,36 @@ const PLATFORMS = Object.freeze({ linux: 'Linux x86_64', mac: 'MacIntel', window
 
 export const UNREGISTERED_ACTION = '未注册的界面动作';
 
+/** The titles of the mock backend's two demo cases. */
+export const CASE_ONE = '王晓明诉李建国民间借贷纠纷案';
+export const CASE_TWO = '北辰创投诉远山科技股权转让纠纷案';
+
 /** A text that would load an image and run a handler if it ever became markup. */
 export const INJECTION_TEXT = `<img src=x onerror="window.__pwned=1">"'&`;
+
+/** Retries `check` until it passes or `withinMs` have gone by. */
+export async function eventually(check, withinMs = 1000) {
+  const end = Date.now() + withinMs;
+  for (;;) {
+    try {
+      return await check();
+    } catch (error) {
+      if (Date.now() > end) throw error;
+      await new Promise((done) => setTimeout(done, 25));
+    }
+  }
+}
+
+/** Clicks an element made for the test in `#modal-root`, outside the repainted `#app`. */
+export async function clickProbe(app, markup) {
+  await app.page.evaluate((text) => {
+    const holder = document.getElementById('modal-root');
+    holder.insertAdjacentHTML('beforeend', text);
+    const probe = holder.lastElementChild;
+    probe.click();
+    probe.remove();
+  }, markup);
+}
 
 const MIME_TYPES = Object.freeze({
   '.html': 'text/html; charset=utf-8',

@@ -5,12 +5,10 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { FIXED_NOW, browserSuite } from './harness.mjs';
+import { CASE_ONE, CASE_TWO, FIXED_NOW, browserSuite, clickProbe, eventually } from './harness.mjs';
 
 const suite = browserSuite('materials');
 
-const CASE_ONE = '王晓明诉李建国民间借贷纠纷案';
-const CASE_TWO = '北辰创投诉远山科技股权转让纠纷案';
 const HASH_REFUSAL = '重新定位失败：所选文件内容与归档原件不一致（哈希校验不通过）';
 const VANISHED = '原件已不在受控目录中，请使用「重新定位」指回原文件';
 
@@ -25,33 +23,9 @@ const emptyState = (app) =>
   );
 const chipTexts = (app) => app.page.locator('.archive-file-chip').allInnerTexts();
 
-/** Retries `check` until it passes or a second has gone by. */
-async function eventually(check) {
-  const end = Date.now() + 1000;
-  for (;;) {
-    try {
-      return await check();
-    } catch (error) {
-      if (Date.now() > end) throw error;
-      await new Promise((done) => setTimeout(done, 25));
-    }
-  }
-}
-
 async function openLibrary(app) {
   await app.page.locator('.zk-module', { hasText: '材料归档' }).click();
   await app.page.waitForSelector('.materials-view');
-}
-
-/** Clicks an element made for the test in `#modal-root`, outside the repainted `#app`. */
-async function clickProbe(app, markup) {
-  await app.page.evaluate((text) => {
-    const holder = document.getElementById('modal-root');
-    holder.insertAdjacentHTML('beforeend', text);
-    const probe = holder.lastElementChild;
-    probe.click();
-    probe.remove();
-  }, markup);
 }
 
 /**

@@ -6,12 +6,10 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { browserSuite } from './harness.mjs';
+import { CASE_ONE, CASE_TWO, browserSuite, clickProbe, eventually } from './harness.mjs';
 
 const suite = browserSuite('schedule');
 
-const CASE_ONE = '王晓明诉李建国民间借贷纠纷案';
-const CASE_TWO = '北辰创投诉远山科技股权转让纠纷案';
 const DEADLINE_HINT = '期限按截止时间进入日程，请核对依据与来源事件。';
 
 const toasts = (app) => app.page.locator('#toast-root .toast').allTextContents();
@@ -27,33 +25,9 @@ const scheduleState = (app) =>
     return { year, month, mode, selectedDate, caseId, status };
   });
 
-/** Retries `check` until it passes or a second has gone by. */
-async function eventually(check) {
-  const end = Date.now() + 1000;
-  for (;;) {
-    try {
-      return await check();
-    } catch (error) {
-      if (Date.now() > end) throw error;
-      await new Promise((done) => setTimeout(done, 25));
-    }
-  }
-}
-
 async function openSchedule(app) {
   await app.page.locator('.zk-module', { hasText: '日程与期限' }).click();
   await app.page.waitForSelector('.schedule-view');
-}
-
-/** Clicks an element made for the test in `#modal-root`, outside the repainted `#app`. */
-async function clickProbe(app, markup) {
-  await app.page.evaluate((text) => {
-    const holder = document.getElementById('modal-root');
-    holder.insertAdjacentHTML('beforeend', text);
-    const probe = holder.lastElementChild;
-    probe.click();
-    probe.remove();
-  }, markup);
 }
 
 /**

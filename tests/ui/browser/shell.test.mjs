@@ -5,7 +5,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { FIXED_NOW, browserSuite } from './harness.mjs';
+import { FIXED_NOW, browserSuite, clickProbe, eventually } from './harness.mjs';
 
 const suite = browserSuite('shell');
 
@@ -21,29 +21,6 @@ const commandState = (app, label) =>
     ariaDisabled: button.getAttribute('aria-disabled'),
     title: button.getAttribute('title'),
   }));
-
-/** Retries `check` until it passes or a second has gone by. */
-async function eventually(check) {
-  const end = Date.now() + 1000;
-  for (;;) {
-    try {
-      return await check();
-    } catch (error) {
-      if (Date.now() > end) throw error;
-      await new Promise((done) => setTimeout(done, 25));
-    }
-  }
-}
-
-/** Clicks an element made for the test in `#modal-root`, outside the repainted `#app`. */
-async function clickProbe(app, markup) {
-  await app.page.evaluate((text) => {
-    const holder = document.getElementById('modal-root');
-    holder.insertAdjacentHTML('beforeend', text);
-    holder.lastElementChild.click();
-    holder.lastElementChild.remove();
-  }, markup);
-}
 
 describe('first start', () => {
   test('shows the ledger with no case chosen, its counts, commands and status texts', async (t) => {
