@@ -78,7 +78,7 @@ class StartUp(unittest.TestCase):
         self.assertIsNone(self.process.poll(), "the program ended without showing the error dialog")
         self.x.request_close(self.x.window_titled(FAILURE_DIALOG_TITLE))
         self.process.wait(timeout=60)
-        dialog = read_text(self.trace).split(marker, 1)[1].rstrip("\n")
+        dialog = read_text(self.trace).split(marker, 1)[1].split("\n", 1)[0]
         return self.process.returncode, read_text(self.stderr_path), dialog
 
     def assert_failure_shown(self, stderr, dialog, text):
