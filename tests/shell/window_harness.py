@@ -384,11 +384,30 @@ class Session:
                          if os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(binary)]
         if len(self.app_pids) != 1:
             raise AssertionError(f"expected the driver to start one {binary}, found {self.app_pids}")
-        self.request("POST", "/timeouts", {"script": 30000, "pageLoad": 10000})
-        wait_for(lambda: self.sync("return !!window.qingheShell && document.readyState") == "complete", 30,
-                 what="the page to load")
+        self.helper_pids = []
+        try:
+            self.request("POST", "/timeouts", {"script": 30000, "pageLoad": 10000})
+            wait_for(self._page_loaded, 90, interval=0.2, what="the page to load")
+        except BaseException:
+            # A session that never became usable still holds the driver's one
+            # session: end it, and the program with it.
+            try:
+                self.driver.request("DELETE", f"/session/{self.id}", timeout=20)
+            except (AssertionError, OSError):
+                pass
+            raise
         # The web engine's helper processes, which must end with the program.
         self.helper_pids = descendants(self.app_pids[0])
+
+    def _page_loaded(self):
+        try:
+            return self.sync("return !!window.qingheShell && document.readyState") == "complete"
+        except AssertionError as error:
+            # On a loaded machine the first load can outlast the driver's
+            # page-load timeout; that is not yet, not never.
+            if '"error":"timeout"' in str(error):
+                return False
+            raise
 
     def request(self, method, path, body=None):
         return self.driver.request(method, f"/session/{self.id}{path}", body)
