@@ -246,7 +246,7 @@ describe('generating', () => {
       assert.equal(await dialog.locator('[data-submit]').textContent(), '生成预览', name);
       assert.equal(await draftOf(app), null, name);
       if (name === 'a start after the end') await app.screenshot('reports-dialog-error');
-      await page.keyboard.press('Escape');
+      await dialog.locator('.modal-footer [data-modal-close]').click();
     }
     assert.equal(await page.locator('#report-body').count(), 0);
     assert.equal(await app.run(([{ store }]) => store.state.status.tone), '', 'dialog errors stay in the dialog');
@@ -741,6 +741,8 @@ describe('failures', () => {
     await page.locator('#report-body').press('Control+End');
     await page.keyboard.type('补');
     await page.locator('.report-list-item').click();
+    // The unsaved edit is asked about first; a failed open then keeps it.
+    await page.locator('.modal [data-choice]', { hasText: '放弃修改' }).click();
     await errorShown('输出物不存在：deliverable-101');
     assert.equal(await page.locator('#report-save-state').textContent(), '有未保存修改');
     assert.ok((await page.locator('#report-body').inputValue()).endsWith('补'));
