@@ -65,7 +65,6 @@ export function openModal({ title, subtitle = '', body = '', footer, size = 'md'
   let open = true;
   const question = discardQuestion(backdrop, () => close());
   const dismiss = () => {
-    if (question.shown()) return;
     if (hasChanges && hasChanges()) question.ask();
     else close();
   };
@@ -91,7 +90,11 @@ export function openModal({ title, subtitle = '', body = '', footer, size = 'md'
     if (event.target instanceof Element && event.target.closest('[data-modal-close]')) close();
   });
   backdrop.addEventListener('mousedown', (event) => {
-    if (event.target === backdrop) dismiss();
+    if (event.target !== backdrop) return;
+    // The press moves no focus: a question it raises starts on "继续编辑",
+    // and one already waiting for its answer stays as it is.
+    event.preventDefault();
+    if (!question.shown()) dismiss();
   });
 
   const first = backdrop.querySelector(INITIAL_FOCUS);
