@@ -404,7 +404,7 @@ export function reportFailure(error) {
 }
 
 /**
- * Opens a form dialog. `spec`:
+ * Opens a form dialog. `options`:
  * - `title`, `subtitle`, `size`: as `openModal`;
  * - `formId`, `formClass` (classes after `form-grid`), `formAttrs` (markup);
  * - `fields`: the table of fields, each a `formField` entry or markup of
@@ -427,7 +427,7 @@ export function reportFailure(error) {
  * action. Every date field must lie in the years 1900 to 9999. One save
  * runs at a time. Returns the dialog handle (below).
  */
-export function openFormDialog(spec) {
+export function openFormDialog(options) {
   const {
     title,
     subtitle = '',
@@ -446,7 +446,7 @@ export function openFormDialog(spec) {
     read,
     write,
     after,
-  } = spec;
+  } = options;
   const rendered = fields.map((entry) => (isHtml(entry) ? entry : formField(entry)));
   const body = html`<form${formId ? html` id="${formId}"` : ''} class="${formClass ? `form-grid ${formClass}` : 'form-grid'}" novalidate${formAttrs}>
   ${rendered}
