@@ -75,7 +75,10 @@ class InjectionProbe(EndToEnd):
         self.assertEqual(self.app.js(INERT), {"pwned": None, "images": 0, "handlers": 0}, where)
 
     def escape(self):
+        """Closes the dialog with Escape; one holding changes asks first, and is answered 放弃修改."""
         self.app.shortcut("\ue00c")
+        if self.app.present(".modal-discard"):
+            self.app.click(self.app.in_modal("[data-discard-confirm]"))
         self.app.wait_gone(".modal-backdrop")
 
     def test_markup_in_every_text_stays_text(self):
