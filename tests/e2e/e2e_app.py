@@ -211,8 +211,14 @@ class App:
         self.find(selector, text, exact, timeout)
 
     def wait_gone(self, selector, text=None, exact=False, timeout=TIMEOUT):
-        wait_for(lambda: self.js(FIND, selector, text, exact) is None, timeout,
-                 what=f"{selector} ({text!r}) to leave the page")
+        def gone():
+            try:
+                return self.js(FIND, selector, text, exact) is None
+            except AssertionError as error:
+                if STALE in str(error):
+                    return False  # replaced by a repaint while it was handed over: still there
+                raise
+        wait_for(gone, timeout, what=f"{selector} ({text!r}) to leave the page")
 
     def present(self, selector, text=None, exact=False):
         return self.js(FIND, selector, text, exact) is not None

@@ -471,19 +471,22 @@ class Session:
                    for pid in self.app_pids)
 
     def wait_for_the_end(self, what):
-        """Waits for the program to end by itself, then ends the session it leaves behind."""
-        self._wait_for_the_end(what)
+        """Waits for the program to end by itself, then ends the session it leaves
+        behind, whatever the wait found: the driver holds one session at a time."""
         try:
-            self.driver.request("DELETE", f"/session/{self.id}", timeout=10)
-        except (AssertionError, OSError):
-            pass  # the driver may answer with an error once the browser is gone
+            self._wait_for_the_end(what)
+        finally:
+            try:
+                self.driver.request("DELETE", f"/session/{self.id}", timeout=10)
+            except (AssertionError, OSError):
+                pass  # the driver may answer with an error once the browser is gone
 
     def _wait_for_the_end(self, what):
         wait_for(lambda: not self.program_running(), 20, what=what)
         # The helpers (web and network processes) follow the program shortly;
         # any still there after that are ended by id.
         try:
-            wait_for(lambda: not any(_alive(pid) for pid in self.helper_pids), 10, what="the web engine's helpers")
+            wait_for(lambda: not any(_alive(pid) for pid in self.helper_pids), 30, what="the web engine's helpers")
         except AssertionError:
             for pid in self.helper_pids:
                 if _alive(pid):
