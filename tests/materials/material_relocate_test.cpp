@@ -91,6 +91,7 @@ TEST_F(Relocation, RefusalsWriteNothing) {
       {workspace_.path("picked/不存在.pdf"), "validation", "重新定位失败：所选文件不存在"},
       {workspace_.path("picked"), "validation", "重新定位失败：所选文件不存在"},
       {"/dev/null", "validation", "重新定位失败：所选文件不存在"},
+      {"/proc/self/pagemap", "validation", "不支持系统虚拟文件（/proc、/sys 等）：/proc/self/pagemap"},
   };
   for (const Case& c : cases) {
     const auto error = refuse(c.path);
