@@ -1,5 +1,6 @@
 #include "materials/material_archive.h"
 
+#include "app/temporaries_lock.h"
 #include "app/workspace_setup.h"
 #include "db/transaction.h"
 #include "db/workspace_db.h"
@@ -149,6 +150,9 @@ Result<std::vector<Material>> archive_materials(Connection& db, std::string_view
   const std::string category = category_or_default(input.category);
   TRY(check_event_link(db, input));
 
+  // Held until the copies are recorded: until then they are work in progress
+  // that the start-up sweep of another process must leave alone.
+  const TemporariesLock in_progress = TRY(TemporariesLock::share(root));
   const std::string attachments = join_path(root, "attachments");
   const std::string staging = staging_dir(root);
   TRY(write_probe(attachments));

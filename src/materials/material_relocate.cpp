@@ -1,5 +1,6 @@
 #include "materials/material_relocate.h"
 
+#include "app/temporaries_lock.h"
 #include "app/workspace_setup.h"
 #include "db/workspace_db.h"
 #include "materials/archive_files.h"
@@ -43,6 +44,8 @@ Result<Material> relocate_material(Connection& db, std::string_view root, std::s
   if (!same_digest(picked.sha256, material.sha256)) return std::unexpected(digest_mismatch());
   test_seam("relocate.hashed");
 
+  // Keeps the start-up sweep of another process away from the staged copy.
+  const TemporariesLock in_progress = TRY(TemporariesLock::share(root));
   const std::string target = join_path(root, material.stored_path);
   const std::string target_folder = parent_folder(target);
   TRY(create_folder_all(target_folder));

@@ -1,5 +1,6 @@
 #include "reports/deliverable_export.h"
 
+#include "app/temporaries_lock.h"
 #include "app/workspace_setup.h"
 #include "db/workspace_db.h"
 #include "reports/deliverable_record.h"
@@ -62,7 +63,12 @@ Result<ExportResult> export_deliverable(Connection& db, std::string_view root, s
   const std::vector<std::string> candidates = export_file_candidates(base, format == "docx" ? "docx" : "md");
   const std::size_t free_index = TRY(first_free_candidate(folder, candidates));
   const std::string content = TRY(export_content(format, deliverable));
-  const std::string name = TRY(publish_new_file(folder, candidates, free_index, content));
+  std::string name;
+  {
+    // Keeps the start-up sweep of another process away from the temporary file.
+    const TemporariesLock in_progress = TRY(TemporariesLock::share(root));
+    name = TRY(publish_new_file(folder, candidates, free_index, content));
+  }
 
   ExportResult result{join_path(folder, name), format, folder};
   TRY(record_export(db, deliverable_id, result.path));

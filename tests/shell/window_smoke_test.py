@@ -87,7 +87,8 @@ class StartUp(unittest.TestCase):
         self.start(QINGHE_WORKSPACE=root)
         status, stderr = self.finish_failed_start()
         self.assertNotEqual(status, 0)
-        self.assertIn("Failed to setup app: error encountered during setup hook: 文件操作失败：File exists", stderr)
+        self.assertIn("Failed to setup app: error encountered during setup hook: 文件操作失败："
+                      f"{os.path.join(root, 'attachments')}：File exists", stderr)
         self.assertEqual(read_text(self.trace), "", "a page was loaded")
         self.assertEqual(window_lines(self.xvfb.display), [])
 
