@@ -15,6 +15,7 @@
 #include "app/temporaries_lock.h"
 #include "db/workspace_db.h"
 #include "materials/archive_files.h"
+#include "materials/placement_record.h"
 #include "reports/export_file.h"
 #include "util/ids.h"
 #include "util/time.h"
@@ -23,9 +24,7 @@
 namespace qinghe {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr std::string_view kRecordedCopiesSql = "SELECT stored_path FROM materials";
+constexpr std::string_view kRecordedCopySql = "SELECT 1 FROM materials WHERE stored_path = ?1";
 
 // One folder opened for the *at() calls, with its entries read once.
 class Folder {
@@ -54,6 +53,7 @@ class Folder {
       close(copy);
       return out;
     }
+    rewinddir(dir);  // the copy shares the position of every earlier read
     while (const dirent* entry = readdir(dir)) {
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
@@ -102,9 +102,6 @@ bool is_copy_temporary(std::string_view name) { return has_id_between(name, ".",
 
 bool is_export_temporary(std::string_view name) { return has_id_between(name, kExportTemporaryPrefix, ".part"); }
 
-// An archived copy's name: "<material id>-<safe name>".
-bool is_copy_name(std::string_view name) { return name.size() > 37 && name[36] == '-' && is_record_id(name.substr(0, 36)); }
-
 std::size_t remove_matching(const Folder& folder, bool (*matches)(std::string_view)) {
   std::size_t removed = 0;
   for (const Folder::Entry& entry : folder.entries())
@@ -112,20 +109,32 @@ std::size_t remove_matching(const Folder& folder, bool (*matches)(std::string_vi
   return removed;
 }
 
-std::optional<std::unordered_set<std::string>> recorded_copies(std::string_view root) {
-  auto db = open_workspace_db(root);
-  if (!db) return std::nullopt;
-  auto statement = db->prepare(kRecordedCopiesSql);
-  if (!statement) return std::nullopt;
-  std::unordered_set<std::string> paths;
-  for (;;) {
-    auto row = statement->step();
+// Whether a material row names the stored path; none when the database cannot say.
+class RecordedCopies {
+ public:
+  explicit RecordedCopies(std::string_view root) : root_(root) {}
+
+  std::optional<bool> contains(const std::string& stored_path) {
+    if (!statement_) {
+      auto db = open_workspace_db(root_);
+      if (!db) return std::nullopt;
+      db_.emplace(std::move(*db));
+      auto statement = db_->prepare(kRecordedCopySql);
+      if (!statement) return std::nullopt;
+      statement_.emplace(std::move(*statement));
+    }
+    statement_->reset();
+    statement_->bind(1, stored_path);
+    auto row = statement_->step();
     if (!row) return std::nullopt;
-    if (!*row) break;
-    paths.insert(std::string(statement->text_view(0)));
+    return *row;
   }
-  return paths;
-}
+
+ private:
+  std::string root_;
+  std::optional<Connection> db_;
+  std::optional<Statement> statement_;  // declared after db_: finalized before the close
+};
 
 // Where unreferenced copies go: recovery/unreferenced-<date>/<case>/, made when first needed.
 class RecoveryFolder {
@@ -133,29 +142,19 @@ class RecoveryFolder {
   RecoveryFolder(std::string_view root, std::string date)
       : recovery_(join_path(root, "recovery")), dated_("unreferenced-" + std::move(date)) {}
 
-  // Moves `name` out of the case folder without replacing anything; false when it stays.
+  // Moves `name` out of the case folder without replacing anything, and
+  // flushes both folders; false when it stays.
   bool take(const Folder& from, const std::string& case_name, const std::string& name) {
-    if (!case_folder_ || case_name_ != case_name) {
-      finish_case();
-      case_folder_ = open_case(case_name);
-      case_name_ = case_name;
-    }
-    if (!case_folder_) return false;
-    if (renameat2(from.fd(), name.c_str(), case_folder_->fd(), name.c_str(), RENAME_NOREPLACE) != 0) return false;
-    moved_from_ = &from;
+    const auto to = case_folder(case_name);
+    if (!to) return false;
+    if (renameat2(from.fd(), name.c_str(), to->fd(), name.c_str(), RENAME_NOREPLACE) != 0) return false;
+    to->sync();
+    from.sync();
     return true;
   }
 
-  // Flushes both folders of the moves so far, so a copy is never only in neither.
-  void finish_case() {
-    if (moved_from_ == nullptr) return;
-    case_folder_->sync();
-    moved_from_->sync();
-    moved_from_ = nullptr;
-  }
-
  private:
-  std::optional<Folder> open_case(const std::string& case_name) {
+  std::optional<Folder> case_folder(const std::string& case_name) {
     if (!dated_folder_) {
       const std::string dated = join_path(recovery_, dated_);
       if (mkdir(dated.c_str(), 0777) != 0 && errno != EEXIST) return std::nullopt;
@@ -170,66 +169,65 @@ class RecoveryFolder {
   std::string recovery_;
   std::string dated_;
   std::optional<Folder> dated_folder_;
-  std::optional<Folder> case_folder_;
-  std::string case_name_;
-  const Folder* moved_from_ = nullptr;
 };
+
+struct Placement {
+  std::string case_name;  // the folder under attachments
+  std::string name;       // the copy's name in it
+};
+
+Placement split_placement(const std::string& stored_path) {
+  const std::string_view rest = std::string_view(stored_path).substr(std::string_view("attachments/").size());
+  const std::size_t slash = rest.find('/');
+  return {std::string(rest.substr(0, slash)), std::string(rest.substr(slash + 1))};
+}
+
+// Puts away what the paths of one placement note hold; true when nothing is
+// left to do for it.
+bool put_away(const Folder& attachments, const std::vector<std::string>& stored_paths, RecordedCopies& recorded,
+              RecoveryFolder& recovery, SweepResult& result) {
+  bool done = true;
+  std::unordered_set<std::string> cleared_folders;
+  for (const std::string& stored_path : stored_paths) {
+    const Placement placement = split_placement(stored_path);
+    const auto folder = Folder::open(attachments.fd(), placement.case_name, false);
+    if (!folder) continue;  // never made: nothing was moved there
+    if (cleared_folders.insert(placement.case_name).second) result.removed += remove_matching(*folder, is_copy_temporary);
+    if (!folder->is_regular(placement.name)) continue;  // never moved, or already gone
+    const std::optional<bool> named = recorded.contains(stored_path);
+    if (!named) {
+      done = false;
+    } else if (!*named) {
+      if (recovery.take(*folder, placement.case_name, placement.name)) ++result.moved;
+      else done = false;
+    }
+  }
+  return done;
+}
 
 }  // namespace
 
-SweepResult sweep_leftovers(std::string_view root, std::chrono::milliseconds budget) {
-  const Clock::time_point deadline = Clock::now() + budget;
+SweepResult sweep_leftovers(std::string_view root) {
   SweepResult result;
   const auto lock = TemporariesLock::try_exclusive(root);
   if (!lock) return result;
   result.swept = true;
 
-  if (auto staging = Folder::open(AT_FDCWD, staging_dir(root), true))
-    result.removed += remove_matching(*staging, is_staging_temporary);
-  if (auto exports = Folder::open(AT_FDCWD, join_path(root, "exports"), true))
-    result.removed += remove_matching(*exports, is_export_temporary);
   const auto attachments = Folder::open(AT_FDCWD, join_path(root, "attachments"), true);
-  if (!attachments) return result;
-
-  std::vector<std::string> case_folders;
-  for (const Folder::Entry& entry : attachments->entries()) {
-    if (entry.name == kWriteProbeName) {
-      if (attachments->remove(entry.name)) ++result.removed;
-    } else if (attachments->is_folder(entry)) {
-      case_folders.push_back(entry.name);
+  if (const auto staging = Folder::open(AT_FDCWD, staging_dir(root), true)) {
+    RecordedCopies recorded(root);
+    RecoveryFolder recovery(root, date_text_cn(now_instant()));
+    for (const Folder::Entry& entry : staging->entries()) {
+      if (!is_placement_record_name(entry.name) || !attachments) continue;
+      const auto stored_paths = read_placement_record(staging->fd(), entry.name);
+      if (stored_paths && put_away(*attachments, *stored_paths, recorded, recovery, result))
+        unlinkat(staging->fd(), entry.name.c_str(), 0);
     }
+    result.removed += remove_matching(*staging, is_staging_temporary);
   }
-
-  std::optional<std::unordered_set<std::string>> recorded;
-  bool recorded_read = false;
-  RecoveryFolder recovery(root, date_text_cn(now_instant()));
-  // A different first folder at each start, so a walk cut short by the budget
-  // reaches the others on later starts.
-  const std::size_t count = case_folders.size();
-  const std::size_t first = count == 0 ? 0 : static_cast<std::size_t>(Clock::now().time_since_epoch().count()) % count;
-  std::size_t visited = 0;
-  for (; visited < count && Clock::now() < deadline; ++visited) {
-    const std::string& case_name = case_folders[(first + visited) % count];
-    const auto folder = Folder::open(attachments->fd(), case_name, false);
-    if (!folder) continue;
-    for (const Folder::Entry& entry : folder->entries()) {
-      if (is_copy_temporary(entry.name)) {
-        if (folder->remove(entry.name)) ++result.removed;
-        continue;
-      }
-      if (!is_copy_name(entry.name)) continue;
-      if (!recorded_read) {
-        recorded = recorded_copies(root);
-        recorded_read = true;
-      }
-      if (!recorded) continue;  // without the rows nothing can be called unreferenced
-      const std::string stored_path = "attachments/" + case_name + "/" + entry.name;
-      if (recorded->contains(stored_path) || !folder->is_regular(entry.name)) continue;
-      if (recovery.take(*folder, case_name, entry.name)) ++result.moved;
-    }
-    recovery.finish_case();
-  }
-  result.finished = visited == count;
+  if (const auto exports = Folder::open(AT_FDCWD, join_path(root, "exports"), true))
+    result.removed += remove_matching(*exports, is_export_temporary);
+  if (attachments && attachments->remove(std::string(kWriteProbeName))) ++result.removed;
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include "materials/archive_files.h"
 #include "materials/material_preview.h"
 #include "materials/media_types.h"
+#include "materials/placement_record.h"
 #include "materials/test_seams.h"
 #include "util/checks.h"
 #include "util/file_names.h"
@@ -166,6 +167,11 @@ Result<std::vector<Material>> archive_materials(Connection& db, std::string_view
   for (const std::string& path : input.paths) staged.push_back(TRY(stage_file(root, staging, input.case_id, path)));
   test_seam("archive.staged");
 
+  // Until the rows are committed, a note in staging names the paths being
+  // filled, for the next start to put away what a crash leaves there.
+  std::vector<std::string> stored_paths;
+  for (const StagedMaterial& file : staged) stored_paths.push_back(file.stored_path);
+  const PlacementRecord placing = TRY(PlacementRecord::write(root, stored_paths));
   for (StagedMaterial& file : staged) {
     TRY(create_folder_all(parent_folder(file.final_path)));
     TRY(place_copy(file.staging_path, file.final_path, file.sha256));

@@ -1,6 +1,7 @@
-// The start-up sweep: the program's own temporaries are deleted, whole copies
-// that no material row names are moved into recovery, everything else stays,
-// and nothing is touched while another process has work in progress.
+// The start-up sweep: the program's own temporaries are deleted, a copy that a
+// placement note names and no material row does is moved into recovery,
+// everything else stays, and nothing is touched while another process has
+// work in progress.
 
 #include "app/leftover_sweep.h"
 
@@ -25,27 +26,33 @@ class LeftoverSweep : public ::testing::Test {
  protected:
   void SetUp() override {
     case_id_ = testing::add_case(workspace_);
-    recorded_ = "attachments/" + case_id_ + "/" + new_id() + "-判决书.pdf";
+    const std::string folder = "attachments/" + case_id_ + "/";
+    recorded_ = folder + new_id() + "-判决书.pdf";
     ASSERT_TRUE(workspace_.db().execute(
         "INSERT INTO materials (id, case_id, original_name, stored_path, size_bytes, sha256, archived_at) VALUES ('m1', '" +
         case_id_ + "', '判决书.pdf', '" + recorded_ + "', 3, 'h', 't')"));
-    unreferenced_ = "attachments/" + case_id_ + "/" + new_id() + "-起诉状 副本.pdf";
+    unreferenced_ = folder + new_id() + "-起诉状 副本.pdf";
+    // An archive stopped between moving its copies and recording them: its
+    // note names a copy in place, a recorded one and one never moved.
+    note_ = "recovery/staging/" + new_id() + ".placing";
+    put(note_, unreferenced_ + "\n" + recorded_ + "\n" + folder + new_id() + "-未移动.pdf\n" +
+                   "attachments/../workspace.db\n");
     // The program's own temporaries.
     temporaries_ = {"recovery/staging/" + new_id() + ".part",
                     "recovery/staging/" + new_id() + ".relocate",
                     "recovery/staging/.qinghe-write-probe",
                     "attachments/.qinghe-write-probe",
-                    "attachments/" + case_id_ + "/." + new_id() + ".part",
+                    folder + "." + new_id() + ".part",
                     "exports/.qinghe-export-" + new_id() + ".part"};
-    // Files the program did not make, or still names: they stay where they are.
+    // Files the program did not make, or that no note names: they stay where they are.
     kept_ = {recorded_,
              "recovery/staging/用户放的.part",
              "recovery/staging/" + new_id() + ".part.bak",
              "exports/某某借款纠纷-办案日志-v1.md",
              "exports/.qinghe-export-x.part",
-             "attachments/" + case_id_ + "/自己放的文件.pdf",
-             "attachments/" + case_id_ + "/" + new_id().substr(0, 35) + "-短了一位.pdf",
-             "attachments/另一个文件夹/说明.txt"};
+             folder + "自己放的文件.pdf",
+             "attachments/另一个案件/" + new_id() + "-没有记录也没有便条.pdf",
+             "attachments/另一个案件/." + new_id() + ".part"};
     for (const auto& name : temporaries_) put(name, "temporary");
     for (const auto& name : kept_) put(name, "kept");
     put(unreferenced_, "唯一的副本");
@@ -57,32 +64,44 @@ class LeftoverSweep : public ::testing::Test {
   }
   std::string at(const std::string& name) const { return workspace_.root() + "/" + name; }
   std::string recovered() const {
-    return "recovery/unreferenced-" + date_text_cn(now_instant()) + "/" + unreferenced_.substr(std::string("attachments/").size());
+    return "recovery/unreferenced-" + date_text_cn(now_instant()) + "/" +
+           unreferenced_.substr(std::string("attachments/").size());
   }
 
   TestWorkspace workspace_;
   std::string case_id_;
   std::string recorded_;
   std::string unreferenced_;
+  std::string note_;
   std::vector<std::string> temporaries_;
   std::vector<std::string> kept_;
 };
 
-TEST_F(LeftoverSweep, DeletesTemporariesAndMovesUnreferencedCopiesIntoRecovery) {
+TEST_F(LeftoverSweep, DeletesTemporariesAndMovesWhatANoteNamesAndNoRowIntoRecovery) {
   const SweepResult result = sweep_leftovers(workspace_.root());
   EXPECT_TRUE(result.swept);
-  EXPECT_TRUE(result.finished);
   EXPECT_EQ(result.removed, temporaries_.size());
   EXPECT_EQ(result.moved, 1u);
   for (const auto& name : temporaries_) EXPECT_FALSE(testing::path_exists(at(name))) << name;
   for (const auto& name : kept_) EXPECT_EQ(testing::read_file(at(name)), "kept") << name;
   EXPECT_FALSE(testing::path_exists(at(unreferenced_)));
   EXPECT_EQ(testing::read_file(at(recovered())), "唯一的副本");
+  EXPECT_FALSE(testing::path_exists(at(note_)));
+  EXPECT_TRUE(testing::path_exists(at("workspace.db")));
 
   // A second sweep finds nothing more; the rescued copy stays in recovery.
   const SweepResult again = sweep_leftovers(workspace_.root());
   EXPECT_EQ(again.removed + again.moved, 0u);
   EXPECT_EQ(testing::read_file(at(recovered())), "唯一的副本");
+}
+
+TEST_F(LeftoverSweep, KeepsTheNoteWhenTheRowsCannotBeRead) {
+  ASSERT_TRUE(workspace_.db().execute("ALTER TABLE materials RENAME TO materials_elsewhere"));
+  const SweepResult result = sweep_leftovers(workspace_.root());
+  EXPECT_EQ(result.moved, 0u);
+  EXPECT_EQ(testing::read_file(at(unreferenced_)), "唯一的副本");
+  EXPECT_TRUE(testing::path_exists(at(note_)));  // a later start tries again
+  EXPECT_FALSE(testing::path_exists(at(temporaries_[0])));
 }
 
 TEST_F(LeftoverSweep, LeavesEverythingAloneWhileAnotherProcessHasWorkInProgress) {
@@ -94,17 +113,9 @@ TEST_F(LeftoverSweep, LeavesEverythingAloneWhileAnotherProcessHasWorkInProgress)
     EXPECT_FALSE(result.swept);
     for (const auto& name : temporaries_) EXPECT_TRUE(testing::path_exists(at(name))) << name;
     EXPECT_TRUE(testing::path_exists(at(unreferenced_)));
+    EXPECT_TRUE(testing::path_exists(at(note_)));
   }
   EXPECT_TRUE(sweep_leftovers(workspace_.root()).swept);
-}
-
-TEST_F(LeftoverSweep, AnExhaustedBudgetStillClearsStagingAndLeavesCopiesForALaterStart) {
-  const SweepResult result = sweep_leftovers(workspace_.root(), std::chrono::milliseconds(0));
-  EXPECT_TRUE(result.swept);
-  EXPECT_FALSE(result.finished);
-  EXPECT_EQ(result.moved, 0u);
-  EXPECT_FALSE(testing::path_exists(at(temporaries_[0])));
-  EXPECT_TRUE(testing::path_exists(at(unreferenced_)));
 }
 
 TEST_F(LeftoverSweep, RunsAsPartOfTheStartUpSteps) {

@@ -135,16 +135,16 @@ TEST_F(CrashDuringArchive, NoRowEverPointsAtAMissingOrPartialCopy) {
   const auto full_size = static_cast<std::int64_t>(kBlock * kLargeFileBlocks);
   struct ArchivePoint {
     const char* point;
-    const char* staging_leftover;  // suffix of the one file the kill leaves in staging, or "" for none
-    bool staging_leftover_whole;
+    const char* staging_leftover;  // suffix of the one file the kill leaves in staging
+    bool staging_leftover_whole;   // for a copy: it is whole
     bool unrecorded_copy;          // the kill leaves a whole copy under attachments that no row names
     std::int64_t rows_after;
   };
   const ArchivePoint archive_points[] = {
       {"archive.copy-started", ".part", false, false, 0},
       {"archive.staged", ".part", true, false, 0},
-      {"archive.moved", "", false, true, 0},
-      {"archive.committed", "", false, false, 1},
+      {"archive.moved", ".placing", false, true, 0},    // the note naming the paths being filled
+      {"archive.committed", ".placing", false, false, 1},
   };
   for (const ArchivePoint& p : archive_points) {
     SCOPED_TRACE(p.point);
@@ -154,9 +154,9 @@ TEST_F(CrashDuringArchive, NoRowEverPointsAtAMissingOrPartialCopy) {
 
     // What the kill left, before any start has looked at it.
     const auto staged = listing(staging());
-    ASSERT_EQ(staged.size(), *p.staging_leftover ? 1u : 0u);
-    if (!staged.empty()) {
-      EXPECT_TRUE(staged.begin()->ends_with(p.staging_leftover)) << *staged.begin();
+    ASSERT_EQ(staged.size(), 1u);
+    EXPECT_TRUE(staged.begin()->ends_with(p.staging_leftover)) << *staged.begin();
+    if (std::string_view(p.staging_leftover) == ".part") {
       const std::int64_t size = state_of(staging() + "/" + *staged.begin()).size;
       if (p.staging_leftover_whole) EXPECT_EQ(size, full_size);
       else EXPECT_LT(size, full_size);
@@ -204,7 +204,8 @@ TEST_F(CrashDuringArchive, NoRowEverPointsAtAMissingOrPartialCopy) {
     const auto staged = listing(staging());
     if (p.replaced) {
       EXPECT_NE(state_of(copy).inode, copy_before.inode);
-      EXPECT_EQ(staged, std::set<std::string>{});
+      ASSERT_EQ(staged.size(), 1u);
+      EXPECT_TRUE(staged.begin()->ends_with(".placing")) << *staged.begin();
     } else {
       EXPECT_EQ(state_of(copy), copy_before);
       ASSERT_EQ(staged.size(), 1u);
