@@ -1,5 +1,7 @@
 #include "materials/material_archive.h"
 
+#include <optional>
+
 #include "app/temporaries_lock.h"
 #include "app/workspace_setup.h"
 #include "db/transaction.h"
@@ -163,6 +165,9 @@ Result<std::vector<Material>> archive_materials(Connection& db, std::string_view
 
   std::vector<StagedMaterial> staged;
   staged.reserve(input.paths.size());
+  // Declared before the copies so that a failed call deletes its copies
+  // first and only then the note that names them.
+  std::optional<PlacementRecord> placing;
   ArchiveCopies copies(staged);
   for (const std::string& path : input.paths) staged.push_back(TRY(stage_file(root, staging, input.case_id, path)));
   test_seam("archive.staged");
@@ -171,7 +176,7 @@ Result<std::vector<Material>> archive_materials(Connection& db, std::string_view
   // filled, for the next start to put away what a crash leaves there.
   std::vector<std::string> stored_paths;
   for (const StagedMaterial& file : staged) stored_paths.push_back(file.stored_path);
-  const PlacementRecord placing = TRY(PlacementRecord::write(root, stored_paths));
+  placing.emplace(TRY(PlacementRecord::write(root, stored_paths)));
   for (StagedMaterial& file : staged) {
     TRY(create_folder_all(parent_folder(file.final_path)));
     TRY(place_copy(file.staging_path, file.final_path, file.sha256));
