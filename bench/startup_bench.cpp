@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -29,13 +28,13 @@ void check(const Status& status) {
   if (!status) throw std::runtime_error(status.error().display_text());
 }
 
-// Kept on disk between runs in $TMPDIR/qinghe-bench-startup-<materials>-<cases>.
+// Kept on disk between runs beside the bench workspace, in
+// "<bench workspace>-startup-<materials>-<cases>".
 std::string startup_workspace(int full_cases) {
   const int materials = scaled(20'000);
   const int cases = scaled(full_cases);
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string root = fill("{}/qinghe-bench-startup-{}-{}",
-                                {tmp && *tmp ? tmp : "/tmp", to_string_int(materials), to_string_int(cases)});
+  const std::string root =
+      fill("{}-startup-{}-{}", {bench_workspace().root, to_string_int(materials), to_string_int(cases)});
   check(prepare_workspace(root));
   Connection db = open_workspace_db(root).value();
   Statement count = db.prepare("SELECT COUNT(*) FROM materials").value();
