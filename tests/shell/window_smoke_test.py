@@ -144,8 +144,8 @@ class StartUp(unittest.TestCase):
         self.start(QINGHE_WORKSPACE=root)
         status, stderr, dialog = self.finish_failed_start()
         self.assertNotEqual(status, 0)
-        self.assert_failure_shown(stderr, dialog, "文件操作失败：")
-        self.assertIn("File exists", dialog)
+        self.assert_failure_shown(stderr, dialog, "文件操作失败："
+                                  f"{os.path.join(root, 'attachments')}：File exists")
         self.assertNotIn("invoke", read_text(self.trace), "a page was loaded")
         self.assertEqual(window_lines(self.xvfb.display), [])
 
