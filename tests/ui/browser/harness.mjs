@@ -63,8 +63,11 @@ export const CASE_TWO = '北辰创投诉远山科技股权转让纠纷案';
 /** A text that would load an image and run a handler if it ever became markup. */
 export const INJECTION_TEXT = `<img src=x onerror="window.__pwned=1">"'&`;
 
-/** Retries `check` until it passes or `withinMs` have gone by. */
-export async function eventually(check, withinMs = 1000) {
+/** How long a wait on the page may take before the test calls it hung. */
+export const HANG_GUARD_MS = 60_000;
+
+/** Retries `check` until it passes, or fails with its error once `withinMs` have gone by (a hang). */
+export async function eventually(check, withinMs = HANG_GUARD_MS) {
   const end = Date.now() + withinMs;
   for (;;) {
     try {
@@ -206,6 +209,8 @@ export async function openApp(browser, origin, t, options = {}) {
       Object.defineProperty(Navigator.prototype, 'platform', { get: () => platform, configurable: true });
     }, PLATFORMS[userAgent]);
   }
+  context.setDefaultTimeout(HANG_GUARD_MS);
+  await context.addInitScript(recordToasts);
   const page = await context.newPage();
   const app = new App(page, context);
   if (t) {
@@ -239,6 +244,21 @@ export async function openApp(browser, origin, t, options = {}) {
 }
 
 const openedPerTest = new Map();
+
+// Runs in the page before its scripts: keeps the text of every toast shown,
+// in order, in `window.__toastsShown`. A toast leaves after 3 s of wall time,
+// which a loaded machine can spend between two steps of a test.
+function recordToasts() {
+  window.__toastsShown = [];
+  new MutationObserver((records) => {
+    for (const record of records) {
+      if (record.target.id !== 'toast-root') continue;
+      for (const node of record.addedNodes) {
+        if (node instanceof Element && node.classList.contains('toast')) window.__toastsShown.push(node.textContent);
+      }
+    }
+  }).observe(document, { childList: true, subtree: true });
+}
 
 function slug(text) {
   return String(text)
@@ -321,6 +341,11 @@ export class App {
       await store.loadCaseData();
       store.notify();
     });
+  }
+
+  /** The texts of every toast shown since the page opened, oldest first, those that left the screen too. */
+  toastsShown() {
+    return this.page.evaluate(() => window.__toastsShown.slice());
   }
 
   /** The texts of the status bar's items, left to right. */
