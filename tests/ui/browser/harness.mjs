@@ -23,7 +23,7 @@
 import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { existsSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { mkdir, readFile } from 'node:fs/promises';
 import { extname, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -35,10 +35,26 @@ export const UI_ROOT = resolve(REPOSITORY, 'ui');
 export const SCREENSHOT_DIR = resolve(REPOSITORY, 'build', 'ui-screenshots');
 export const CHROMIUM = process.env.QINGHE_CHROMIUM ?? '/usr/bin/chromium';
 
-/** The policy the native shell sends with every stored file. */
-export const CSP =
-  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; " +
-  "frame-src 'none'; object-src 'none'; base-uri 'none'";
+/**
+ * The policy the native shell sends with every stored file, read from the
+ * shell's source (the string literals of its `kContentSecurityPolicy`), so
+ * that the page is tested under the window's own rules.
+ */
+export const CSP = readShellPolicy(resolve(REPOSITORY, 'src', 'shell'));
+
+function readShellPolicy(folder) {
+  const definition = /\bkContentSecurityPolicy\s*(?:=|\{)((?:\s*"(?:[^"\\\n]|\\.)*")+)/;
+  for (const name of readdirSync(folder).sort()) {
+    if (!/\.(h|hpp|cpp)$/.test(name)) continue;
+    const found = definition.exec(readFileSync(resolve(folder, name), 'utf8'));
+    if (found) {
+      const policy = [...found[1].matchAll(/"((?:[^"\\\n]|\\.)*)"/g)].map(([, text]) => JSON.parse(`"${text}"`)).join('');
+      assert.match(policy, /default-src/, `the policy in src/shell/${name}`);
+      return policy;
+    }
+  }
+  throw new Error(`no kContentSecurityPolicy with a string literal under ${folder}`);
+}
 
 /** 09:30 on Monday 2 March 2026 in Shanghai; still Sunday 1 March in Los Angeles. */
 export const FIXED_NOW = '2026-03-02T01:30:00.000Z';
