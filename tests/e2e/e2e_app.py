@@ -25,14 +25,14 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "shell"))
 
-from window_harness import (ELEMENT, DriverProcess, Session, Xvfb, program_environment,  # noqa: E402
-                            read_text, scratch_dir, wait_for)
+from window_harness import (ELEMENT, HANG_GUARD, DriverProcess, Session, Xvfb, program_environment,  # noqa: E402
+                            read_text, run_tests, scratch_dir, wait_for)
 
 PROGRAM = None
 SCREENSHOTS = None
 STALE = "stale element reference"
 ENTER = "\ue007"
-TIMEOUT = 20
+TIMEOUT = HANG_GUARD  # a guard against a hang, never a measure of speed
 
 # Installed into the page once it has loaded: a record of the problems the
 # page reports and of every toast it shows (toasts leave after a few seconds;
@@ -357,4 +357,4 @@ def main():
     options, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(options.program)
     SCREENSHOTS = os.path.abspath(options.screenshots)
-    unittest.main(module="__main__", argv=[sys.argv[0], "-v"] + rest)
+    run_tests(rest)

@@ -9,11 +9,10 @@ every kind of answer crosses the bridge as the page expects it."""
 import argparse
 import json
 import os
-import sys
 import time
 import unittest
 
-from window_harness import DriverProcess, Session, Xvfb, program_environment, scratch_dir, wait_for
+from window_harness import DriverProcess, Session, Xvfb, program_environment, run_tests, scratch_dir, wait_for
 
 PROGRAM = None
 FIXTURE = None
@@ -74,12 +73,12 @@ class RealWindow(unittest.TestCase):
         session = self.session
         # The settings module shows what workspace_info answers: the root
         # this test chose and the backend's version.
-        wait_for(lambda: session.sync("return !!document.querySelector('[data-action=\"module:settings\"]')"), 20,
+        wait_for(lambda: session.sync("return !!document.querySelector('[data-action=\"module:settings\"]')"),
                  what="the page's rail")
         settings_button = session.element('[data-action="module:settings"]')
         session.click(settings_button)
         text = wait_for(lambda: (lambda t: t if _workspace in t else None)(
-            session.sync("return document.querySelector('.zk-settings-group')?.innerText || ''")), 20,
+            session.sync("return document.querySelector('.zk-settings-group')?.innerText || ''")),
             what="the settings view with the workspace root")
         self.assertIn("v0.1.0", text)
         self.assertIn(os.path.join(_workspace, "workspace.db"), text)
@@ -235,4 +234,4 @@ if __name__ == "__main__":
     options, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(options.program)
     FIXTURE = os.path.abspath(options.fixture)
-    unittest.main(argv=[sys.argv[0], "-v"] + rest)
+    run_tests(rest)

@@ -7,10 +7,10 @@ import argparse
 import os
 import sqlite3
 import subprocess
-import sys
 import unittest
 
-from window_harness import Xvfb, end_tree, program_environment, read_text, scratch_dir, wait_for
+from window_harness import (HANG_GUARD, Xvfb, end_tree, keep_log, program_environment, read_text, run_tests,
+                            scratch_dir, wait_for)
 
 PROGRAM = None
 TITLE = "青禾案簿 · 本地案卷"
@@ -18,7 +18,7 @@ TITLE = "青禾案簿 · 本地案卷"
 
 def window_lines(display):
     tree = subprocess.run(["xwininfo", "-root", "-tree"], env={**os.environ, "DISPLAY": display},
-                          capture_output=True, text=True, timeout=10).stdout
+                          capture_output=True, text=True, timeout=HANG_GUARD).stdout
     return [line for line in tree.splitlines() if f'"{TITLE}"' in line]
 
 
@@ -36,24 +36,28 @@ class StartUp(unittest.TestCase):
         self.dir = self.scratch.name
         self.trace = os.path.join(self.dir, "trace")
         self.process = None
+        self.forget_stderr = lambda: None
 
     def tearDown(self):
+        self.forget_stderr()
         end_tree(self.process)
         self.scratch.cleanup()
 
     def start(self, display="default", **env):
         display = self.xvfb.display if display == "default" else display
         self.stderr_path = os.path.join(self.dir, "stderr")
+        self.forget_stderr()
+        self.forget_stderr = keep_log(self.stderr_path, "program-stderr.log")
         with open(self.stderr_path, "wb") as stderr:
             self.process = subprocess.Popen(
                 [PROGRAM], env=program_environment(display, self.dir, QINGHE_TEST_TRACE=self.trace, **env),
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr)
 
     def wait_for_page_to_call_backend(self):
-        wait_for(lambda: "invoke workspace_info" in read_text(self.trace), 60, what="the page's first command")
+        wait_for(lambda: "invoke workspace_info" in read_text(self.trace), what="the page's first command")
 
     def finish_failed_start(self):
-        self.process.wait(timeout=60)
+        self.process.wait(timeout=HANG_GUARD)
         return self.process.returncode, read_text(self.stderr_path)
 
     def test_starts_on_the_trimmed_root_and_opens_the_main_window(self):
@@ -61,7 +65,7 @@ class StartUp(unittest.TestCase):
         self.start(QINGHE_WORKSPACE=f"  {root}\u3000")
         self.wait_for_page_to_call_backend()
 
-        lines = wait_for(lambda: window_lines(self.xvfb.display), 20, what="the main window")
+        lines = wait_for(lambda: window_lines(self.xvfb.display), what="the main window")
         self.assertEqual(len(lines), 1, lines)
         # 1600 × 1000 screen: min(1600 − 40, 1440) × min(1000 − 40, 900), centred.
         self.assertIn("1440x900+80+50", lines[0])
@@ -119,4 +123,4 @@ if __name__ == "__main__":
     parser.add_argument("--program", required=True)
     options, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(options.program)
-    unittest.main(argv=[sys.argv[0], "-v"] + rest)
+    run_tests(rest)
