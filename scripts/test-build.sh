@@ -8,4 +8,4 @@ cmake -S "$root" -B "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE
   -DQINGHE_AUTOMATION=ON -DQINGHE_WERROR=ON >/dev/null
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
-cmake --build "$root/build/test" -j "$(nproc)" "${targets[@]}"
+cmake --build "$root/build/test" -j "${QINGHE_JOBS:-$(nproc)}" "${targets[@]}"

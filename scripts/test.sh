@@ -13,6 +13,7 @@
 #   sanitizers  the backend tests under ASan + UBSan (build/asan)
 #   fuzz        a bounded fuzzing run
 # The front-end stages install the locked npm packages (npm ci) when missing.
+# QINGHE_JOBS caps the parallel jobs of builds and test runs (default: nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
