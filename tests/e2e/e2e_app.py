@@ -134,7 +134,7 @@ class App:
         order (a path, a list of paths or None each), then None."""
         with open(self.answers_path, "w", encoding="utf-8") as handle:
             json.dump(list(answers), handle, ensure_ascii=False)
-        self.session = Session(self.driver, PROGRAM)
+        self.session = Session(self.driver, PROGRAM, stderr_log=os.path.join(self.dir, "program-stderr.log"))
         self.session.sync(WATCH_PAGE)
         self.wait_shown(".zk-shell")
         return self

@@ -54,7 +54,7 @@ def tearDownModule():
 class RealWindow(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = Session(_driver, PROGRAM)
+        cls.session = Session(_driver, PROGRAM, stderr_log=os.path.join(_scratch.name, "program-stderr.log"))
 
     @classmethod
     def tearDownClass(cls):
@@ -181,7 +181,7 @@ class RealWindow(unittest.TestCase):
 class BridgeFixture(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = Session(_driver, FIXTURE)
+        cls.session = Session(_driver, FIXTURE, stderr_log=os.path.join(_scratch.name, "fixture-stderr.log"))
 
     @classmethod
     def tearDownClass(cls):

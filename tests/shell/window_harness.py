@@ -12,6 +12,7 @@ import json
 import os
 import re
 import select
+import shlex
 import shutil
 import signal
 import socket
@@ -337,18 +338,39 @@ class DriverProcess:
         end_tree(self.process)
 
 
+def launcher_with_stderr(binary, log_path):
+    """A script beside `log_path`, named as `binary`, that runs `binary` in its
+    own place (exec: same process) with standard error appended to `log_path`."""
+    folder = os.path.join(os.path.dirname(log_path), "launch-" + os.path.basename(log_path))
+    os.makedirs(folder, exist_ok=True)
+    launcher = os.path.join(folder, os.path.basename(binary))
+    with open(launcher, "w", encoding="utf-8") as handle:
+        handle.write(f'#!/bin/sh\nexec {shlex.quote(binary)} "$@" 2>>{shlex.quote(log_path)}\n')
+    os.chmod(launcher, 0o755)
+    return launcher
+
+
 class Session:
     """One WebDriver session: the driver starts `binary` with --automation and
-    the session drives its main window."""
+    the session drives its main window. With `stderr_log`, the program's
+    standard error goes there (else into the driver's log) and a failed test
+    keeps it."""
 
-    def __init__(self, driver, binary):
+    def __init__(self, driver, binary, stderr_log=None):
         self.driver = driver.client
         self.binary = binary
+        self._forget = lambda: None
+        launched = binary
+        if stderr_log is not None:
+            launched = launcher_with_stderr(binary, stderr_log)
+            self._forget = keep_log(stderr_log, os.path.basename(stderr_log))
         before = set(descendants(driver.process.pid))
         value = self.driver.request("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation"]}}}})
+            "webkitgtk:browserOptions": {"binary": launched, "args": ["--automation"]}}}})
         self.id = value["sessionId"]
         self.capabilities = value["capabilities"]
+        forget_stderr, forget_page = self._forget, on_failure(self._keep_page)
+        self._forget = lambda: (forget_stderr(), forget_page())
         self.app_pids = [pid for pid in set(descendants(driver.process.pid)) - before
                          if os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(binary)]
         if len(self.app_pids) != 1:
@@ -411,6 +433,12 @@ class Session:
             handle.write(data)
         return path
 
+    def _keep_page(self, folder):
+        """The page as the web view holds it (the screen may not show it yet)."""
+        data = self.driver.request("GET", f"/session/{self.id}/screenshot", timeout=HANG_GUARD)
+        with open(os.path.join(folder, "page.png"), "wb") as handle:
+            handle.write(base64.b64decode(data))
+
     def program_running(self):
         return any(os.path.exists(f"/proc/{pid}/exe") and _alive(pid) and
                    os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(self.binary)
@@ -435,6 +463,7 @@ class Session:
         """Ends the session; the program must end with it."""
         self.driver.request("DELETE", f"/session/{self.id}")
         self._wait_for_the_end("the program to end with its session")
+        self._forget()
 
     def close_window(self):
         """Closes the main window, as the user does to quit; the program must end by
@@ -444,6 +473,7 @@ class Session:
         except (AssertionError, OSError):
             pass  # the driver may answer with an error once the browser is gone
         self._wait_for_the_end("the program to end when its window closes")
+        self._forget()
         try:
             self.driver.request("DELETE", f"/session/{self.id}", timeout=10)
         except (AssertionError, OSError):
