@@ -35,20 +35,20 @@ Status create_folder_all(std::string_view path) {
     if (slash == std::string::npos) slash = current.size();
     if (slash > 0) {
       const std::string prefix = current.substr(0, slash);
-      if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return std::unexpected(AppError::io_errno(errno));
+      if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return AppError::io_errno(errno);
     }
     from = slash + 1;
   }
   struct stat info {};
-  if (stat(current.c_str(), &info) != 0) return std::unexpected(AppError::io_errno(errno));
-  if (!S_ISDIR(info.st_mode)) return std::unexpected(AppError::io_errno(EEXIST));
+  if (stat(current.c_str(), &info) != 0) return AppError::io_errno(errno);
+  if (!S_ISDIR(info.st_mode)) return AppError::io_errno(EEXIST);
   return {};
 }
 
 Status create_workspace_folders(std::string_view root) {
   for (const std::string& folder : {std::string(root), join_path(root, "attachments"), join_path(root, "exports"),
                                     join_path(root, "recovery/staging")}) {
-    if (auto created = create_folder_all(folder); !created) return std::unexpected(naming_path(created.error(), folder));
+    if (auto created = create_folder_all(folder); !created) return naming_path(created.error(), folder);
   }
   return {};
 }
@@ -62,7 +62,7 @@ Status prepare_workspace_database(std::string_view root) {
     TRY(insert.bind(1, now_timestamp()).run());
     return {};
   }();
-  if (!prepared) return std::unexpected(naming_path(prepared.error(), workspace_db_path(root)));
+  if (!prepared) return naming_path(prepared.error(), workspace_db_path(root));
   return {};
 }
 

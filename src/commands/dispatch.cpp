@@ -49,7 +49,7 @@ Answer run_frame(const CommandSpec& command, const nlohmann::json& arguments, st
     try {
       return command.body(context);
     } catch (const std::exception& error) {
-      return std::unexpected(AppError::internal(fill("内部错误：{}", {error.what()})));
+      return AppError::internal(fill("内部错误：{}", {error.what()}));
     }
   }();
   connection.reset();  // closed before the answer, whatever the outcome

@@ -78,12 +78,12 @@ Result<std::string> workspace_open(const CommandContext& context) {
   const Folder* chosen = nullptr;
   for (const Folder& folder : kFolders)
     if (folder.kind == kind) chosen = &folder;
-  if (chosen == nullptr) return std::unexpected(AppError::validation("未知的工作区目录类型"));
+  if (chosen == nullptr) return AppError::validation("未知的工作区目录类型");
 
   const std::string folder = chosen->name.empty() ? context.root() : join_path(context.root(), chosen->name);
   TRY(create_folder_all(folder));
   if (auto started = spawn_detached(open_command(to_valid_utf8(folder))); !started)
-    return std::unexpected(AppError::internal(fill("打开目录失败：{}", {started.error().text})));
+    return AppError::internal(fill("打开目录失败：{}", {started.error().text}));
   JsonWriter out;
   out.string(path_text(context.root(), chosen->name));
   return out.take();

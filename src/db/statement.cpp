@@ -44,12 +44,12 @@ Statement& Statement::bind_null(int index) {
 }
 
 Result<bool> Statement::step() {
-  if (error_) return std::unexpected(*error_);
+  if (error_) return *error_;
   const int code = sqlite3_step(stmt_);
   if (code == SQLITE_ROW) return true;
   if (code == SQLITE_DONE) return false;
   error_ = db_error(db_, code);
-  return std::unexpected(*error_);
+  return *error_;
 }
 
 Status Statement::run() {
@@ -108,7 +108,7 @@ std::optional<std::int64_t> Statement::optional_integer(int column) {
 }
 
 Status Statement::column_status() const {
-  if (error_) return std::unexpected(*error_);
+  if (error_) return *error_;
   return {};
 }
 

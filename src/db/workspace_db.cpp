@@ -99,14 +99,14 @@ Result<Connection> open_workspace_db_for_migration(std::string_view root) {
   const Clock::time_point deadline = open_deadline();
   Connection connection = TRY(open_file(root));
   const std::int64_t version = TRY(read_user_version(connection, deadline));
-  if (version > kSchemaVersion) return std::unexpected(refuse_newer_version(connection, version));
+  if (version > kSchemaVersion) return refuse_newer_version(connection, version);
   TRY(configure(connection, deadline));
   return connection;
 }
 
 Status migrate_workspace_db(Connection& connection) {
   const std::int64_t version = TRY(read_user_version(connection, open_deadline()));
-  if (version > kSchemaVersion) return std::unexpected(refuse_newer_version(connection, version));
+  if (version > kSchemaVersion) return refuse_newer_version(connection, version);
   if (version == kSchemaVersion) return {};
   Transaction transaction = TRY(Transaction::begin(connection));
   TRY(connection.execute(kSchemaScript));

@@ -143,7 +143,7 @@ Result<CaseEvent> load_event(Connection& db, std::string_view event_id) {
   Statement statement = TRY(db.prepare(kLoadEventSql));
   statement.bind(1, event_id);
   auto event = TRY(first_row(statement, read_event_row));
-  if (!event) return std::unexpected(AppError::not_found(std::string(kEventNotFoundEntity), std::string(event_id)));
+  if (!event) return AppError::not_found(std::string(kEventNotFoundEntity), std::string(event_id));
   event->materials = TRY(load_event_materials(db, event->id));
   return std::move(*event);
 }

@@ -57,13 +57,13 @@ Result<CaseRecord> load_case(Connection& db, std::string_view case_id) {
   Statement statement = TRY(db.prepare(kLoadCaseSql));
   statement.bind(1, case_id);
   auto row = TRY(first_row(statement, read_case_row));
-  if (!row) return std::unexpected(AppError::not_found(std::string(kCaseNotFoundEntity), std::string(case_id)));
+  if (!row) return AppError::not_found(std::string(kCaseNotFoundEntity), std::string(case_id));
   return std::move(*row);
 }
 
 Result<CaseRecord> ensure_case_active(Connection& db, std::string_view case_id) {
   CaseRecord record = TRY(load_case(db, case_id));
-  if (record.status != "active") return std::unexpected(AppError::conflict(std::string(kCaseArchivedMessage)));
+  if (record.status != "active") return AppError::conflict(std::string(kCaseArchivedMessage));
   return record;
 }
 

@@ -47,7 +47,7 @@ Result<CaseRecord> event_case_id(Connection& db, std::string_view event_id) {
   Statement statement = TRY(db.prepare(kEventCaseIdSql));
   statement.bind(1, event_id);
   auto case_id = TRY(first_row(statement, [](Statement& row) { return row.text(0); }));
-  if (!case_id) return std::unexpected(AppError::not_found(std::string(kEventNotFoundEntity), std::string(event_id)));
+  if (!case_id) return AppError::not_found(std::string(kEventNotFoundEntity), std::string(event_id));
   return load_case(db, *case_id);
 }
 

@@ -31,7 +31,7 @@ Result<Party> load_party(Connection& db, std::string_view party_id) {
   Statement statement = TRY(db.prepare(kLoadPartySql));
   statement.bind(1, party_id);
   auto party = TRY(first_row(statement, read_party_row));
-  if (!party) return std::unexpected(party_not_found(party_id));
+  if (!party) return party_not_found(party_id);
   return std::move(*party);
 }
 
@@ -56,7 +56,7 @@ Result<Party> save_party(Connection& db, const PartyInput& input) {
       .bind(7, note)
       .bind(8, now);
   TRY(write.run());
-  if (updating && db.changes() == 0) return std::unexpected(party_not_found(party_id));
+  if (updating && db.changes() == 0) return party_not_found(party_id);
   return load_party(db, party_id);
 }
 
@@ -64,7 +64,7 @@ Status delete_party(Connection& db, std::string_view party_id) {
   Statement statement = TRY(db.prepare(kDeletePartySql));
   statement.bind(1, party_id);
   TRY(statement.run());
-  if (db.changes() == 0) return std::unexpected(party_not_found(party_id));
+  if (db.changes() == 0) return party_not_found(party_id);
   return {};
 }
 

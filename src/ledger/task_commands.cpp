@@ -10,7 +10,7 @@ namespace {
 
 // respond_task: the one reply of the four commands that answer with one task.
 Result<std::string> respond_task(const Result<Task>& task) {
-  if (!task) return std::unexpected(task.error());
+  if (!task) return task.error();
   JsonWriter out;
   write_task(out, *task);
   return out.take();

@@ -36,7 +36,7 @@ Result<NormalizedTask> normalize_task_input(Connection& db, const TaskInput& inp
   if (is_given(input.source_event_id)) {
     const CaseRecord event_case = TRY(event_case_id(db, *input.source_event_id));
     if (event_case.id != input.case_id)
-      return std::unexpected(AppError::validation(std::string(kEventOfAnotherCaseMessage)));
+      return AppError::validation(std::string(kEventOfAnotherCaseMessage));
     task.source_event_id = input.source_event_id;
   }
   task.assignee = trim(input.assignee);

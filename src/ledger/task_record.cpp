@@ -63,7 +63,7 @@ Result<Task> load_task(Connection& db, std::string_view task_id) {
   Statement statement = TRY(db.prepare(kLoadTaskSql));
   statement.bind(1, task_id);
   auto task = TRY(first_row(statement, read_task_row));
-  if (!task) return std::unexpected(AppError::not_found(std::string(kTaskNotFoundEntity), std::string(task_id)));
+  if (!task) return AppError::not_found(std::string(kTaskNotFoundEntity), std::string(task_id));
   return std::move(*task);
 }
 

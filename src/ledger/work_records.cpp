@@ -55,7 +55,7 @@ std::optional<std::string> linked_event(const WorkRecordInput& input) {
 Status check_linked_event(Connection& db, const std::optional<std::string>& event_id, std::string_view case_id) {
   if (!event_id) return {};
   const CaseRecord owner = TRY(event_case_id(db, *event_id));
-  if (owner.id != case_id) return std::unexpected(AppError::validation("关联事件不属于当前案卷"));
+  if (owner.id != case_id) return AppError::validation("关联事件不属于当前案卷");
   return {};
 }
 
@@ -85,7 +85,7 @@ Result<WorkRecord> load_work_record(Connection& db, std::string_view record_id) 
   statement.bind(1, record_id);
   auto record = TRY(first_row(statement, read_work_record_row));
   if (!record)
-    return std::unexpected(AppError::not_found(std::string(kWorkRecordNotFoundEntity), std::string(record_id)));
+    return AppError::not_found(std::string(kWorkRecordNotFoundEntity), std::string(record_id));
   return std::move(*record);
 }
 
@@ -104,7 +104,7 @@ Result<WorkRecord> save_work_record(Connection& db, const WorkRecordInput& input
   if (input.id && !input.id->empty()) {
     const WorkRecord stored = TRY(load_work_record(db, *input.id));
     if (stored.case_id != input.case_id)
-      return std::unexpected(AppError::validation("不能把工作记录移动到其他案卷"));
+      return AppError::validation("不能把工作记录移动到其他案卷");
     Statement update = TRY(db.prepare(kUpdateWorkRecordSql));
     update.bind(1, *input.id)
         .bind(2, event_id)

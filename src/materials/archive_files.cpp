@@ -31,8 +31,8 @@ Status write_all(int fd, const unsigned char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t written = write(fd, data, size);
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return std::unexpected(last_io_error());
-    if (written == 0) return std::unexpected(AppError::io_errno(EIO));  // never loop on a write that takes nothing
+    if (written < 0) return last_io_error();
+    if (written == 0) return AppError::io_errno(EIO);  // never loop on a write that takes nothing
     data += written;
     size -= static_cast<std::size_t>(written);
   }
@@ -57,7 +57,7 @@ Result<FileDigest> copy_into(int source, int destination, std::string_view seam)
   for (;;) {
     const ssize_t got = read(source, block.data(), block.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::unexpected(last_io_error());
+    if (got < 0) return last_io_error();
     if (got == 0) break;
     TRY(write_all(destination, block.data(), static_cast<std::size_t>(got)));
     sha.update(block.data(), static_cast<std::size_t>(got));
@@ -69,7 +69,7 @@ Result<FileDigest> copy_into(int source, int destination, std::string_view seam)
     }
     if (first_block) test_seam(seam);
   }
-  if (fsync(destination) != 0) return std::unexpected(last_io_error());
+  if (fsync(destination) != 0) return last_io_error();
   return FileDigest{sha.hex_digest(), size};
 }
 
@@ -81,7 +81,7 @@ Status write_probe(std::string_view folder) {
   TRY(create_folder_all(folder));
   const std::string probe = join_path(folder, kWriteProbeName);
   UniqueFd file(open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-  if (!file) return std::unexpected(last_io_error());
+  if (!file) return last_io_error();
   const Status written = write_all(file.get(), reinterpret_cast<const unsigned char*>(kProbeContent.data()),
                                    kProbeContent.size());
   const Status closed = file.close();
@@ -89,7 +89,7 @@ Status write_probe(std::string_view folder) {
     remove_quietly(probe);
     return !written ? written : closed;
   }
-  if (unlink(probe.c_str()) != 0) return std::unexpected(last_io_error());
+  if (unlink(probe.c_str()) != 0) return last_io_error();
   return {};
 }
 
@@ -111,25 +111,25 @@ Result<FileDigest> copy_file_hashed(const std::string& source, const std::string
                                     std::string_view seam) {
   UniqueFd input = TRY(open_regular_file(source));
   struct stat info {};
-  if (fstat(input.get(), &info) != 0) return std::unexpected(last_io_error());
+  if (fstat(input.get(), &info) != 0) return last_io_error();
   // The copy keeps the original's read and write bits, and its owner can always read and write it.
   const mode_t mode = (info.st_mode & 0666) | 0600;
   UniqueFd output(open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-  if (!output) return std::unexpected(last_io_error());
+  if (!output) return last_io_error();
 #if defined(__linux__)
   posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
   Result<FileDigest> copied = copy_into(input.get(), output.get(), seam);
   Status closed = output.close();
-  if (copied && !closed) copied = std::unexpected(closed.error());
+  if (copied && !closed) copied = closed.error();
   if (!copied) remove_quietly(destination);
   return copied;
 }
 
 Status sync_folder(const std::string& folder) {
   UniqueFd directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!directory) return std::unexpected(last_io_error());
-  if (fsync(directory.get()) != 0) return std::unexpected(last_io_error());
+  if (!directory) return last_io_error();
+  if (fsync(directory.get()) != 0) return last_io_error();
   return directory.close();
 }
 
@@ -141,12 +141,12 @@ Status place_copy(const std::string& staged, const std::string& target, std::str
   const FileDigest copied = TRY(copy_file_hashed(staged, temporary, "place.copy-started"));
   if (!same_digest(copied.sha256, expected_sha256)) {
     remove_quietly(temporary);
-    return std::unexpected(AppError::io(IoFailure{EIO, "复制后的文件与暂存副本的 SHA-256 不一致"}));
+    return AppError::io(IoFailure{EIO, "复制后的文件与暂存副本的 SHA-256 不一致"});
   }
   if (std::rename(temporary.c_str(), target.c_str()) != 0) {
     const AppError error = last_io_error();
     remove_quietly(temporary);
-    return std::unexpected(error);
+    return error;
   }
   remove_quietly(staged);
   return {};

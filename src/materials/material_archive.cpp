@@ -70,9 +70,9 @@ Status check_event_link(Connection& db, const MaterialArchiveInput& input) {
   if (!input.event_id) return {};
   if (!input.event_id->empty()) {
     const CaseRecord owner = TRY(event_case_id(db, *input.event_id));
-    if (owner.id != input.case_id) return std::unexpected(AppError::validation("关联事件不属于当前案卷"));
+    if (owner.id != input.case_id) return AppError::validation("关联事件不属于当前案卷");
   }
-  if (input.new_event) return std::unexpected(AppError::validation("不能同时关联既有事件和新建事件"));
+  if (input.new_event) return AppError::validation("不能同时关联既有事件和新建事件");
   return {};
 }
 
@@ -80,7 +80,7 @@ Status check_event_link(Connection& db, const MaterialArchiveInput& input) {
 Result<StagedMaterial> stage_file(std::string_view root, const std::string& staging, std::string_view case_id,
                                   const std::string& path) {
   if (!is_regular_file(path))
-    return std::unexpected(AppError::validation(fill("文件不存在或不是普通文件：{}", {path})));
+    return AppError::validation(fill("文件不存在或不是普通文件：{}", {path}));
   StagedMaterial file;
   file.file_name = picked_file_name(path);
   file.material_id = new_id();

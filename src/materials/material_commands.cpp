@@ -26,7 +26,7 @@ Result<std::string> hand_to_opener(const CommandContext& context, LauncherComman
   const Material material = TRY(load_material(context.db(), context.root(), context.text(0)));
   const std::string path = TRY(ensure_material_present(context.db(), context.root(), material));
   if (auto started = spawn_detached(command_for(path)); !started)
-    return std::unexpected(AppError::internal(fill(failure_template, {started.error().text})));
+    return AppError::internal(fill(failure_template, {started.error().text}));
   return path_reply(material.absolute_path);
 }
 

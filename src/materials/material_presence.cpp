@@ -19,7 +19,7 @@ Result<std::string> ensure_material_present(Connection& db, std::string_view roo
   if (is_regular_file(path)) return path;
   Statement update = TRY(db.prepare(kMarkMissingSql));
   TRY(update.bind(1, material.id).bind(2, now_timestamp()).run());
-  return std::unexpected(AppError::conflict(std::string(kCopyGoneMessage)));
+  return AppError::conflict(std::string(kCopyGoneMessage));
 }
 
 }  // namespace qinghe

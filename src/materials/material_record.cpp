@@ -107,7 +107,7 @@ Result<Material> load_material(Connection& db, std::string_view root, std::strin
   Statement statement = TRY(db.prepare(kLoadMaterialSql));
   statement.bind(1, id);
   auto material = TRY(first_row(statement, [&](Statement& row) { return read_material_row(row, root); }));
-  if (!material) return std::unexpected(AppError::not_found(std::string(kMaterialNotFoundEntity), std::string(id)));
+  if (!material) return AppError::not_found(std::string(kMaterialNotFoundEntity), std::string(id));
   return std::move(*material);
 }
 

@@ -34,7 +34,7 @@ Status write_all(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = ::write(fd, text.data(), text.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return std::unexpected(AppError::io_errno(written < 0 ? errno : EIO));
+    if (written <= 0) return AppError::io_errno(written < 0 ? errno : EIO);
     text.remove_prefix(static_cast<std::size_t>(written));
   }
   return {};
@@ -48,10 +48,10 @@ Result<PlacementRecord> PlacementRecord::write(std::string_view root, const std:
   const std::string staging = staging_dir(root);
   const std::string path = join_path(staging, new_id() + std::string(kPlacementRecordSuffix));
   UniqueFd file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
-  if (!file) return std::unexpected(AppError::io_errno(errno));
+  if (!file) return AppError::io_errno(errno);
   PlacementRecord record(path);  // deletes the file again when anything below fails
   TRY(write_all(file.get(), text));
-  if (fsync(file.get()) != 0) return std::unexpected(AppError::io_errno(errno));
+  if (fsync(file.get()) != 0) return AppError::io_errno(errno);
   TRY(file.close());
   // The note's name must be on disk before any move it announces.
   TRY(sync_folder(staging));

@@ -42,10 +42,9 @@ Status record_export(Connection& db, std::string_view deliverable_id, std::strin
   update.bind(1, deliverable_id).bind(2, now_timestamp()).bind(3, path);
   TRY(update.run());
   if (db.changes() == 0) {
-    return std::unexpected(
-        AppError::not_found(std::string(kDeliverableNotFoundEntity), std::string(deliverable_id)));
+    return AppError::not_found(std::string(kDeliverableNotFoundEntity), std::string(deliverable_id));
   }
-  return ok();
+  return {};
 }
 
 }  // namespace

@@ -80,8 +80,7 @@ Result<Deliverable> load_deliverable(Connection& db, std::string_view deliverabl
   statement.bind(1, deliverable_id);
   auto row = TRY(first_row(statement, read_deliverable_row));
   if (!row) {
-    return std::unexpected(
-        AppError::not_found(std::string(kDeliverableNotFoundEntity), std::string(deliverable_id)));
+    return AppError::not_found(std::string(kDeliverableNotFoundEntity), std::string(deliverable_id));
   }
   return std::move(*row);
 }
@@ -99,7 +98,7 @@ Status write_deliverable_list(Connection& db, std::string_view case_id, JsonWrit
     write_deliverable(out, deliverable);
   }
   out.end_array();
-  return ok();
+  return {};
 }
 
 }  // namespace qinghe

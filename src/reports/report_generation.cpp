@@ -30,7 +30,7 @@ struct Period {
 Result<Period> parse_period(const ReportPreviewInput& input) {
   const Instant from = TRY(parse_rfc3339(input.from));
   const Instant to = TRY(parse_rfc3339(input.to));
-  if (from > to) return std::unexpected(AppError::validation("开始时间不能晚于结束时间"));
+  if (from > to) return AppError::validation("开始时间不能晚于结束时间");
   return Period{from, to};
 }
 

@@ -195,12 +195,12 @@ std::string now_timestamp() { return format_timestamp(now_instant()); }
 
 Result<Instant> parse_rfc3339(std::string_view text) {
   if (auto instant = parse_trimmed_rfc3339(trim_view(text))) return *instant;
-  return std::unexpected(AppError::validation(fill("时间格式不正确：{}", {text})));
+  return AppError::validation(fill("时间格式不正确：{}", {text}));
 }
 
 Status ensure_not_future_at(Instant instant, Instant now) {
   const Instant limit{now.seconds + 300, now.nanos};
-  if (instant > limit) return std::unexpected(AppError::validation("实际发生时间不能晚于当前时间"));
+  if (instant > limit) return AppError::validation("实际发生时间不能晚于当前时间");
   return {};
 }
 
