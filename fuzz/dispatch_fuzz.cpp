@@ -1,6 +1,6 @@
 // Fuzz target: one input is a command name, a line feed, and the argument
-// text, run through the window's handler entry on a private workspace. Every
-// handled call must answer exactly once with a well-formed answer.
+// text, run through the window's command handler on a private workspace. Every
+// handled call must answer with a well-formed answer.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 
 #include "app/workspace_setup.h"
 #include "commands/command_table.h"
-#include "commands/invoke.h"
+#include "commands/handle_command.h"
 
 namespace {
 
@@ -77,11 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     name = input.substr(0, newline);
     arguments = input.substr(newline + 1);
   }
-  int answers = 0;
-  const bool handled = invoke_handler_entry(name, arguments, &fuzz_workspace(), [&](Answer answer) {
-    ++answers;
-    check_answer(answer);
-  });
-  if (answers != (handled ? 1 : 0)) std::abort();
+  if (const std::optional<Answer> answer = handle_command(name, arguments, &fuzz_workspace())) check_answer(*answer);
   return 0;
 }

@@ -43,7 +43,7 @@ Result<std::int64_t> count_open_tasks(Connection& connection) { return single_in
 
 namespace bodies {
 
-Result<std::string> workspace_info(const CommandContext& context) {
+Result<std::string> workspace_info(const CommandContext& context, const NoArguments&) {
   Connection& db = context.db();
   const std::int64_t schema_version = TRY(single_integer(db, kSchemaVersionQuery));
   const std::int64_t case_count = TRY(single_integer(db, kCaseCountQuery));
@@ -68,13 +68,13 @@ Result<std::string> workspace_info(const CommandContext& context) {
   return out.take();
 }
 
-Result<std::string> workspace_open(const CommandContext& context) {
+Result<std::string> workspace_open(const CommandContext& context, const FolderKindArguments& arguments) {
   struct Folder {
     std::string_view kind;
     std::string_view name;  // below the root; empty for the root itself
   };
   constexpr std::array<Folder, 3> kFolders = {{{"workspace", ""}, {"attachments", "attachments"}, {"exports", "exports"}}};
-  const std::string& kind = context.text(0);
+  const std::string& kind = arguments.kind;
   const Folder* chosen = nullptr;
   for (const Folder& folder : kFolders)
     if (folder.kind == kind) chosen = &folder;
@@ -88,8 +88,6 @@ Result<std::string> workspace_open(const CommandContext& context) {
   out.string(path_text(context.root(), chosen->name));
   return out.take();
 }
-
-AppError not_built_yet(std::string_view command) { return AppError::internal(fill("功能尚未完成：{}", {command})); }
 
 }  // namespace bodies
 }  // namespace qinghe

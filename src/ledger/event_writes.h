@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "commands/records.h"
+#include "commands/arguments.h"
 #include "db/connection.h"
 #include "ledger/case_events.h"
 

@@ -9,24 +9,24 @@
 
 namespace qinghe::bodies {
 
-Result<std::string> report_save(const CommandContext& context) {
-  const Deliverable saved = TRY(save_deliverable(context.db(), context.record<ReportSaveInput>(0)));
+Result<std::string> report_save(const CommandContext& context, const InputArguments<ReportSaveInput>& arguments) {
+  const Deliverable saved = TRY(save_deliverable(context.db(), arguments.input));
   return serialize_deliverable(saved);
 }
 
-Result<std::string> report_list(const CommandContext& context) {
+Result<std::string> report_list(const CommandContext& context, const CaseIdArguments& arguments) {
   JsonWriter out;
-  TRY(write_deliverable_list(context.db(), context.text(0), out));
+  TRY(write_deliverable_list(context.db(), arguments.case_id, out));
   return out.take();
 }
 
-Result<std::string> report_get(const CommandContext& context) {
-  const Deliverable deliverable = TRY(load_deliverable(context.db(), context.text(0)));
+Result<std::string> report_get(const CommandContext& context, const DeliverableIdArguments& arguments) {
+  const Deliverable deliverable = TRY(load_deliverable(context.db(), arguments.deliverable_id));
   return serialize_deliverable(deliverable);
 }
 
-Result<std::string> report_export(const CommandContext& context) {
-  const ExportResult result = TRY(export_deliverable(context.db(), context.root(), context.text(0), context.text(1)));
+Result<std::string> report_export(const CommandContext& context, const ReportExportArguments& arguments) {
+  const ExportResult result = TRY(export_deliverable(context.db(), context.root(), arguments.deliverable_id, arguments.format));
   return serialize_export_result(result);
 }
 

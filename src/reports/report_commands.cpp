@@ -5,8 +5,8 @@
 
 namespace qinghe::bodies {
 
-Result<std::string> report_preview(const CommandContext& context) {
-  const ReportPreview preview = TRY(generate_report(context.db(), context.record<ReportPreviewInput>(0)));
+Result<std::string> report_preview(const CommandContext& context, const InputArguments<ReportPreviewInput>& arguments) {
+  const ReportPreview preview = TRY(generate_report(context.db(), arguments.input));
   JsonWriter out;
   write_report_preview(out, preview);
   return out.take();

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/records.h"
+#include "commands/arguments.h"
 #include "ledger/case_detail.h"
 #include "ledger/case_events.h"
 #include "ledger/case_record.h"

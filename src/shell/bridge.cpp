@@ -196,22 +196,19 @@ void Bridge::handle_invoke(const Request& request, const std::shared_ptr<Pending
   }
   settings_.worker->post([reply, name, arguments = *request.args, handler = settings_.handler,
                           state = settings_.state] {
-    const Responder respond = [reply, name](Answer answer) {
-      static constexpr std::string_view kKinds[] = {"value", "error", "rejected"};
-      test_trace(fill("invoke {} {}", {name, kKinds[static_cast<int>(answer.kind)]}));
-      reply->answer(envelope_for(answer));
-    };
-    bool handled = false;
     try {
-      handled = (*handler)(name, arguments, state->workspace(), respond);
+      const std::optional<Answer> answer = (*handler)(name, arguments, state->workspace());
+      if (!answer) {
+        test_trace(fill("invoke {} unknown", {name}));
+        reply->reject(unknown_command_text(name));
+        return;
+      }
+      static constexpr std::string_view kKinds[] = {"value", "error", "rejected"};
+      test_trace(fill("invoke {} {}", {name, kKinds[static_cast<int>(answer->kind)]}));
+      reply->answer(envelope_for(*answer));
     } catch (...) {
       // A failing command must not end the worker; the page gets a plain text.
       reply->reject(fill("命令执行失败：{}", {name}));
-      return;
-    }
-    if (!handled) {
-      test_trace(fill("invoke {} unknown", {name}));
-      reply->reject(unknown_command_text(name));
     }
   });
 }

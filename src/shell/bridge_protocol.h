@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/invoke.h"
+#include "commands/handle_command.h"
 
 namespace qinghe::shell {
 
