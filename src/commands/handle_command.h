@@ -8,24 +8,14 @@
 // answer. The earliest failing step decides the answer.
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "commands/answer.h"
 #include "commands/workspace_state.h"
 
 namespace qinghe {
-
-struct Answer {
-  enum class Kind {
-    Value,     // `text` is the reply value as JSON text
-    Error,     // `text` is the ErrorReply object {"code":…,"message":…} as JSON text
-    Rejected,  // `text` is a plain-text rejection (not JSON)
-  };
-  Kind kind;
-  std::string text;
-};
 
 // Runs one command. `state` is null when no workspace state exists (only
 // material_preview runs without it). `arguments_json` is the page's argument

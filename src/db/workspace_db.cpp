@@ -6,6 +6,7 @@
 #include "db/schema.h"
 #include "db/transaction.h"
 #include "util/text.h"
+#include "util/workspace_layout.h"
 
 namespace qinghe {
 namespace {
@@ -59,7 +60,7 @@ AppError refuse_newer_version(Connection& connection, std::int64_t version) {
 // The file opened with the busy timeout set before anything else: every later
 // statement of the open may need a lock that another process holds.
 Result<Connection> open_file(std::string_view root) {
-  Connection connection = TRY(Connection::open(workspace_db_path(root)));
+  Connection connection = TRY(Connection::open(WorkspaceLayout(root).database));
   TRY(connection.set_busy_timeout(kBusyTimeoutMs));
   return connection;
 }
@@ -78,15 +79,6 @@ Status configure(Connection& connection, Clock::time_point deadline) {
 Clock::time_point open_deadline() { return Clock::now() + std::chrono::milliseconds(kBusyTimeoutMs); }
 
 }  // namespace
-
-std::string join_path(std::string_view root, std::string_view name) {
-  std::string path(root);
-  if (path.empty() || path.back() != '/') path.push_back('/');
-  path.append(name);
-  return path;
-}
-
-std::string workspace_db_path(std::string_view root) { return join_path(root, "workspace.db"); }
 
 Result<Connection> open_workspace_db(std::string_view root) {
   const Clock::time_point deadline = open_deadline();

@@ -8,9 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/workspace_setup.h"
-#include "db/workspace_db.h"
 #include "materials/test_seams.h"
+#include "util/fs.h"
 #include "util/ids.h"
 #include "util/text.h"
 #include "util/unique_fd.h"
@@ -75,8 +74,6 @@ Result<FileDigest> copy_into(int source, int destination, std::string_view seam)
 
 }  // namespace
 
-std::string staging_dir(std::string_view root) { return join_path(join_path(root, "recovery"), "staging"); }
-
 Status write_probe(std::string_view folder) {
   TRY(create_folder_all(folder));
   const std::string probe = join_path(folder, kWriteProbeName);
@@ -91,20 +88,6 @@ Status write_probe(std::string_view folder) {
   }
   if (unlink(probe.c_str()) != 0) return last_io_error();
   return {};
-}
-
-bool is_regular_file(const std::string& path) {
-  // A NUL byte would cut the path short and name another file.
-  if (path.find('\0') != std::string::npos) return false;
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::string parent_folder(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string_view::npos) return ".";
-  if (slash == 0) return "/";
-  return std::string(path.substr(0, slash));
 }
 
 Result<FileDigest> copy_file_hashed(const std::string& source, const std::string& destination,
@@ -126,13 +109,6 @@ Result<FileDigest> copy_file_hashed(const std::string& source, const std::string
   return copied;
 }
 
-Status sync_folder(const std::string& folder) {
-  UniqueFd directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!directory) return last_io_error();
-  if (fsync(directory.get()) != 0) return last_io_error();
-  return directory.close();
-}
-
 Status place_copy(const std::string& staged, const std::string& target, std::string_view expected_sha256) {
   if (std::rename(staged.c_str(), target.c_str()) == 0) return {};
 
@@ -151,7 +127,5 @@ Status place_copy(const std::string& staged, const std::string& target, std::str
   remove_quietly(staged);
   return {};
 }
-
-void remove_quietly(const std::string& path) { unlink(path.c_str()); }
 
 }  // namespace qinghe

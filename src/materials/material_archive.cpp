@@ -2,10 +2,7 @@
 
 #include <optional>
 
-#include "app/temporaries_lock.h"
-#include "app/workspace_setup.h"
 #include "db/transaction.h"
-#include "db/workspace_db.h"
 #include "ledger/case_record.h"
 #include "ledger/event_store.h"
 #include "materials/archive_files.h"
@@ -15,9 +12,12 @@
 #include "materials/test_seams.h"
 #include "util/checks.h"
 #include "util/file_names.h"
+#include "util/fs.h"
 #include "util/ids.h"
+#include "util/temporaries_lock.h"
 #include "util/text.h"
 #include "util/time.h"
+#include "util/workspace_layout.h"
 
 namespace qinghe {
 namespace {
@@ -88,7 +88,7 @@ Result<StagedMaterial> stage_file(std::string_view root, const std::string& stag
   const FileDigest digest = TRY(copy_file_hashed(path, file.staging_path, "archive.copy-started"));
   file.sha256 = digest.sha256;
   file.size = digest.size;
-  file.stored_path = fill("attachments/{}/{}-{}", {case_id, file.material_id, safe_file_name(file.file_name)});
+  file.stored_path = fill("{}/{}/{}-{}", {kAttachmentsFolderName, case_id, file.material_id, safe_file_name(file.file_name)});
   file.final_path = join_path(root, file.stored_path);
   file.media_kind = media_kind_of(file.file_name);
   file.media_type = media_type_of(file.file_name);
@@ -156,8 +156,9 @@ Result<std::vector<Material>> archive_materials(Connection& db, std::string_view
   // Held until the copies are recorded: until then they are work in progress
   // that the start-up sweep of another process must leave alone.
   const TemporariesLock in_progress = TRY(TemporariesLock::share(root));
-  const std::string attachments = join_path(root, "attachments");
-  const std::string staging = staging_dir(root);
+  const WorkspaceLayout layout(root);
+  const std::string& attachments = layout.attachments;
+  const std::string& staging = layout.staging;
   TRY(write_probe(attachments));
   TRY(write_probe(staging));
   const std::string case_folder = join_path(attachments, input.case_id);

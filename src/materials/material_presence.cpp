@@ -1,7 +1,6 @@
 #include "materials/material_presence.h"
 
-#include "db/workspace_db.h"
-#include "materials/archive_files.h"
+#include "util/fs.h"
 #include "util/time.h"
 
 namespace qinghe {

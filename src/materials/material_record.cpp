@@ -1,6 +1,6 @@
 #include "materials/material_record.h"
 
-#include "db/workspace_db.h"
+#include "util/fs.h"
 #include "util/text.h"
 
 namespace qinghe {

@@ -1,14 +1,14 @@
 #include "materials/material_relocate.h"
 
-#include "app/temporaries_lock.h"
-#include "app/workspace_setup.h"
-#include "db/workspace_db.h"
 #include "materials/archive_files.h"
 #include "materials/placement_record.h"
 #include "materials/test_seams.h"
+#include "util/fs.h"
 #include "util/ids.h"
+#include "util/temporaries_lock.h"
 #include "util/text.h"
 #include "util/time.h"
+#include "util/workspace_layout.h"
 
 namespace qinghe {
 namespace {
@@ -50,7 +50,7 @@ Result<Material> relocate_material(Connection& db, std::string_view root, std::s
   const std::string target = join_path(root, material.stored_path);
   const std::string target_folder = parent_folder(target);
   TRY(create_folder_all(target_folder));
-  const std::string staging = staging_dir(root);
+  const std::string staging = WorkspaceLayout(root).staging;
   TRY(create_folder_all(staging));
 
   // The picked file may change after it was hashed: the bytes actually copied are checked again.

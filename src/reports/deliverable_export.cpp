@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "app/temporaries_lock.h"
-#include "app/workspace_setup.h"
-#include "db/workspace_db.h"
 #include "reports/deliverable_record.h"
 #include "reports/deliverable_sql.h"
 #include "reports/docx_package.h"
@@ -13,17 +10,18 @@
 #include "reports/vocabularies.h"
 #include "util/checks.h"
 #include "util/file_names.h"
+#include "util/fs.h"
 #include "util/json_writer.h"
+#include "util/temporaries_lock.h"
 #include "util/text.h"
 #include "util/time.h"
+#include "util/workspace_layout.h"
 
 namespace qinghe {
 
 const std::string_view kRecordExportSql = "UPDATE deliverables SET exported_at = ?2, export_path = ?3 WHERE id = ?1";
 
 namespace {
-
-constexpr std::string_view kExportsFolder = "exports";
 
 Result<std::string> chosen_format(std::string_view requested, const Deliverable& deliverable) {
   const std::string_view trimmed = trim_view(requested);
@@ -62,7 +60,7 @@ Result<ExportResult> export_deliverable(Connection& db, std::string_view root, s
                                         std::string_view format_argument) {
   const Deliverable deliverable = TRY(load_deliverable(db, deliverable_id));
   const std::string format = TRY(chosen_format(format_argument, deliverable));
-  const std::string folder = join_path(root, kExportsFolder);
+  const std::string folder = WorkspaceLayout(root).exports;
   TRY(create_folder_all(folder));
 
   const std::string base = export_base_name(deliverable.case_title, deliverable.kind, deliverable.version);

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "db/workspace_db.h"
+#include "util/fs.h"
 #include "util/ids.h"
 #include "util/text.h"
 
@@ -99,18 +99,6 @@ Result<Move> move_without_replacing(const std::string& from, const std::string& 
   }
   unlink(from.c_str());
   return Move::Done;
-}
-
-// Makes the new directory entry durable.
-Status sync_folder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return AppError::io_errno(errno);
-  const int result = fsync(fd);
-  const int error = errno;
-  close(fd);
-  // Some file systems cannot sync a folder; the file itself is already on disk.
-  if (result != 0 && error != EINVAL) return AppError::io_errno(error);
-  return {};
 }
 
 }  // namespace

@@ -19,7 +19,8 @@
 #include <optional>
 #include <string_view>
 
-#include "commands/handle_command.h"
+#include "commands/answer.h"
+#include "commands/workspace_state.h"
 #include "shell/app_config.h"
 #include "shell/app_handle.h"
 

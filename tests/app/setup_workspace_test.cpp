@@ -8,6 +8,7 @@
 #include "app/workspace_setup.h"
 #include "db/workspace_db.h"
 #include "support/temp_dir.h"
+#include "util/fs.h"
 
 namespace qinghe {
 namespace {

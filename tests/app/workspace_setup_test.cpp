@@ -7,6 +7,7 @@
 
 #include "db/workspace_db.h"
 #include "support/temp_dir.h"
+#include "util/fs.h"
 
 namespace qinghe {
 namespace {

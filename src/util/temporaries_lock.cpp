@@ -1,18 +1,18 @@
-#include "app/temporaries_lock.h"
+#include "util/temporaries_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 
 #include <cerrno>
 
-#include "app/workspace_setup.h"
-#include "db/workspace_db.h"
+#include "util/fs.h"
+#include "util/workspace_layout.h"
 
 namespace qinghe {
 namespace {
 
 Result<UniqueFd> open_lock_file(std::string_view root) {
-  const std::string folder = join_path(root, "recovery");
+  const std::string folder = WorkspaceLayout(root).recovery;
   TRY(create_folder_all(folder));
   const std::string path = join_path(folder, kTemporariesLockName);
   UniqueFd file(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
