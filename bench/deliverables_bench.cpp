@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/workspace_setup.h"
+#include "app/prepare_workspace.h"
 #include "commands/handle_command.h"
 #include "db/workspace_db.h"
 #include "ledger/ledger_sql.h"

@@ -20,7 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/workspace_setup.h"
+#include "app/prepare_workspace.h"
 #include "commands/handle_command.h"
 #include "db/workspace_db.h"
 #include "materials/material_list.h"
@@ -51,9 +51,9 @@ const bool registered_list = [] {
       "material_list_case",
       [] {
         return CommandCall{"material_list",
-                           nlohmann::json{{"filter", {{"caseId", bench_workspace().event_case_id}}}}.dump()};
+                           nlohmann::json{{"filter", {{"caseId", bench_workspace().load_event_case}}}}.dump()};
       },
-      [](Connection& db) { raw_list(db, bench_workspace().event_case_id); });
+      [](Connection& db) { raw_list(db, bench_workspace().load_event_case); });
   return true;
 }();
 

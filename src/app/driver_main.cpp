@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/workspace_setup.h"
+#include "app/prepare_workspace.h"
 #include "commands/argument_text.h"
 #include "commands/handle_command.h"
 #include "util/json_writer.h"

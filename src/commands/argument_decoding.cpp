@@ -55,7 +55,7 @@ template <> const RecordSpec<ReportOptions>& spec_of<ReportOptions>();
 std::string expecting(std::string_view name) { return "struct " + std::string(name); }
 
 std::string invalid_type(const Json& value, std::string_view expected) {
-  return fill("invalid type: {}, expected {}", {describe_json_value(value), expected});
+  return format_text("invalid type: {}, expected {}", {describe_json_value(value), expected});
 }
 
 // ---------------------------------------------------------------- leaf values
@@ -80,7 +80,7 @@ std::expected<std::int64_t, std::string> read_integer(const Json& value) {
   if (value.is_number_unsigned()) {
     const auto unsigned_value = value.get<std::uint64_t>();
     if (unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-      return Failure(fill("invalid value: integer `{}`, expected i64", {std::to_string(unsigned_value)}));
+      return Failure(format_text("invalid value: integer `{}`, expected i64", {std::to_string(unsigned_value)}));
     return static_cast<std::int64_t>(unsigned_value);
   }
   if (value.is_number_integer()) return value.get<std::int64_t>();
@@ -402,7 +402,7 @@ std::span<const Field<Arguments>> argument_fields();
 template <class Record>
 std::string expecting_with_count(const RecordSpec<Record>& spec) {
   for (const auto& field : spec.fields)
-    if (is_required(field.kind)) return fill("struct {} with {} elements", {spec.name, to_string_int(spec.fields.size())});
+    if (is_required(field.kind)) return format_text("struct {} with {} elements", {spec.name, decimal_text(spec.fields.size())});
   return expecting(spec.name);
 }
 
@@ -420,7 +420,7 @@ std::expected<Record, std::string> decode_object(const Json& object, const Recor
   }
   for (std::size_t i = 0; i < spec.fields.size(); ++i) {
     if (!present[i] && is_required(spec.fields[i].kind))
-      return Failure(fill("missing field `{}`", {spec.fields[i].key}));
+      return Failure(format_text("missing field `{}`", {spec.fields[i].key}));
   }
   return out;
 }
@@ -431,14 +431,14 @@ std::expected<Record, std::string> decode_array(const Json& array, const RecordS
   for (std::size_t i = 0; i < spec.fields.size(); ++i) {
     if (i >= array.size()) {
       if (is_required(spec.fields[i].kind))
-        return Failure(fill("invalid length {}, expected {}", {to_string_int(i), expecting_with_count(spec)}));
+        return Failure(format_text("invalid length {}, expected {}", {decimal_text(i), expecting_with_count(spec)}));
       continue;  // left off the end: the default stays
     }
     TRY(spec.fields[i].decode(array[i], out));
   }
   if (array.size() > spec.fields.size()) {
-    return Failure(fill("invalid length {}, expected {} with at most {} elements",
-                        {to_string_int(array.size()), expecting(spec.name), to_string_int(spec.fields.size())}));
+    return Failure(format_text("invalid length {}, expected {} with at most {} elements",
+                        {decimal_text(array.size()), expecting(spec.name), decimal_text(spec.fields.size())}));
   }
   return out;
 }

@@ -18,14 +18,14 @@ Answer argument_rejection(std::string_view command, const ArgumentRefusal& refus
   switch (refusal.reason) {
     case ArgumentRefusal::Reason::NotAnObject: {
       const std::string why = unreadable.empty() ? std::string("参数不是 JSON 对象") : std::string(unreadable);
-      return rejected(fill("命令 {} 的参数 {} 无法读取：{}", {command, refusal.key, why}));
+      return rejected(format_text("命令 {} 的参数 {} 无法读取：{}", {command, refusal.key, why}));
     }
     case ArgumentRefusal::Reason::Missing:
-      return rejected(fill("命令 {} 缺少参数 {}", {command, refusal.key}));
+      return rejected(format_text("命令 {} 缺少参数 {}", {command, refusal.key}));
     case ArgumentRefusal::Reason::Invalid:
       break;
   }
-  return rejected(fill("命令 {} 的参数 {} 无效：{}", {command, refusal.key, refusal.description}));
+  return rejected(format_text("命令 {} 的参数 {} 无效：{}", {command, refusal.key, refusal.description}));
 }
 
 Answer error_answer(const AppError& error) { return {Answer::Kind::Error, error_to_ipc(error)}; }
@@ -33,7 +33,7 @@ Answer error_answer(const AppError& error) { return {Answer::Kind::Error, error_
 Answer run_frame(const CommandSpec& command, const nlohmann::json& arguments, std::string_view unreadable,
                  const WorkspaceState* state) {
   if (command.needs != Needs::Nothing && state == nullptr)
-    return rejected(fill("命令 {} 无法取得工作区状态", {command.name}));
+    return rejected(format_text("命令 {} 无法取得工作区状态", {command.name}));
 
   auto decoded = command.decode(arguments);
   if (!decoded) return argument_rejection(command.name, decoded.error(), unreadable);
@@ -51,7 +51,7 @@ Answer run_frame(const CommandSpec& command, const nlohmann::json& arguments, st
     try {
       return command.run(CommandContext(state, connection ? &*connection : nullptr), *decoded);
     } catch (const std::exception& error) {
-      return AppError::internal(fill("内部错误：{}", {error.what()}));
+      return AppError::internal(format_text("内部错误：{}", {error.what()}));
     }
   }();
   connection.reset();  // closed before the answer, whatever the outcome

@@ -22,7 +22,8 @@ const std::string_view kOpenTaskCountQuery = "SELECT COUNT(*) FROM task_deadline
 
 namespace {
 
-constexpr std::string_view kAppVersion = "0.1.0";
+// The project version CMake builds the program with.
+constexpr std::string_view kAppVersion = QINGHE_VERSION;
 
 Result<std::int64_t> single_integer(Connection& connection, std::string_view sql) {
   Statement statement = TRY(connection.prepare(sql));
@@ -83,7 +84,7 @@ Result<std::string> workspace_open(const CommandContext& context, const FolderKi
   const std::string& folder = layout.*(chosen->path);
   TRY(create_folder_all(folder));
   if (auto started = spawn_detached(open_command(to_valid_utf8(folder))); !started)
-    return AppError::internal(fill("打开目录失败：{}", {started.error().text}));
+    return AppError::internal(format_text("打开目录失败：{}", {started.error().text}));
   JsonWriter out;
   out.string(path_text(folder));
   return out.take();

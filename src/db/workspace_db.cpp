@@ -53,8 +53,8 @@ Result<std::int64_t> read_user_version(Connection& connection, Clock::time_point
 // not checkpoint a write-ahead log into the file either: it stays as it is.
 AppError refuse_newer_version(Connection& connection, std::int64_t version) {
   sqlite3_db_config(connection.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  return AppError::conflict(fill("工作区数据库版本 {} 高于当前程序支持的 {}，请升级青禾案簿后再打开",
-                                 {to_string_int(version), to_string_int(kSchemaVersion)}));
+  return AppError::conflict(format_text("工作区数据库版本 {} 高于当前程序支持的 {}，请升级青禾案簿后再打开",
+                                 {decimal_text(version), decimal_text(kSchemaVersion)}));
 }
 
 // The file opened with the busy timeout set before anything else: every later

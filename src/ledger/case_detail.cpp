@@ -5,7 +5,7 @@
 
 namespace qinghe {
 
-const std::string kCasePartiesSql = fill(
+const std::string kCasePartiesSql = format_text(
     "{} FROM case_parties WHERE case_id = ?1 "
     "ORDER BY CASE role WHEN 'client' THEN 0 WHEN 'opponent' THEN 1 WHEN 'contact' THEN 2 ELSE 3 END, created_at",
     {kPartySelect});

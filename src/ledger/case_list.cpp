@@ -5,7 +5,7 @@
 
 namespace qinghe {
 
-const std::string kListCasesSql = fill(
+const std::string kListCasesSql = format_text(
     "SELECT {}, "
     "(SELECT COUNT(*) FROM case_parties p WHERE p.case_id = c.id), "
     "(SELECT COUNT(*) FROM case_events e WHERE e.case_id = c.id), "

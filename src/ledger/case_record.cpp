@@ -5,7 +5,7 @@
 
 namespace qinghe {
 
-const std::string kLoadCaseSql = fill("SELECT {} FROM cases c WHERE c.id = ?1", {kCaseColumns});
+const std::string kLoadCaseSql = format_text("SELECT {} FROM cases c WHERE c.id = ?1", {kCaseColumns});
 
 template <class Text>
 BasicCaseRecord<Text> read_case_columns(Statement& row) {

@@ -1,7 +1,7 @@
 // The bodies of the event commands: list, record and correct case events.
 
 #include "commands/command_bodies.h"
-#include "ledger/case_events.h"
+#include "ledger/event_reads.h"
 #include "ledger/event_writes.h"
 
 namespace qinghe::bodies {

@@ -1,7 +1,7 @@
 #include "ledger/event_writes.h"
 
 #include "ledger/case_record.h"
-#include "ledger/event_store.h"
+#include "ledger/event_insert.h"
 #include "ledger/ledger_sql.h"
 #include "util/checks.h"
 #include "util/text.h"

@@ -6,7 +6,7 @@
 
 #include "commands/arguments.h"
 #include "db/connection.h"
-#include "ledger/case_events.h"
+#include "ledger/event_reads.h"
 
 namespace qinghe {
 

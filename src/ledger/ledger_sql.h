@@ -25,7 +25,7 @@ extern const std::string_view kUpdatePartySql;
 extern const std::string_view kInsertPartySql;
 extern const std::string_view kDeletePartySql;
 
-// Case events (case_events.cpp, event_store.cpp, event_writes.cpp). The list
+// Case events (event_reads.cpp, event_insert.cpp, event_writes.cpp). The list
 // runs kListCaseEventsSql when a case is given, kListEventsSql otherwise.
 extern const std::string kLoadEventSql;
 extern const std::string_view kEventMaterialsSql;

@@ -8,7 +8,7 @@
 
 namespace qinghe {
 
-const std::string kLoadPartySql = fill("{} FROM case_parties WHERE id = ?1", {kPartySelect});
+const std::string kLoadPartySql = format_text("{} FROM case_parties WHERE id = ?1", {kPartySelect});
 const std::string_view kUpdatePartySql =
     "UPDATE case_parties SET name = ?3, role = ?4, phone = ?5, organization = ?6, "
     "note = ?7, updated_at = ?8 "

@@ -7,7 +7,7 @@
 
 #include "commands/arguments.h"
 #include "db/connection.h"
-#include "ledger/tasks.h"
+#include "ledger/task_record.h"
 
 namespace qinghe {
 

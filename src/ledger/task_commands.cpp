@@ -3,7 +3,7 @@
 
 #include "commands/command_bodies.h"
 #include "ledger/task_changes.h"
-#include "ledger/tasks.h"
+#include "ledger/task_list.h"
 
 namespace qinghe::bodies {
 namespace {

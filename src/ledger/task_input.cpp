@@ -3,7 +3,7 @@
 
 #include "ledger/task_input.h"
 
-#include "ledger/event_store.h"
+#include "ledger/event_insert.h"
 #include "util/checks.h"
 #include "util/text.h"
 #include "util/time.h"
@@ -34,7 +34,7 @@ Result<NormalizedTask> normalize_task_input(Connection& db, const TaskInput& inp
   task.source = is_given(input.source) ? *input.source : std::string(kDefaultTaskSource);
   TRY(check_allowed("待办来源", task.source, kTaskSources));
   if (is_given(input.source_event_id)) {
-    const CaseRecord event_case = TRY(event_case_id(db, *input.source_event_id));
+    const CaseRecord event_case = TRY(load_event_case(db, *input.source_event_id));
     if (event_case.id != input.case_id)
       return AppError::validation(std::string(kEventOfAnotherCaseMessage));
     task.source_event_id = input.source_event_id;

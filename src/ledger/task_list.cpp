@@ -1,9 +1,10 @@
 // The filtered task list. Every filter is a fixed condition with a named
 // parameter; an empty text, or "[]" for a list, switches it off.
 
+#include "ledger/task_list.h"
+
 #include "ledger/ledger_sql.h"
-#include "ledger/task_row.h"
-#include "ledger/tasks.h"
+#include "ledger/task_record.h"
 #include "util/text.h"
 
 namespace qinghe {
@@ -24,8 +25,8 @@ constexpr std::string_view kListTasksTemplate =
 
 }  // namespace
 
-const std::string kListTasksSql = fill(kListTasksTemplate, {kTaskSelect, "(:case_id = '' OR t.case_id = :case_id)"});
-const std::string kListCaseTasksSql = fill(kListTasksTemplate, {kTaskSelect, "t.case_id = :case_id"});
+const std::string kListTasksSql = format_text(kListTasksTemplate, {kTaskSelect, "(:case_id = '' OR t.case_id = :case_id)"});
+const std::string kListCaseTasksSql = format_text(kListTasksTemplate, {kTaskSelect, "t.case_id = :case_id"});
 
 namespace {
 

@@ -1,13 +1,13 @@
 // One task: its row, its JSON object and its load by id.
 
-#include "ledger/task_row.h"
+#include "ledger/task_record.h"
+
 #include "ledger/ledger_sql.h"
-#include "ledger/tasks.h"
 #include "util/text.h"
 
 namespace qinghe {
 
-const std::string kLoadTaskSql = fill("{} WHERE t.id = ?1", {kTaskSelect});
+const std::string kLoadTaskSql = format_text("{} WHERE t.id = ?1", {kTaskSelect});
 
 template <class Text>
 BasicTask<Text> read_task_columns(Statement& row) {

@@ -1,7 +1,7 @@
 #include "ledger/work_records.h"
 
 #include "ledger/case_record.h"
-#include "ledger/event_store.h"
+#include "ledger/event_insert.h"
 #include "ledger/ledger_sql.h"
 #include "util/checks.h"
 #include "util/ids.h"
@@ -17,8 +17,8 @@ constexpr std::string_view kWorkRecordColumns =
 }  // namespace
 
 const std::string kListWorkRecordsSql =
-    fill("SELECT {} FROM work_records WHERE case_id = ?1 ORDER BY updated_at DESC", {kWorkRecordColumns});
-const std::string kLoadWorkRecordSql = fill("SELECT {} FROM work_records WHERE id = ?1", {kWorkRecordColumns});
+    format_text("SELECT {} FROM work_records WHERE case_id = ?1 ORDER BY updated_at DESC", {kWorkRecordColumns});
+const std::string kLoadWorkRecordSql = format_text("SELECT {} FROM work_records WHERE id = ?1", {kWorkRecordColumns});
 const std::string_view kUpdateWorkRecordSql =
     "UPDATE work_records SET event_id = ?2, title = ?3, body = ?4, visibility = ?5, status = ?6, "
     "version = version + 1, updated_at = ?7, confirmed_at = ?8 WHERE id = ?1";
@@ -54,7 +54,7 @@ std::optional<std::string> linked_event(const WorkRecordInput& input) {
 
 Status check_linked_event(Connection& db, const std::optional<std::string>& event_id, std::string_view case_id) {
   if (!event_id) return {};
-  const CaseRecord owner = TRY(event_case_id(db, *event_id));
+  const CaseRecord owner = TRY(load_event_case(db, *event_id));
   if (owner.id != case_id) return AppError::validation("关联事件不属于当前案卷");
   return {};
 }

@@ -4,7 +4,7 @@
 
 #include "db/transaction.h"
 #include "ledger/case_record.h"
-#include "ledger/event_store.h"
+#include "ledger/event_insert.h"
 #include "materials/archive_files.h"
 #include "materials/material_preview.h"
 #include "materials/media_types.h"
@@ -69,7 +69,7 @@ std::string category_or_default(std::string_view category) {
 Status check_event_link(Connection& db, const MaterialArchiveInput& input) {
   if (!input.event_id) return {};
   if (!input.event_id->empty()) {
-    const CaseRecord owner = TRY(event_case_id(db, *input.event_id));
+    const CaseRecord owner = TRY(load_event_case(db, *input.event_id));
     if (owner.id != input.case_id) return AppError::validation("关联事件不属于当前案卷");
   }
   if (input.new_event) return AppError::validation("不能同时关联既有事件和新建事件");
@@ -80,15 +80,15 @@ Status check_event_link(Connection& db, const MaterialArchiveInput& input) {
 Result<StagedMaterial> stage_file(std::string_view root, const std::string& staging, std::string_view case_id,
                                   const std::string& path) {
   if (!is_regular_file(path))
-    return AppError::validation(fill("文件不存在或不是普通文件：{}", {path}));
+    return AppError::validation(format_text("文件不存在或不是普通文件：{}", {path}));
   StagedMaterial file;
   file.file_name = picked_file_name(path);
   file.material_id = new_id();
-  file.staging_path = join_path(staging, fill("{}.part", {file.material_id}));
+  file.staging_path = join_path(staging, format_text("{}.part", {file.material_id}));
   const FileDigest digest = TRY(copy_file_hashed(path, file.staging_path, "archive.copy-started"));
   file.sha256 = digest.sha256;
   file.size = digest.size;
-  file.stored_path = fill("{}/{}/{}-{}", {kAttachmentsFolderName, case_id, file.material_id, safe_file_name(file.file_name)});
+  file.stored_path = format_text("{}/{}/{}-{}", {kAttachmentsFolderName, case_id, file.material_id, safe_file_name(file.file_name)});
   file.final_path = join_path(root, file.stored_path);
   file.media_kind = media_kind_of(file.file_name);
   file.media_type = media_type_of(file.file_name);

@@ -26,7 +26,7 @@ Result<std::string> hand_to_opener(const CommandContext& context, std::string_vi
   const Material material = TRY(load_material(context.db(), context.root(), material_id));
   const std::string path = TRY(ensure_material_present(context.db(), context.root(), material));
   if (auto started = spawn_detached(command_for(path)); !started)
-    return AppError::internal(fill(failure_template, {started.error().text}));
+    return AppError::internal(format_text(failure_template, {started.error().text}));
   return path_reply(material.absolute_path);
 }
 

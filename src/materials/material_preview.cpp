@@ -27,7 +27,7 @@ Result<std::string> canonical_path(const std::string& path) {
 Status check_path_count(std::size_t count) {
   if (count == 0) return AppError::validation("请选择至少一个文件");
   if (count > kMaxArchiveFiles)
-    return AppError::validation(fill("一次最多归档 {} 个文件", {to_string_int(static_cast<std::int64_t>(kMaxArchiveFiles))}));
+    return AppError::validation(format_text("一次最多归档 {} 个文件", {decimal_text(static_cast<std::int64_t>(kMaxArchiveFiles))}));
   return {};
 }
 
@@ -39,9 +39,9 @@ Result<std::vector<MaterialPreviewItem>> preview_materials(const std::vector<std
     struct stat info {};
     // A NUL byte would cut the path short and name another file: no file has such a name.
     if (path.find('\0') != std::string::npos || stat(path.c_str(), &info) != 0)
-      return AppError::validation(fill("文件不存在：{}", {path}));
+      return AppError::validation(format_text("文件不存在：{}", {path}));
     if (!S_ISREG(info.st_mode))
-      return AppError::validation(fill("暂只支持归档单个文件，请勿选择目录：{}", {path}));
+      return AppError::validation(format_text("暂只支持归档单个文件，请勿选择目录：{}", {path}));
     if (path_on_pseudo_file_system(path)) return pseudo_file_refused(path);
     if (!seen.insert(TRY(canonical_path(path))).second) continue;
     if (stat(path.c_str(), &info) != 0) return AppError::io_errno(errno);

@@ -6,7 +6,7 @@
 namespace qinghe {
 namespace {
 
-const std::string kLoadMaterialSql = fill("{} WHERE m.id = ?1", {kMaterialSelect});
+const std::string kLoadMaterialSql = format_text("{} WHERE m.id = ?1", {kMaterialSelect});
 
 }  // namespace
 

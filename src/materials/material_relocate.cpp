@@ -54,7 +54,7 @@ Result<Material> relocate_material(Connection& db, std::string_view root, std::s
   TRY(create_folder_all(staging));
 
   // The picked file may change after it was hashed: the bytes actually copied are checked again.
-  StagedCopy staged(join_path(staging, fill("{}.relocate", {new_id()})));
+  StagedCopy staged(join_path(staging, format_text("{}.relocate", {new_id()})));
   const FileDigest copied = TRY(copy_file_hashed(new_path, staged.path(), "relocate.copy-started"));
   if (!same_digest(copied.sha256, material.sha256)) return digest_mismatch();
   test_seam("relocate.verified");

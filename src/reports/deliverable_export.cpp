@@ -48,7 +48,7 @@ Status record_export(Connection& db, std::string_view deliverable_id, std::strin
 }  // namespace
 
 std::string export_base_name(std::string_view case_title, std::string_view kind, std::int64_t version) {
-  std::string base = fill("{}-{}-v{}", {case_title, deliverable_kind_label(kind), to_string_int(version)});
+  std::string base = format_text("{}-{}-v{}", {case_title, deliverable_kind_label(kind), decimal_text(version)});
   // The name is made, not picked from a path: a slash in the case title (two
   // parties, "甲公司/乙公司") becomes "_" like every other forbidden character
   // instead of cutting the name to what follows it.

@@ -6,9 +6,9 @@
 
 namespace qinghe {
 
-const std::string kLoadDeliverableSql = fill("{} WHERE d.id = ?1", {kDeliverableSelect});
+const std::string kLoadDeliverableSql = format_text("{} WHERE d.id = ?1", {kDeliverableSelect});
 const std::string kListDeliverablesSql =
-    fill("{} WHERE (:case_id = '' OR d.case_id = :case_id) ORDER BY d.created_at DESC", {kDeliverableSelect});
+    format_text("{} WHERE (:case_id = '' OR d.case_id = :case_id) ORDER BY d.created_at DESC", {kDeliverableSelect});
 
 namespace {
 

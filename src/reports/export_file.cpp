@@ -43,7 +43,7 @@ std::string candidate_name(std::string_view base, int counter, std::string_view 
   std::string suffix;
   if (counter > 1) {
     suffix.push_back('-');
-    suffix.append(to_string_int(counter));
+    suffix.append(decimal_text(counter));
   }
   suffix.push_back('.');
   suffix.append(extension);

@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-#include "app/workspace_setup.h"
+#include "app/prepare_workspace.h"
 #include "support/command_harness.h"
 #include "support/fixtures.h"
 #include "util/ids.h"

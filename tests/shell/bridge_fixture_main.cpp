@@ -26,7 +26,7 @@
 #include <thread>
 
 #include "app/app_config.h"
-#include "app/setup_workspace.h"
+#include "app/setup_hook.h"
 #include "shell/shell.h"
 #include "util/app_error.h"
 #include "util/json_writer.h"
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   bool automation = false;
   for (int i = 1; i < argc; ++i) automation = automation || std::string_view(argv[i]) == "--automation";
   qinghe::shell::Shell shell;
-  shell.with_dialogs().setup(qinghe::setup_workspace).command_handler(scripted_handler);
+  shell.with_dialogs().setup(qinghe::setup_hook).command_handler(scripted_handler);
   auto status = shell.run(qinghe::generated_app_config(), {.automation = automation});
   return status ? *status : 1;
 }

@@ -1,6 +1,6 @@
 #include "support/command_harness.h"
 
-#include "app/workspace_setup.h"
+#include "app/prepare_workspace.h"
 #include "db/workspace_db.h"
 
 namespace qinghe::testing {

@@ -1,4 +1,4 @@
-#include "app/workspace_setup.h"
+#include "app/prepare_workspace.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

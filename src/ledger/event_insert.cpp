@@ -1,4 +1,4 @@
-#include "ledger/event_store.h"
+#include "ledger/event_insert.h"
 
 #include "ledger/ledger_sql.h"
 #include "util/ids.h"
@@ -43,7 +43,7 @@ Result<std::string> insert_event(Connection& db, const NewEvent& event) {
   return id;
 }
 
-Result<CaseRecord> event_case_id(Connection& db, std::string_view event_id) {
+Result<CaseRecord> load_event_case(Connection& db, std::string_view event_id) {
   Statement statement = TRY(db.prepare(kEventCaseIdSql));
   statement.bind(1, event_id);
   auto case_id = TRY(first_row(statement, [](Statement& row) { return row.text(0); }));

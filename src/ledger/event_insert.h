@@ -34,6 +34,6 @@ struct NewEvent {
 Result<std::string> insert_event(Connection& db, const NewEvent& event);
 
 // The case that owns the event: NotFound 办案事件 when there is no such event.
-Result<CaseRecord> event_case_id(Connection& db, std::string_view event_id);
+Result<CaseRecord> load_event_case(Connection& db, std::string_view event_id);
 
 }  // namespace qinghe

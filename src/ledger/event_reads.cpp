@@ -1,8 +1,8 @@
-#include "ledger/case_events.h"
+#include "ledger/event_reads.h"
 
 #include <algorithm>
 
-#include "ledger/event_store.h"
+#include "ledger/event_insert.h"
 #include "ledger/ledger_sql.h"
 #include "util/text.h"
 
@@ -25,11 +25,11 @@ constexpr std::string_view kListEventsTemplate =
 
 }  // namespace
 
-const std::string kLoadEventSql = fill("SELECT {} FROM case_events WHERE id = ?1", {kEventColumns});
+const std::string kLoadEventSql = format_text("SELECT {} FROM case_events WHERE id = ?1", {kEventColumns});
 const std::string_view kEventMaterialsSql =
     "SELECT id, original_name, status FROM materials WHERE event_id = ?1 ORDER BY archived_at";
-const std::string kListEventsSql = fill(kListEventsTemplate, {kEventColumns, "(:case_id = '' OR case_id = :case_id)"});
-const std::string kListCaseEventsSql = fill(kListEventsTemplate, {kEventColumns, "case_id = :case_id"});
+const std::string kListEventsSql = format_text(kListEventsTemplate, {kEventColumns, "(:case_id = '' OR case_id = :case_id)"});
+const std::string kListCaseEventsSql = format_text(kListEventsTemplate, {kEventColumns, "case_id = :case_id"});
 
 namespace {
 
@@ -82,7 +82,7 @@ Result<Statement> prepare_event_list(Connection& db, const EventFilter& filter) 
       .bind(":from", filter.from.value_or(""))
       .bind(":to", filter.to.value_or(""))
       .bind(":query", query)
-      .bind(":like", fill("%{}%", {query}))
+      .bind(":like", format_text("%{}%", {query}))
       .bind(":types", event_types_json(filter.event_types));
   return statement;
 }
