@@ -65,12 +65,6 @@ std::string case_search_pattern(std::string_view query) {
   return pattern;
 }
 
-Result<std::vector<CaseSummary>> list_cases(Connection& db, const CaseFilter& filter) {
-  std::vector<CaseSummary> cases;
-  TRY(each_listed_case<std::string>(db, filter, [&](CaseSummary summary) { cases.push_back(std::move(summary)); }));
-  return cases;
-}
-
 Status write_case_list(Connection& db, const CaseFilter& filter, JsonWriter& out) {
   out.begin_array();
   TRY(each_listed_case<std::string_view>(db, filter, [&](const BasicCaseSummary<std::string_view>& summary) {

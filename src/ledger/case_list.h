@@ -26,9 +26,8 @@ using CaseSummary = BasicCaseSummary<std::string>;
 // underscore are escaped (backslash first), then the text is wrapped in '%'.
 std::string case_search_pattern(std::string_view query);
 
-// Filter texts are trimmed; an empty query or stage switches that filter off.
-Result<std::vector<CaseSummary>> list_cases(Connection& db, const CaseFilter& filter);
-// The same list written as one JSON array, each row as it is read.
+// The listed cases written as one JSON array, each row as it is read. Filter
+// texts are trimmed; an empty query or stage switches that filter off.
 Status write_case_list(Connection& db, const CaseFilter& filter, JsonWriter& out);
 
 }  // namespace qinghe

@@ -73,10 +73,4 @@ Status write_task_list(Connection& db, const TaskFilter& filter, JsonWriter& out
   return {};
 }
 
-Result<std::vector<Task>> list_tasks(Connection& db, const TaskFilter& filter) {
-  std::vector<Task> tasks;
-  TRY(for_each_task(db, filter, [&](const Task& task) { tasks.push_back(task); }));
-  return tasks;
-}
-
 }  // namespace qinghe

@@ -3,7 +3,6 @@
 // with a filter of its own).
 
 #include <functional>
-#include <vector>
 
 #include "commands/arguments.h"
 #include "db/connection.h"
@@ -15,10 +14,8 @@ namespace qinghe {
 // The tasks the filter selects, earliest due first, then in creation order.
 // Without a status entry, candidates are left out unless include_candidates
 // is set; with one, exactly the named statuses are listed. Bounds compare as
-// texts with the stored due time, both inclusive.
-Result<std::vector<Task>> list_tasks(Connection& db, const TaskFilter& filter);
-// The same tasks in the same order, each handed to `visit` as it is read, for
-// callers that write them out at once instead of keeping them all.
+// texts with the stored due time, both inclusive. Each task is handed to
+// `visit` as it is read, so the list is never held whole.
 Status for_each_task(Connection& db, const TaskFilter& filter, const std::function<void(const Task&)>& visit);
 // The same list written as one JSON array, each task as it is read.
 Status write_task_list(Connection& db, const TaskFilter& filter, JsonWriter& out);

@@ -32,10 +32,4 @@ Status visit_materials(Connection& db, std::string_view root, const MaterialFilt
   return {};
 }
 
-Result<std::vector<Material>> list_materials(Connection& db, std::string_view root, const MaterialFilter& filter) {
-  std::vector<Material> materials;
-  TRY(visit_materials(db, root, filter, [&](const MaterialView& material) { materials.push_back(to_material(material)); }));
-  return materials;
-}
-
 }  // namespace qinghe

@@ -22,6 +22,4 @@ extern const std::string kListMaterialsSql;
 Status visit_materials(Connection& db, std::string_view root, const MaterialFilter& filter,
                        const std::function<void(const MaterialView&)>& visit);
 
-Result<std::vector<Material>> list_materials(Connection& db, std::string_view root, const MaterialFilter& filter);
-
 }  // namespace qinghe
