@@ -1,12 +1,16 @@
 #include "ledger/case_list.h"
 
+#include "db/sql_text.h"
 #include "ledger/ledger_sql.h"
 #include "util/text.h"
 
 namespace qinghe {
 
-const std::string kListCasesSql = format_text(
-    "SELECT {}, "
+namespace {
+
+constexpr std::string_view kSelect = "SELECT ";
+constexpr std::string_view kFiguresAndConditions =
+    ", "
     "(SELECT COUNT(*) FROM case_parties p WHERE p.case_id = c.id), "
     "(SELECT COUNT(*) FROM case_events e WHERE e.case_id = c.id), "
     "(SELECT COUNT(*) FROM materials m WHERE m.case_id = c.id AND m.status = 'archived'), "
@@ -20,8 +24,11 @@ const std::string kListCasesSql = format_text(
     "OR c.client_name LIKE :like ESCAPE '\\' "
     "OR c.opponent_name LIKE :like ESCAPE '\\' "
     "OR c.cause LIKE :like ESCAPE '\\') "
-    "ORDER BY c.updated_at DESC",
-    {kCaseColumns});
+    "ORDER BY c.updated_at DESC";
+
+}  // namespace
+
+const std::string_view kListCasesSql = joined_sql<kSelect, kCaseColumns, kFiguresAndConditions>;
 
 namespace {
 

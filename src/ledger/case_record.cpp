@@ -1,11 +1,16 @@
 #include "ledger/case_record.h"
 
+#include "db/sql_text.h"
 #include "ledger/ledger_sql.h"
 #include "util/text.h"
 
 namespace qinghe {
 
-const std::string kLoadCaseSql = format_text("SELECT {} FROM cases c WHERE c.id = ?1", {kCaseColumns});
+namespace {
+constexpr std::string_view kSelect = "SELECT ";
+constexpr std::string_view kById = " FROM cases c WHERE c.id = ?1";
+}  // namespace
+const std::string_view kLoadCaseSql = joined_sql<kSelect, kCaseColumns, kById>;
 
 template <class Text>
 BasicCaseRecord<Text> read_case_columns(Statement& row) {

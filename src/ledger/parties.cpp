@@ -1,5 +1,6 @@
 #include "ledger/parties.h"
 
+#include "db/sql_text.h"
 #include "ledger/ledger_sql.h"
 #include "util/checks.h"
 #include "util/ids.h"
@@ -8,7 +9,10 @@
 
 namespace qinghe {
 
-const std::string kLoadPartySql = format_text("{} FROM case_parties WHERE id = ?1", {kPartySelect});
+namespace {
+constexpr std::string_view kById = " FROM case_parties WHERE id = ?1";
+}  // namespace
+const std::string_view kLoadPartySql = joined_sql<kPartySelect, kById>;
 const std::string_view kUpdatePartySql =
     "UPDATE case_parties SET name = ?3, role = ?4, phone = ?5, organization = ?6, "
     "note = ?7, updated_at = ?8 "

@@ -3,6 +3,7 @@
 
 #include "ledger/task_list.h"
 
+#include "db/sql_text.h"
 #include "ledger/ledger_sql.h"
 #include "ledger/task_record.h"
 #include "util/text.h"
@@ -14,8 +15,10 @@ namespace {
 // SQLite cannot use the (case_id, due_at) index through
 // "(:case_id = '' OR …)": one case's tasks would be found by walking every
 // case of the workspace. Both forms select the same rows in the same order.
-constexpr std::string_view kListTasksTemplate =
-    "{} WHERE {}"
+constexpr std::string_view kWhere = " WHERE ";
+constexpr std::string_view kAnyCase = "(:case_id = '' OR t.case_id = :case_id)";
+constexpr std::string_view kOneCase = "t.case_id = :case_id";
+constexpr std::string_view kListTasksConditions =
     " AND (:from = '' OR t.due_at >= :from)"
     " AND (:to = '' OR t.due_at <= :to)"
     " AND ((:statuses != '[]' AND t.status IN (SELECT value FROM json_each(:statuses)))"
@@ -25,8 +28,8 @@ constexpr std::string_view kListTasksTemplate =
 
 }  // namespace
 
-const std::string kListTasksSql = format_text(kListTasksTemplate, {kTaskSelect, "(:case_id = '' OR t.case_id = :case_id)"});
-const std::string kListCaseTasksSql = format_text(kListTasksTemplate, {kTaskSelect, "t.case_id = :case_id"});
+const std::string_view kListTasksSql = joined_sql<kTaskSelect, kWhere, kAnyCase, kListTasksConditions>;
+const std::string_view kListCaseTasksSql = joined_sql<kTaskSelect, kWhere, kOneCase, kListTasksConditions>;
 
 namespace {
 

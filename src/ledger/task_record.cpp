@@ -2,12 +2,16 @@
 
 #include "ledger/task_record.h"
 
+#include "db/sql_text.h"
 #include "ledger/ledger_sql.h"
 #include "util/text.h"
 
 namespace qinghe {
 
-const std::string kLoadTaskSql = format_text("{} WHERE t.id = ?1", {kTaskSelect});
+namespace {
+constexpr std::string_view kById = " WHERE t.id = ?1";
+}  // namespace
+const std::string_view kLoadTaskSql = joined_sql<kTaskSelect, kById>;
 
 template <class Text>
 BasicTask<Text> read_task_columns(Statement& row) {

@@ -1,5 +1,6 @@
 #include "ledger/work_records.h"
 
+#include "db/sql_text.h"
 #include "ledger/case_record.h"
 #include "ledger/event_insert.h"
 #include "ledger/ledger_sql.h"
@@ -13,12 +14,14 @@ namespace {
 
 constexpr std::string_view kWorkRecordColumns =
     "id, case_id, event_id, title, body, visibility, status, version, created_at, updated_at, confirmed_at";
+constexpr std::string_view kSelect = "SELECT ";
+constexpr std::string_view kOfCaseNewestFirst = " FROM work_records WHERE case_id = ?1 ORDER BY updated_at DESC";
+constexpr std::string_view kById = " FROM work_records WHERE id = ?1";
 
 }  // namespace
 
-const std::string kListWorkRecordsSql =
-    format_text("SELECT {} FROM work_records WHERE case_id = ?1 ORDER BY updated_at DESC", {kWorkRecordColumns});
-const std::string kLoadWorkRecordSql = format_text("SELECT {} FROM work_records WHERE id = ?1", {kWorkRecordColumns});
+const std::string_view kListWorkRecordsSql = joined_sql<kSelect, kWorkRecordColumns, kOfCaseNewestFirst>;
+const std::string_view kLoadWorkRecordSql = joined_sql<kSelect, kWorkRecordColumns, kById>;
 const std::string_view kUpdateWorkRecordSql =
     "UPDATE work_records SET event_id = ?2, title = ?3, body = ?4, visibility = ?5, status = ?6, "
     "version = version + 1, updated_at = ?7, confirmed_at = ?8 WHERE id = ?1";

@@ -1,12 +1,14 @@
 #include "materials/material_record.h"
 
+#include "db/sql_text.h"
 #include "util/fs.h"
 #include "util/text.h"
 
 namespace qinghe {
 namespace {
 
-const std::string kLoadMaterialSql = format_text("{} WHERE m.id = ?1", {kMaterialSelect});
+constexpr std::string_view kById = " WHERE m.id = ?1";
+const std::string_view kLoadMaterialSql = joined_sql<kMaterialSelect, kById>;
 
 }  // namespace
 

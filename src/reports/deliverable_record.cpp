@@ -1,14 +1,18 @@
 #include "reports/deliverable_record.h"
 
+#include "db/sql_text.h"
 #include "reports/deliverable_sql.h"
 #include "reports/stored_json.h"
 #include "util/text.h"
 
 namespace qinghe {
 
-const std::string kLoadDeliverableSql = format_text("{} WHERE d.id = ?1", {kDeliverableSelect});
-const std::string kListDeliverablesSql =
-    format_text("{} WHERE (:case_id = '' OR d.case_id = :case_id) ORDER BY d.created_at DESC", {kDeliverableSelect});
+namespace {
+constexpr std::string_view kById = " WHERE d.id = ?1";
+constexpr std::string_view kOfCaseNewestFirst = " WHERE (:case_id = '' OR d.case_id = :case_id) ORDER BY d.created_at DESC";
+}  // namespace
+const std::string_view kLoadDeliverableSql = joined_sql<kDeliverableSelect, kById>;
+const std::string_view kListDeliverablesSql = joined_sql<kDeliverableSelect, kOfCaseNewestFirst>;
 
 namespace {
 
