@@ -1,0 +1,51 @@
+#pragma once
+// The fuzz target's world, made once before the persistent loop: a workspace
+// holding one record of each kind, made through the commands themselves, and a
+// folder of sample files to archive. Inputs name those records and files by
+// placeholders ("@case", "@files/合同.txt"), since their ids are random.
+// reset() puts the workspace back as it was after seeding.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "commands/workspace_state.h"
+#include "folder_snapshot.h"
+
+namespace qinghe::fuzzing {
+
+// Every placeholder an input may use.
+std::vector<std::string_view> placeholder_tokens();
+
+class FuzzFixture {
+ public:
+  // Builds the fixture under `base` (an empty or absent folder): "workspace",
+  // "files" and "no-programs", which becomes PATH so that no opener starts.
+  // Aborts with a message when a step fails.
+  explicit FuzzFixture(std::string base);
+
+  const WorkspaceState& state() const { return state_; }
+  const std::string& base() const { return base_; }
+
+  // `text` with every placeholder replaced by what it stands for.
+  std::string substitute(std::string_view text) const;
+
+  // Before each input: the workspace as it was after seeding.
+  void reset() { workspace_.restore(); }
+
+  // After each input: whether it changed the sample files (which no command
+  // may do: they stand for the lawyer's originals). Puts them back.
+  bool originals_changed() { return originals_.restore(); }
+
+ private:
+  void seed();
+
+  std::string base_;
+  WorkspaceState state_;
+  std::vector<std::pair<std::string, std::string>> placeholders_;  // token, replacement
+  FolderSnapshot workspace_;
+  FolderSnapshot originals_;
+};
+
+}  // namespace qinghe::fuzzing
