@@ -103,6 +103,8 @@ void check_result(std::string_view name, const SeamResult& result) {
 }
 
 bool print_answers = false;
+// Replaying: each reset is proven complete by reading the whole workspace.
+bool check_resets = false;
 
 void print_result(std::string_view name, const SeamResult& result) {
   static constexpr const char* kKinds[] = {"value", "error", "rejected"};
@@ -115,6 +117,7 @@ void print_result(std::string_view name, const SeamResult& result) {
 void run_input(FuzzFixture& fixture, std::string_view input) {
   pause_edges(true);
   fixture.reset();
+  if (check_resets && !fixture.workspace_pristine()) fault("the workspace was not put back after the previous input", "", "");
   pause_edges(false);
   reset_edge_trail();
 
@@ -159,6 +162,7 @@ void replay_hung(int) {
 
 int replay(FuzzFixture& fixture, int count, char** files) {
   signal(SIGALRM, replay_hung);
+  check_resets = true;
   for (int i = 0; i < count; ++i) {
     std::ifstream in(files[i], std::ios::binary);
     if (!in) {

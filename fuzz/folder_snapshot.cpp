@@ -112,40 +112,43 @@ unsigned char type_of_kind(int kind) {
 
 }  // namespace
 
-FolderSnapshot FolderSnapshot::take(const std::string& root) {
-  FolderSnapshot snapshot;
-  snapshot.root_ = root;
+std::vector<FolderSnapshot::Entry> FolderSnapshot::read_tree(const std::string& root) {
+  std::vector<Entry> entries;
   std::vector<std::string> pending{""};
   while (!pending.empty()) {
     const std::string folder = pending.back();
     pending.pop_back();
-    snapshot.entries_.push_back(
-        {.relative = folder, .path = folder.empty() ? root : join(root, folder), .kind = Kind::Folder});
+    entries.push_back({.relative = folder, .path = folder.empty() ? root : join(root, folder), .kind = Kind::Folder});
     for (const Listed& listed : list_folder(join(root, folder))) {
       const std::string relative = join(folder, listed.name);
       const std::string path = join(root, relative);
       switch (type_at(path)) {
         case DT_DIR: pending.push_back(relative); break;
         case DT_REG:
-          snapshot.entries_.push_back(
-              {.relative = relative, .path = path, .kind = Kind::File, .content = read_file(path)});
+          entries.push_back({.relative = relative, .path = path, .kind = Kind::File, .content = read_file(path)});
           break;
         case DT_LNK: {
           std::string target(4096, '\0');
           const ssize_t n = readlink(path.c_str(), target.data(), target.size());
           if (n < 0) fail("cannot read link", path);
           target.resize(static_cast<std::size_t>(n));
-          snapshot.entries_.push_back(
-              {.relative = relative, .path = path, .kind = Kind::Link, .content = target});
+          entries.push_back({.relative = relative, .path = path, .kind = Kind::Link, .content = target});
           break;
         }
-        case DT_FIFO: snapshot.entries_.push_back({.relative = relative, .path = path, .kind = Kind::Fifo}); break;
+        case DT_FIFO: entries.push_back({.relative = relative, .path = path, .kind = Kind::Fifo}); break;
         default: fail("unexpected kind of entry", path);
       }
     }
   }
-  auto& entries = snapshot.entries_;
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.relative < b.relative; });
+  return entries;
+}
+
+FolderSnapshot FolderSnapshot::take(const std::string& root) {
+  FolderSnapshot snapshot;
+  snapshot.root_ = root;
+  snapshot.entries_ = read_tree(root);
+  auto& entries = snapshot.entries_;
   for (std::size_t i = 1; i < entries.size(); ++i) {
     const std::size_t slash = entries[i].relative.rfind('/');
     entries[i].parent = snapshot.index_of(slash == std::string::npos ? "" : entries[i].relative.substr(0, slash));
@@ -165,6 +168,13 @@ std::size_t FolderSnapshot::index_of(const std::string& relative) const {
                                    [](const Entry& entry, const std::string& key) { return entry.relative < key; });
   return at != entries_.end() && at->relative == relative ? static_cast<std::size_t>(at - entries_.begin())
                                                           : entries_.size();
+}
+
+bool FolderSnapshot::matches() const {
+  const std::vector<Entry> now = read_tree(root_);
+  return std::equal(now.begin(), now.end(), entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    return a.relative == b.relative && a.kind == b.kind && a.content == b.content;
+  });
 }
 
 bool FolderSnapshot::restore() {

@@ -29,6 +29,10 @@ class FolderSnapshot {
   // anything had to be removed, written or made.
   bool restore();
 
+  // Whether the tree holds exactly the snapshot's entries and bytes, read in
+  // full: the slow check that restore() missed nothing.
+  bool matches() const;
+
  private:
   enum class Kind { Folder, File, Link, Fifo };
   struct Entry {
@@ -41,6 +45,7 @@ class FolderSnapshot {
     ino_t inode = 0;       // of a file, as last written
   };
 
+  static std::vector<Entry> read_tree(const std::string& root);  // sorted, nothing stamped
   // Checks the folder at `index` and below; marks in `intact_` what needs no
   // writing; removes what the snapshot lacks or holds as another kind.
   void check_folder(std::size_t index);

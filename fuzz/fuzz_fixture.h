@@ -34,6 +34,9 @@ class FuzzFixture {
   // Before each input: the workspace as it was after seeding.
   void reset() { workspace_.restore(); }
 
+  // Whether the workspace is byte for byte as it was after seeding.
+  bool workspace_pristine() const { return workspace_.matches(); }
+
   // After each input: whether it changed the sample files (which no command
   // may do: they stand for the lawyer's originals). Puts them back.
   bool originals_changed() { return originals_.restore(); }

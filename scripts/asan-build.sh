@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Configures and builds build/asan: the backend and its tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer. Arguments, if any, name the
-# targets to build (default: all). The fuzz target has a build of its own
-# (scripts/fuzz.sh).
+# AddressSanitizer + UndefinedBehaviorSanitizer, optimised (-O1), with the core
+# traced for AFL++ so that the same build yields the fuzz target
+# (fuzz/CMakeLists.txt). Arguments, if any, name the targets to build
+# (default: all).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # Earlier versions compiled this folder through AFL++'s wrapper: start those afresh.
 if grep -qs '^CMAKE_CXX_COMPILER:.*afl-' "$root/build/asan/CMakeCache.txt"; then rm -rf "$root/build/asan"; fi
-cmake -S "$root" -B "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-  -DQINGHE_SANITIZE=ON -DQINGHE_WITH_SHELL=OFF -DQINGHE_BENCH=OFF -DQINGHE_AUTOMATION=ON -DQINGHE_FUZZ=OFF >/dev/null
+cmake -S "$root" -B "$root/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+  -DQINGHE_SANITIZE=ON -DQINGHE_WITH_SHELL=OFF -DQINGHE_BENCH=OFF -DQINGHE_AUTOMATION=ON -DQINGHE_FUZZ=ON >/dev/null
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
-cmake --build "$root/build/asan" -j "$(nproc)" "${targets[@]}"
+cmake --build "$root/build/asan" -j "${QINGHE_BUILD_JOBS:-$(nproc)}" "${targets[@]}"

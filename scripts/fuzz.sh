@@ -5,6 +5,7 @@
 #   scripts/fuzz.sh                  one minute (what CI runs), into build/fuzz/run
 #   scripts/fuzz.sh --seconds N      N seconds
 #   scripts/fuzz.sh --minutes N      a long campaign of N minutes, into build/fuzz/campaign
+#   scripts/fuzz.sh --inputs N       stop after about N inputs in all, if that comes first
 #   scripts/fuzz.sh --jobs J         J fuzzers side by side (default 1; each takes a core)
 #   scripts/fuzz.sh --resume         go on from the findings of the last run (of the same kind)
 #   scripts/fuzz.sh --replay         no fuzzing: replay the corpus and the last run's findings
@@ -24,16 +25,19 @@ seconds=60
 jobs=1
 replay_only=0
 resume=0
+inputs=0
 name=run
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds="$2"; shift 2 ;;
     --minutes) seconds=$(( $2 * 60 )); name=campaign; shift 2 ;;
+    --inputs) inputs="$2"; shift 2 ;;
     --jobs) jobs="$2"; shift 2 ;;
     --resume) resume=1; shift ;;
     --replay) replay_only=1; shift ;;
     --out) name="$2"; shift 2 ;;
-    *) echo "usage: scripts/fuzz.sh [--seconds N | --minutes N] [--jobs J] [--resume] [--replay] [--out NAME]" >&2
+    *) echo "usage: scripts/fuzz.sh [--seconds N | --minutes N] [--inputs N] [--jobs J] [--resume] [--replay]" \
+         "[--out NAME]" >&2
        exit 2 ;;
   esac
 done
@@ -41,14 +45,11 @@ out="$build/$name"
 mkdir -p "$out"
 
 # ---------------------------------------------------------------- build
-# Optimised, with the sanitizers; GCC's trace-pc coverage feeds AFL++'s map
-# (fuzz/CMakeLists.txt). A build folder of its own: the whole core is traced.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1" \
-  -DQINGHE_SANITIZE=ON -DQINGHE_FUZZ=ON -DQINGHE_TESTS=OFF -DQINGHE_WITH_SHELL=OFF -DQINGHE_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target qinghe_fuzz_dispatch >/dev/null
+# The optimised sanitizer build, traced for AFL++ (fuzz/CMakeLists.txt).
+bash "$root/scripts/asan-build.sh" qinghe_fuzz_dispatch >/dev/null
 # A copy, put in place by a rename: a later build leaves a running campaign alone.
 target="$out/qinghe_fuzz_dispatch"
-cp "$build/fuzz/qinghe_fuzz_dispatch" "$target.new"
+cp "$root/build/asan/fuzz/qinghe_fuzz_dispatch" "$target.new"
 mv "$target.new" "$target"
 dictionary="$root/fuzz/dispatch.dict"
 corpus="$root/fuzz/corpus"
@@ -97,17 +98,19 @@ if [ "$replay_only" -eq 0 ]; then
   rm -f "$out"/afl-*.log
   # While fuzzing: no leak checks (the replay does them) and no allocation
   # stacks (nobody reads the reports here; the replay prints full ones).
-  export AFL_SKIP_CPUFREQ=1 AFL_NO_UI=1 AFL_NO_AFFINITY=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 \
-    AFL_TMPDIR="$ram"
+  export AFL_SKIP_CPUFREQ=1 AFL_NO_UI=1 AFL_NO_AFFINITY=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1
   export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0:malloc_context_size=0
   export LSAN_OPTIONS=detect_leaks=0:symbolize=0
   export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:symbolize=0:malloc_context_size=0
+  limit=()
+  [ "$inputs" -gt 0 ] && limit=(-E $((inputs / jobs)))
   pids=()
   for ((i = 0; i < jobs; i++)); do
     role=(-M main)
     [ "$i" -gt 0 ] && role=(-S "secondary$i")
     # -t: a hang guard of 2 s per input; a command takes a few milliseconds.
-    timeout $((seconds + 300)) afl-fuzz "${role[@]}" -m none -t 2000 -V "$seconds" -x "$dictionary" \
+    mkdir -p "$ram/afl-$i"
+    AFL_TMPDIR="$ram/afl-$i" timeout $((seconds + 300)) afl-fuzz "${role[@]}" -m none -t 2000 -V "$seconds" "${limit[@]}" -x "$dictionary" \
       -i "${input[@]}" -o "$findings" -- "$target" >"$out/afl-$i.log" 2>&1 &
     pids+=($!)
   done
