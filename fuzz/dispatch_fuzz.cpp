@@ -114,11 +114,23 @@ void print_result(std::string_view name, const SeamResult& result) {
   if (!result.handled) std::printf("%.*s → unhandled\n", static_cast<int>(name.size()), name.data());
 }
 
+bool refused(const SeamResult& result) {
+  return !result.handled || (!result.answers.empty() && result.answers[0].kind != Answer::Kind::Value);
+}
+
+// Each input starts on the seeded workspace and is checked afterwards: the
+// sample files (the lawyer's originals) unchanged, and nothing left behind by
+// a command that answered with an error. Putting things back and checking
+// leave no trace in the coverage: they depend on the input only through what
+// it changed, and must not make one input look like two.
 void run_input(FuzzFixture& fixture, std::string_view input) {
-  pause_edges(true);
-  fixture.reset();
-  if (check_resets && !fixture.workspace_pristine()) fault("the workspace was not put back after the previous input", "", "");
-  pause_edges(false);
+  static bool first_in_process = true;
+  if (first_in_process) {  // a run killed by the hang guard may have left its work behind
+    pause_edges(true);
+    fixture.reset();
+    pause_edges(false);
+    first_in_process = false;
+  }
   reset_edge_trail();
 
   std::string_view name;
@@ -134,8 +146,13 @@ void run_input(FuzzFixture& fixture, std::string_view input) {
   const SeamResult result = run_command(name, fixture.substitute(arguments), fixture.state());
   if (print_answers) print_result(name, result);
   check_result(name, result);
+
   pause_edges(true);
-  if (fixture.originals_changed()) fault("changed a file outside the workspace", name, "");
+  if (const auto changed = fixture.restore_originals(); !changed.empty())
+    fault("changed a file outside the workspace", name, changed.front());
+  if (const auto left = fixture.reset(); refused(result) && !left.empty())
+    fault("left a change in the workspace although it answered with a refusal", name, left.front());
+  if (check_resets && !fixture.workspace_pristine()) fault("the workspace was not put back", name, "");
   pause_edges(false);
 }
 

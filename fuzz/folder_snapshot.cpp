@@ -177,8 +177,8 @@ bool FolderSnapshot::matches() const {
   });
 }
 
-bool FolderSnapshot::restore() {
-  changed_ = false;
+std::vector<std::string> FolderSnapshot::restore() {
+  differences_.clear();
   intact_.assign(entries_.size(), 0);
   restamp_.assign(entries_.size(), 0);
   check_folder(0);
@@ -186,14 +186,14 @@ bool FolderSnapshot::restore() {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (intact_[i]) continue;
     write_entry(entries_[i]);
-    changed_ = true;
+    differences_.push_back(entries_[i].relative);
     restamp_[entries_[i].parent] = 1;
     if (entries_[i].kind == Kind::Folder) restamp_[i] = 1;
   }
   for (std::size_t i = entries_.size(); i-- > 0;) {
     if (restamp_[i]) stamp(entries_[i].path);
   }
-  return changed_;
+  return std::move(differences_);
 }
 
 void FolderSnapshot::check_folder(std::size_t index) {
@@ -204,7 +204,6 @@ void FolderSnapshot::check_folder(std::size_t index) {
   if (!stamped(info)) {
     remove_strangers(index);
     restamp_[index] = 1;
-    changed_ = true;
   }
   intact_[index] = 1;
   for (const std::size_t child : folder.children) {
@@ -228,6 +227,7 @@ void FolderSnapshot::remove_strangers(std::size_t index) {
     const std::string path = folder.path + "/" + listed.name;
     const unsigned char type = listed.type == DT_UNKNOWN ? type_at(path) : listed.type;
     if (known < entries_.size() && type == type_of_kind(static_cast<int>(entries_[known].kind))) continue;
+    differences_.push_back(join(folder.relative, listed.name));
     std::error_code error;
     std::filesystem::remove_all(path, error);
     if (error) fail("cannot remove (" + error.message() + ")", path);

@@ -25,9 +25,10 @@ class FolderSnapshot {
   // entry of any other kind or on a failing system call.
   static FolderSnapshot take(const std::string& root);
 
-  // Makes the tree under the root equal to the snapshot again; true when
-  // anything had to be removed, written or made.
-  bool restore();
+  // Makes the tree under the root equal to the snapshot again. Answers what
+  // had to be removed, written or made (paths relative to the root); a folder
+  // whose entries came and went again is no difference.
+  std::vector<std::string> restore();
 
   // Whether the tree holds exactly the snapshot's entries and bytes, read in
   // full: the slow check that restore() missed nothing.
@@ -58,7 +59,7 @@ class FolderSnapshot {
   std::vector<Entry> entries_;  // sorted by `relative`: a folder comes before what it holds
   std::vector<char> intact_;    // per entry, during a restore
   std::vector<char> restamp_;   // per folder, during a restore: its entries changed
-  bool changed_ = false;
+  std::vector<std::string> differences_;  // during a restore
 };
 
 }  // namespace qinghe::fuzzing

@@ -31,15 +31,16 @@ class FuzzFixture {
   // `text` with every placeholder replaced by what it stands for.
   std::string substitute(std::string_view text) const;
 
-  // Before each input: the workspace as it was after seeding.
-  void reset() { workspace_.restore(); }
+  // Puts the workspace back as it was after seeding; answers what differed
+  // (paths below the workspace root).
+  std::vector<std::string> reset() { return workspace_.restore(); }
 
   // Whether the workspace is byte for byte as it was after seeding.
   bool workspace_pristine() const { return workspace_.matches(); }
 
-  // After each input: whether it changed the sample files (which no command
-  // may do: they stand for the lawyer's originals). Puts them back.
-  bool originals_changed() { return originals_.restore(); }
+  // Puts the sample files back; answers what differed. No command may change
+  // them: they stand for the lawyer's originals.
+  std::vector<std::string> restore_originals() { return originals_.restore(); }
 
  private:
   void seed();
