@@ -9,7 +9,7 @@
 // never with an error that only a fault can cause (a database or stored-JSON
 // failure, or an exception caught at the boundary).
 //
-//   qinghe_fuzz_dispatch                under afl-fuzz (or one input on stdin)
+//   qinghe_fuzz_dispatch                under afl-fuzz (elsewhere: one input from stdin)
 //   qinghe_fuzz_dispatch FILE…          replays the files in one process, with
 //                                       a leak check and a hang guard per file
 //   qinghe_fuzz_dispatch --print FILE…  the same, printing each answer
@@ -199,16 +199,19 @@ int replay(FuzzFixture& fixture, int count, char** files) {
   return 0;
 }
 
-int fuzz(FuzzFixture& fixture) {
+// Answers whether afl-fuzz ran it (else it ran one input from standard input).
+bool fuzz(FuzzFixture& fixture) {
   __afl_manual_init();
+  bool under_afl = false;
   while (__afl_persistent_loop(kRunsPerChild)) {
-    if (__afl_fuzz_ptr != nullptr) {
+    under_afl = __afl_fuzz_ptr != nullptr;
+    if (under_afl) {
       run_input(fixture, std::string(reinterpret_cast<const char*>(__afl_fuzz_ptr), *__afl_fuzz_len));
-    } else {  // not under afl-fuzz: one input on standard input
+    } else {
       run_input(fixture, std::string{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()});
     }
   }
-  return 0;
+  return under_afl;
 }
 
 }  // namespace
@@ -233,8 +236,9 @@ int main(int argc, char** argv) {
   pause_edges(true);
   FuzzFixture fixture(fixture_folder());
   pause_edges(false);
-  if (argc == 1) return fuzz(fixture);
-  const int status = replay(fixture, argc - 1, argv + 1);
+  // Under afl-fuzz every child ends here with the fixture its siblings still need.
+  if (argc == 1 && fuzz(fixture)) return 0;
+  const int status = argc == 1 ? 0 : replay(fixture, argc - 1, argv + 1);
   std::error_code ignored;
   std::filesystem::remove_all(fixture.base(), ignored);
   return status;
