@@ -10,12 +10,12 @@ profile="${1:-test}"
 run_packages=(
   g++ cmake make pkg-config
   libsqlite3-dev nlohmann-json3-dev libssl-dev libzip-dev libbrotli-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri
+  libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri librsvg2-bin
   fonts-noto-cjk
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils webkit2gtk-driver
+  xvfb xauth x11-utils webkit2gtk-driver dbus python3-xlib appstream desktop-file-utils
   chromium nodejs npm
   afl++
   libreoffice-writer-nogui python3 python3-docx zip

@@ -1,8 +1,9 @@
-"""Shared pieces of the window tests: a private Xvfb, the program's
-environment, waiting with a deadline, ending every process a test started
-by its id (with the descendants it left, read from /proc), and a small
-WebDriver client for WebKitWebDriver (the driver process, a session that
-starts the program with --automation, scripts, elements, input, pictures)."""
+"""Shared pieces of the window tests: a private Xvfb and a private session
+bus, the program's environment, waiting with a deadline, ending every process
+a test started by its id (with the descendants it left, read from /proc), the
+X display as a window manager sees it (python3-xlib), and a small WebDriver
+client for WebKitWebDriver (the driver process, a session that starts the
+program with --automation, scripts, elements, input, pictures)."""
 
 import base64
 import json
@@ -85,6 +86,27 @@ def end_tree(process, grace=5.0):
         pass
 
 
+def _line_from(process, read_end, what, timeout=20):
+    """The first line `process` writes to the pipe `read_end` (closed after)."""
+    text = b""
+    deadline = time.monotonic() + timeout
+    try:
+        while not text.endswith(b"\n"):
+            if time.monotonic() > deadline or process.poll() is not None:
+                end_tree(process)
+                raise AssertionError(f"{what} did not start")
+            ready, _, _ = select.select([read_end], [], [], 0.2)
+            if not ready:
+                continue
+            chunk = os.read(read_end, 256)
+            if not chunk:
+                break
+            text += chunk
+    finally:
+        os.close(read_end)
+    return text.decode().strip()
+
+
 class Xvfb:
     """A private X server on a free display, 1600 × 1000, no TCP."""
 
@@ -94,33 +116,36 @@ class Xvfb:
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n"):
-            if time.monotonic() > deadline or self.process.poll() is not None:
-                os.close(read_end)
-                end_tree(self.process)
-                raise AssertionError("Xvfb did not start")
-            ready, _, _ = select.select([read_end], [], [], 0.2)
-            if not ready:
-                continue
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
+        self.display = ":" + _line_from(self.process, read_end, "Xvfb")
         return self
 
     def __exit__(self, *exc):
         end_tree(self.process)
 
 
-def program_environment(display, scratch, **extra):
-    """The environment for the program under test: our display, quiet GTK,
-    and every per-user folder inside `scratch`, so nothing touches the
-    real home. `extra` adds or (with None) removes variables."""
-    env = {key: value for key, value in os.environ.items() if not key.startswith(("QINGHE_", "XDG_"))}
+class SessionBus:
+    """A private D-Bus session bus: the program keeps to one instance per
+    session bus, so programs started by different tests must never share one."""
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={write_end}"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.address = _line_from(self.process, read_end, "dbus-daemon")
+        return self
+
+    def __exit__(self, *exc):
+        end_tree(self.process)
+
+
+def program_environment(display, scratch, bus=None, **extra):
+    """The environment for the program under test: our display, our session
+    bus (none when `bus` is None), quiet GTK, and every per-user folder
+    inside `scratch`, so nothing touches the real home or the real session.
+    `extra` adds or (with None) removes variables."""
+    env = {key: value for key, value in os.environ.items() if not key.startswith(("QINGHE_", "XDG_", "DBUS_"))}
     env.update({
         "GSETTINGS_BACKEND": "memory",
         "NO_AT_BRIDGE": "1",
@@ -135,6 +160,8 @@ def program_environment(display, scratch, **extra):
     else:
         env["DISPLAY"] = display
     env.pop("WAYLAND_DISPLAY", None)
+    if bus is not None:
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
     for key, value in extra.items():
         if value is None:
             env.pop(key, None)
@@ -153,6 +180,135 @@ def read_text(path):
 
 def scratch_dir():
     return tempfile.TemporaryDirectory(prefix="qinghe-window-")
+
+
+def programs_with(binary, variable, value):
+    """Ids of the running processes of `binary` whose environment holds
+    `variable`=`value`: this test's instances, not those of a test beside it."""
+    wanted = f"{variable}={value}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or not _alive(int(entry)):
+            continue
+        try:
+            if os.path.realpath(f"/proc/{entry}/exe") != os.path.realpath(binary):
+                continue
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if wanted in environ.read().split(b"\0"):
+                    found.append(int(entry))
+        except OSError:
+            continue
+    return found
+
+
+# ---------------------------------------------------------------------------
+# The X display, as a window manager would see and drive it.
+
+class XDisplay:
+    """A connection to the test's X server (python3-xlib): top-level windows
+    by title, their class and icons, the input focus, the close request a
+    window manager sends, and key presses through XTEST."""
+
+    def __init__(self, display):
+        from Xlib import X, Xatom, display as xdisplay, protocol  # Debian package python3-xlib
+        from Xlib.ext import xtest
+        self._X, self._Xatom, self._protocol, self._xtest = X, Xatom, protocol, xtest
+        self.connection = xdisplay.Display(display)
+        self.root = self.connection.screen().root
+        self._atom = self.connection.intern_atom
+
+    def close(self):
+        self.connection.close()
+
+    def title(self, window):
+        value = window.get_full_property(self._atom("_NET_WM_NAME"), self._atom("UTF8_STRING"))
+        if value is not None:
+            return value.value.decode("utf-8", "replace")
+        name = window.get_wm_name()
+        return name if isinstance(name, str) else None
+
+    def windows_titled(self, title):
+        """Mapped windows anywhere in the tree whose title is `title`."""
+        found, queue = [], [self.root]
+        while queue:
+            window = queue.pop()
+            try:
+                children = window.query_tree().children
+                for child in children:
+                    if child.get_attributes().map_state == self._X.IsViewable and self.title(child) == title:
+                        found.append(child)
+                queue.extend(children)
+            except Exception:  # a window that went away while we looked
+                continue
+        return found
+
+    def window_titled(self, title, timeout=60):
+        return wait_for(lambda: (self.windows_titled(title) or [None])[0], timeout,
+                        what=f"a window titled {title!r}")
+
+    def request_close(self, window):
+        """What a window manager sends when the user clicks the close button."""
+        protocols = self._atom("WM_PROTOCOLS")
+        event = self._protocol.event.ClientMessage(
+            window=window, client_type=protocols,
+            data=(32, [self._atom("WM_DELETE_WINDOW"), self._X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=self._X.NoEventMask)
+        self.connection.sync()
+
+    def wm_class(self, window):
+        return window.get_wm_class()
+
+    def icon_sizes(self, window):
+        """The sizes in _NET_WM_ICON, as (width, height) pairs."""
+        value = window.get_full_property(self._atom("_NET_WM_ICON"), self._Xatom.CARDINAL)
+        data = list(value.value) if value is not None else []
+        sizes = []
+        while len(data) >= 2:
+            width, height = data[0], data[1]
+            sizes.append((width, height))
+            data = data[2 + width * height:]
+        return sizes
+
+    def focus(self):
+        self.connection.sync()
+        return self.connection.get_input_focus().focus
+
+    def focus_root(self):
+        """Takes the input focus away from every application window."""
+        self.connection.set_input_focus(self._X.PointerRoot, self._X.RevertToPointerRoot, self._X.CurrentTime)
+        self.connection.sync()
+
+    def holds_focus(self, window):
+        """Whether the focus is on `window` or a window inside it."""
+        focus = self.focus()
+        while hasattr(focus, "id"):
+            if focus.id == window.id:
+                return True
+            try:
+                parent = focus.query_tree().parent
+            except Exception:
+                return False
+            if not parent or parent.id == self.root.id:
+                return False
+            focus = parent
+        return False
+
+    def click_at(self, window, x, y, button):
+        """Moves the pointer to (x, y) inside `window` and clicks `button` (3: right)."""
+        origin = self.root.translate_coords(window, 0, 0)
+        X = self._X
+        self._xtest.fake_input(self.connection, X.MotionNotify, x=origin.x + int(x), y=origin.y + int(y))
+        self._xtest.fake_input(self.connection, X.ButtonPress, button)
+        self._xtest.fake_input(self.connection, X.ButtonRelease, button)
+        self.connection.sync()
+
+    def press_key(self, keysym_name):
+        """Presses and releases one key, as the keyboard would."""
+        from Xlib import XK
+        keycode = self.connection.keysym_to_keycode(XK.string_to_keysym(keysym_name))
+        self._xtest.fake_input(self.connection, self._X.KeyPress, keycode)
+        self._xtest.fake_input(self.connection, self._X.KeyRelease, keycode)
+        self.connection.sync()
 
 
 # ---------------------------------------------------------------------------
@@ -228,11 +384,30 @@ class Session:
                          if os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(binary)]
         if len(self.app_pids) != 1:
             raise AssertionError(f"expected the driver to start one {binary}, found {self.app_pids}")
-        self.request("POST", "/timeouts", {"script": 30000, "pageLoad": 10000})
-        wait_for(lambda: self.sync("return !!window.qingheShell && document.readyState") == "complete", 30,
-                 what="the page to load")
+        self.helper_pids = []
+        try:
+            self.request("POST", "/timeouts", {"script": 30000, "pageLoad": 10000})
+            wait_for(self._page_loaded, 90, interval=0.2, what="the page to load")
+        except BaseException:
+            # A session that never became usable still holds the driver's one
+            # session: end it, and the program with it.
+            try:
+                self.driver.request("DELETE", f"/session/{self.id}", timeout=20)
+            except (AssertionError, OSError):
+                pass
+            raise
         # The web engine's helper processes, which must end with the program.
         self.helper_pids = descendants(self.app_pids[0])
+
+    def _page_loaded(self):
+        try:
+            return self.sync("return !!window.qingheShell && document.readyState") == "complete"
+        except AssertionError as error:
+            # On a loaded machine the first load can outlast the driver's
+            # page-load timeout; that is not yet, not never.
+            if '"error":"timeout"' in str(error):
+                return False
+            raise
 
     def request(self, method, path, body=None):
         return self.driver.request(method, f"/session/{self.id}{path}", body)
@@ -268,6 +443,11 @@ class Session:
     def clear(self, element_id):
         self.request("POST", f"/element/{element_id}/clear", {})
 
+    def centre_of(self, selector):
+        """The centre of the element of `selector`, in the page's (and, at scale 1, the window's) pixels."""
+        return self.sync("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                         "return [r.left + r.width / 2, r.top + r.height / 2];", selector)
+
     def press(self, *keys):
         """Presses `keys` together (modifiers first) and releases them in reverse order."""
         down = [{"type": "keyDown", "value": key} for key in keys]
@@ -290,12 +470,23 @@ class Session:
                    os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(self.binary)
                    for pid in self.app_pids)
 
+    def wait_for_the_end(self, what):
+        """Waits for the program to end by itself, then ends the session it leaves
+        behind, whatever the wait found: the driver holds one session at a time."""
+        try:
+            self._wait_for_the_end(what)
+        finally:
+            try:
+                self.driver.request("DELETE", f"/session/{self.id}", timeout=10)
+            except (AssertionError, OSError):
+                pass  # the driver may answer with an error once the browser is gone
+
     def _wait_for_the_end(self, what):
         wait_for(lambda: not self.program_running(), 20, what=what)
         # The helpers (web and network processes) follow the program shortly;
         # any still there after that are ended by id.
         try:
-            wait_for(lambda: not any(_alive(pid) for pid in self.helper_pids), 10, what="the web engine's helpers")
+            wait_for(lambda: not any(_alive(pid) for pid in self.helper_pids), 30, what="the web engine's helpers")
         except AssertionError:
             for pid in self.helper_pids:
                 if _alive(pid):
@@ -317,8 +508,4 @@ class Session:
             self.request("DELETE", "/window")
         except (AssertionError, OSError):
             pass  # the driver may answer with an error once the browser is gone
-        self._wait_for_the_end("the program to end when its window closes")
-        try:
-            self.driver.request("DELETE", f"/session/{self.id}", timeout=10)
-        except (AssertionError, OSError):
-            pass
+        self.wait_for_the_end("the program to end when its window closes")

@@ -291,7 +291,9 @@ describe('master-data dialog', () => {
     assert.equal(await modal.field('summary').inputValue(), '保留的摘要', 'the inputs stay');
     await app.screenshot('cases-new-dialog-refused');
 
+    // Escape asks before it discards what was typed.
     await page.keyboard.press('Escape');
+    await modal.root.locator('.modal-discard [data-discard-confirm]').click();
     await modal.closed();
     assert.deepEqual(await commandNames(app), ['case_create']);
     assert.equal(await app.run(([{ mock }]) => mock.mockStore.cases.length), 2);

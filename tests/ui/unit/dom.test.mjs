@@ -31,6 +31,7 @@ import {
   todayKey,
   toDateTimeInput,
   trustedHtml,
+  typedYearInRange,
   yuanToCents,
 } from '../../../ui/js/dom.js';
 
@@ -107,6 +108,25 @@ describe('typed dates and times are read at +08:00', () => {
     for (const value of ['2026-03-01T00:00', '2026-11-01T01:30', '2027-01-01T23:59']) {
       assert.equal(toDateTimeInput(fromLocalInput(value)), value);
     }
+  });
+
+  test('a typed year counts only from 1900 to 9999', () => {
+    const cases = [
+      // The year 0001 is what "2026-12-01" typed into a month/day/year field can become.
+      ['0001-12-12', false],
+      ['0001-12-12T10:00', false],
+      ['1899-12-31T23:59', false],
+      ['1900-01-01', true],
+      ['2026-12-01T09:30', true],
+      [' 2026-12-01 ', true],
+      ['9999-12-31', true],
+      ['10000-01-01', false],
+      ['275760-09-13', false],
+      ['', false],
+      [null, false],
+      ['12/01/2026', false],
+    ];
+    for (const [value, expected] of cases) assert.equal(typedYearInRange(value), expected, JSON.stringify(value));
   });
 });
 
