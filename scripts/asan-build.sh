@@ -12,4 +12,4 @@ cmake -S "$root" -B "$root/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE
   -DQINGHE_SANITIZE=ON -DQINGHE_WITH_SHELL=OFF -DQINGHE_BENCH=OFF -DQINGHE_AUTOMATION=ON -DQINGHE_FUZZ=ON >/dev/null
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
-cmake --build "$root/build/asan" -j "${QINGHE_BUILD_JOBS:-$(nproc)}" "${targets[@]}"
+cmake --build "$root/build/asan" -j "${QINGHE_JOBS:-$(nproc)}" "${targets[@]}"

@@ -25,14 +25,14 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "shell"))
 
-from window_harness import (ELEMENT, DriverProcess, Session, SessionBus, Xvfb, program_environment,  # noqa: E402
-                            read_text, scratch_dir, wait_for)
+from window_harness import (ELEMENT, HANG_GUARD, DriverProcess, Session, SessionBus, Xvfb,  # noqa: E402
+                            program_environment, read_text, run_tests, scratch_dir, wait_for)
 
 PROGRAM = None
 SCREENSHOTS = None
 STALE = "stale element reference"
 ENTER = "\ue007"
-TIMEOUT = 20
+TIMEOUT = HANG_GUARD  # a guard against a hang, never a measure of speed
 
 # Installed into the page once it has loaded: a record of the problems the
 # page reports and of every toast it shows (toasts leave after a few seconds;
@@ -141,7 +141,7 @@ class App:
         order (a path, a list of paths or None each), then None."""
         with open(self.answers_path, "w", encoding="utf-8") as handle:
             json.dump(list(answers), handle, ensure_ascii=False)
-        self.session = Session(self.driver, PROGRAM)
+        self.session = Session(self.driver, PROGRAM, stderr_log=os.path.join(self.dir, "program-stderr.log"))
         self.session.sync(WATCH_PAGE)
         self.wait_shown(".zk-shell")
         return self
@@ -373,4 +373,4 @@ def main():
     options, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(options.program)
     SCREENSHOTS = os.path.abspath(options.screenshots)
-    unittest.main(module="__main__", argv=[sys.argv[0], "-v"] + rest)
+    run_tests(rest)

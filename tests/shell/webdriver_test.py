@@ -13,12 +13,11 @@ closing the window."""
 import argparse
 import json
 import os
-import sys
 import time
 import unittest
 
 from window_harness import (DriverProcess, Session, SessionBus, XDisplay, Xvfb, program_environment, read_text,
-                            scratch_dir, wait_for)
+                            run_tests, scratch_dir, wait_for)
 
 PROGRAM = None
 FIXTURE = None
@@ -90,7 +89,7 @@ def wait_trace(line, count):
 class RealWindow(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = Session(_driver, PROGRAM)
+        cls.session = Session(_driver, PROGRAM, stderr_log=os.path.join(_scratch.name, "program-stderr.log"))
 
     @classmethod
     def tearDownClass(cls):
@@ -109,12 +108,12 @@ class RealWindow(unittest.TestCase):
         session = self.session
         # The settings module shows what workspace_info answers: the root
         # this test chose and the backend's version.
-        wait_for(lambda: session.sync("return !!document.querySelector('[data-action=\"module:settings\"]')"), 20,
+        wait_for(lambda: session.sync("return !!document.querySelector('[data-action=\"module:settings\"]')"),
                  what="the page's rail")
         settings_button = session.element('[data-action="module:settings"]')
         session.click(settings_button)
         text = wait_for(lambda: (lambda t: t if _workspace in t else None)(
-            session.sync("return document.querySelector('.zk-settings-group')?.innerText || ''")), 20,
+            session.sync("return document.querySelector('.zk-settings-group')?.innerText || ''")),
             what="the settings view with the workspace root")
         self.assertIn("v0.1.0", text)
         self.assertIn(os.path.join(_workspace, "workspace.db"), text)
@@ -240,7 +239,7 @@ class RealWindow(unittest.TestCase):
 class BridgeFixture(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = Session(_driver, FIXTURE)
+        cls.session = Session(_driver, FIXTURE, stderr_log=os.path.join(_scratch.name, "fixture-stderr.log"))
 
     @classmethod
     def tearDownClass(cls):
@@ -375,4 +374,4 @@ if __name__ == "__main__":
     options, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(options.program)
     FIXTURE = os.path.abspath(options.fixture)
-    unittest.main(argv=[sys.argv[0], "-v"] + rest)
+    run_tests(rest)

@@ -1,24 +1,40 @@
 """Shared pieces of the window tests: a private Xvfb and a private session
-bus, the program's environment, waiting with a deadline, ending every process
-a test started by its id (with the descendants it left, read from /proc), the
-X display as a window manager sees it (python3-xlib), and a small WebDriver
-client for WebKitWebDriver (the driver process, a session that starts the
-program with --automation, scripts, elements, input, pictures)."""
+bus, the program's environment, waiting on events with a hang guard, ending
+every process a test started by its id (with the descendants it left, read
+from /proc), the X display as a window manager sees it (python3-xlib), a small
+WebDriver client for WebKitWebDriver (the driver process, a session that
+starts the program with --automation, scripts, elements, input, pictures), and
+the artefacts a failed test leaves for the next person to read:
+build/test-artifacts/<test file>/<test>/ holds the driver's log, the program's
+standard error and a picture of the screen at the failure."""
 
 import base64
 import json
 import os
+import re
 import select
+import shlex
+import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
+import unittest
 import urllib.error
 import urllib.request
+import zlib
+
+# How long a wait on the program may take before the test calls it hung. Only
+# a guard: no test measures how long anything takes.
+HANG_GUARD = 60
+
+ARTIFACTS = os.environ.get("QINGHE_TEST_ARTIFACTS") or os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "test-artifacts")
 
 
-def wait_for(predicate, timeout, interval=0.05, what="condition"):
+def wait_for(predicate, timeout=HANG_GUARD, interval=0.05, what="condition"):
     """Polls `predicate` until it returns a true value; fails after `timeout` seconds."""
     deadline = time.monotonic() + timeout
     while True:
@@ -86,7 +102,7 @@ def end_tree(process, grace=5.0):
         pass
 
 
-def _line_from(process, read_end, what, timeout=20):
+def _line_from(process, read_end, what, timeout=HANG_GUARD):
     """The first line `process` writes to the pipe `read_end` (closed after)."""
     text = b""
     deadline = time.monotonic() + timeout
@@ -108,19 +124,30 @@ def _line_from(process, read_end, what, timeout=20):
 
 
 class Xvfb:
-    """A private X server on a free display, 1600 × 1000, no TCP."""
+    """A private X server on a free display, 1600 × 1000, no TCP. Its screen
+    is a file (XWD) that `picture` turns into a PNG, for failed tests."""
 
     def __enter__(self):
+        self.screen_dir = tempfile.mkdtemp(prefix="qinghe-xvfb-")
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+             "-fbdir", self.screen_dir],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         self.display = ":" + _line_from(self.process, read_end, "Xvfb")
+        self._forget = on_failure(lambda folder: self.picture(os.path.join(folder, "screen.png")))
         return self
 
     def __exit__(self, *exc):
+        self._forget()
         end_tree(self.process)
+        shutil.rmtree(self.screen_dir, ignore_errors=True)
+
+    def picture(self, path):
+        """Saves the screen as it is now as a PNG at `path`."""
+        with open(os.path.join(self.screen_dir, "Xvfb_screen0"), "rb") as handle:
+            write_png(path, *xwd_to_rgb(handle.read()))
 
 
 class SessionBus:
@@ -312,6 +339,103 @@ class XDisplay:
 
 
 # ---------------------------------------------------------------------------
+# What a failed test leaves behind.
+
+_keepers = []
+
+
+def on_failure(keep):
+    """Registers `keep(folder)`, called with the failed test's artefact folder
+    whenever a test fails while it is registered; returns the function that
+    unregisters it."""
+    _keepers.append(keep)
+    return lambda: _keepers.remove(keep) if keep in _keepers else None
+
+
+def keep_log(path, name):
+    """Registers the copy of the log at `path` as `name`; returns the unregistering function."""
+    return on_failure(lambda folder: shutil.copyfile(path, os.path.join(folder, name)))
+
+
+def _test_file():
+    return re.sub(r"_test$", "", os.path.splitext(os.path.basename(sys.argv[0]))[0])
+
+
+def _keep_artifacts(test):
+    name = re.sub(r"[^A-Za-z0-9_.-]+", "_", test.id().replace("__main__.", "")).strip("_")
+    folder = os.path.join(ARTIFACTS, _test_file(), name)
+    os.makedirs(folder, exist_ok=True)
+    notes = []
+    for keep in list(_keepers):
+        try:
+            keep(folder)
+        except Exception as error:  # a broken program may leave nothing to keep
+            notes.append(f"{type(error).__name__}: {error}")
+    if notes:
+        with open(os.path.join(folder, "not-kept.txt"), "w", encoding="utf-8") as handle:
+            handle.write("\n".join(notes) + "\n")
+    sys.stderr.write(f"\n(artefacts of {test.id()} in {os.path.abspath(folder)})\n")
+
+
+class _KeepingResult(unittest.TextTestResult):
+    """Keeps the artefacts at the moment a test fails, while the program still runs."""
+
+    def addError(self, test, err):
+        _keep_artifacts(test)
+        super().addError(test, err)
+
+    def addFailure(self, test, err):
+        _keep_artifacts(test)
+        super().addFailure(test, err)
+
+    def addSubTest(self, test, subtest, err):
+        if err is not None:
+            _keep_artifacts(subtest)
+        super().addSubTest(test, subtest, err)
+
+
+def run_tests(argv):
+    """unittest.main for a window test file, keeping a failed test's artefacts
+    in build/test-artifacts/<file>/ (emptied first)."""
+    shutil.rmtree(os.path.join(ARTIFACTS, _test_file()), ignore_errors=True)
+    unittest.main(module="__main__", argv=[sys.argv[0], "-v"] + argv,
+                  testRunner=unittest.TextTestRunner(resultclass=_KeepingResult, verbosity=2))
+
+
+def xwd_to_rgb(data):
+    """Width, height and RGB bytes of a 32-bit ZPixmap XWD image (Xvfb's screen file)."""
+    fields = [int.from_bytes(data[i:i + 4], "big") for i in range(0, 100, 4)]
+    header_size, width, height, byte_order = fields[0], fields[4], fields[5], fields[7]
+    bits_per_pixel, bytes_per_line, ncolors = fields[11], fields[12], fields[19]
+    red_mask = fields[14]
+    if bits_per_pixel != 32:
+        raise ValueError(f"XWD with {bits_per_pixel} bits per pixel")
+    start = header_size + 12 * ncolors
+    rows = [data[start + y * bytes_per_line:start + y * bytes_per_line + 4 * width] for y in range(height)]
+    pixels = b"".join(rows)
+    # Byte positions of red, green and blue within a pixel.
+    shifts = {0xFF0000: (2, 1, 0), 0x0000FF: (0, 1, 2)}[red_mask]
+    if byte_order != 0:  # most significant byte first
+        shifts = tuple(3 - shift for shift in shifts)
+    rgb = bytearray(3 * width * height)
+    for channel, offset in enumerate(shifts):
+        rgb[channel::3] = pixels[offset::4]
+    return width, height, bytes(rgb)
+
+
+def write_png(path, width, height, rgb):
+    def chunk(kind, body):
+        return (len(body).to_bytes(4, "big") + kind + body +
+                zlib.crc32(kind + body).to_bytes(4, "big"))
+    stride = 3 * width
+    raw = b"".join(b"\0" + rgb[y * stride:(y + 1) * stride] for y in range(height))
+    header = width.to_bytes(4, "big") + height.to_bytes(4, "big") + bytes([8, 2, 0, 0, 0])
+    with open(path, "wb") as handle:
+        handle.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 6)) +
+                     chunk(b"IEND", b""))
+
+
+# ---------------------------------------------------------------------------
 # WebDriver.
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -331,7 +455,7 @@ class WebDriver:
         # Never send loopback traffic through a proxy from the environment.
         self.opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
 
-    def request(self, method, path, body=None, timeout=60):
+    def request(self, method, path, body=None, timeout=3 * HANG_GUARD):
         data = None if body is None else json.dumps(body).encode()
         request = urllib.request.Request(self.base + path, data=data, method=method,
                                          headers={"Content-Type": "application/json"})
@@ -357,37 +481,61 @@ class DriverProcess:
         with open(log_path, "wb") as log:
             self.process = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=env,
                                             stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        self._forget = keep_log(log_path, "driver.log")
         self.client = WebDriver(port)
         try:
-            wait_for(self.client.ready, 30, what="WebKitWebDriver")
+            wait_for(self.client.ready, what="WebKitWebDriver")
         except AssertionError:
             self.end()
             raise
 
     def end(self):
+        self._forget()
         end_tree(self.process)
+
+
+def launcher_with_stderr(binary, log_path):
+    """A script beside `log_path`, named as `binary`, that runs `binary` in its
+    own place (exec: same process) with standard error appended to `log_path`."""
+    folder = os.path.join(os.path.dirname(log_path), "launch-" + os.path.basename(log_path))
+    os.makedirs(folder, exist_ok=True)
+    launcher = os.path.join(folder, os.path.basename(binary))
+    with open(launcher, "w", encoding="utf-8") as handle:
+        handle.write(f'#!/bin/sh\nexec {shlex.quote(binary)} "$@" 2>>{shlex.quote(log_path)}\n')
+    os.chmod(launcher, 0o755)
+    return launcher
 
 
 class Session:
     """One WebDriver session: the driver starts `binary` with --automation and
-    the session drives its main window."""
+    the session drives its main window. With `stderr_log`, the program's
+    standard error goes there (else into the driver's log) and a failed test
+    keeps it."""
 
-    def __init__(self, driver, binary):
+    def __init__(self, driver, binary, stderr_log=None):
         self.driver = driver.client
         self.binary = binary
+        self._forget = lambda: None
+        launched = binary
+        if stderr_log is not None:
+            launched = launcher_with_stderr(binary, stderr_log)
+            self._forget = keep_log(stderr_log, os.path.basename(stderr_log))
         before = set(descendants(driver.process.pid))
         value = self.driver.request("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation"]}}}})
+            "webkitgtk:browserOptions": {"binary": launched, "args": ["--automation"]}}}})
         self.id = value["sessionId"]
         self.capabilities = value["capabilities"]
+        forget_stderr, forget_page = self._forget, on_failure(self._keep_page)
+        self._forget = lambda: (forget_stderr(), forget_page())
         self.app_pids = [pid for pid in set(descendants(driver.process.pid)) - before
                          if os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(binary)]
         if len(self.app_pids) != 1:
             raise AssertionError(f"expected the driver to start one {binary}, found {self.app_pids}")
         self.helper_pids = []
         try:
-            self.request("POST", "/timeouts", {"script": 30000, "pageLoad": 10000})
-            wait_for(self._page_loaded, 90, interval=0.2, what="the page to load")
+            # Hang guards only: a loaded machine may take its time.
+            self.request("POST", "/timeouts", {"script": 2000 * HANG_GUARD, "pageLoad": 2000 * HANG_GUARD})
+            wait_for(self._page_loaded, interval=0.2, what="the page to load")
         except BaseException:
             # A session that never became usable still holds the driver's one
             # session: end it, and the program with it.
@@ -465,6 +613,12 @@ class Session:
             handle.write(data)
         return path
 
+    def _keep_page(self, folder):
+        """The page as the web view holds it (the screen may not show it yet)."""
+        data = self.driver.request("GET", f"/session/{self.id}/screenshot", timeout=HANG_GUARD)
+        with open(os.path.join(folder, "page.png"), "wb") as handle:
+            handle.write(base64.b64decode(data))
+
     def program_running(self):
         return any(os.path.exists(f"/proc/{pid}/exe") and _alive(pid) and
                    os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(self.binary)
@@ -482,11 +636,11 @@ class Session:
                 pass  # the driver may answer with an error once the browser is gone
 
     def _wait_for_the_end(self, what):
-        wait_for(lambda: not self.program_running(), 20, what=what)
+        wait_for(lambda: not self.program_running(), what=what)
         # The helpers (web and network processes) follow the program shortly;
         # any still there after that are ended by id.
         try:
-            wait_for(lambda: not any(_alive(pid) for pid in self.helper_pids), 30, what="the web engine's helpers")
+            wait_for(lambda: not any(_alive(pid) for pid in self.helper_pids), what="the web engine's helpers")
         except AssertionError:
             for pid in self.helper_pids:
                 if _alive(pid):
@@ -500,6 +654,7 @@ class Session:
         """Ends the session; the program must end with it."""
         self.driver.request("DELETE", f"/session/{self.id}")
         self._wait_for_the_end("the program to end with its session")
+        self._forget()
 
     def close_window(self):
         """Closes the main window, as the user does to quit; the program must end by
@@ -509,3 +664,4 @@ class Session:
         except (AssertionError, OSError):
             pass  # the driver may answer with an error once the browser is gone
         self.wait_for_the_end("the program to end when its window closes")
+        self._forget()

@@ -10,10 +10,10 @@ import configparser
 import os
 import sqlite3
 import subprocess
-import sys
 import unittest
 
-from window_harness import (SessionBus, XDisplay, Xvfb, end_tree, program_environment, programs_with, read_text,
+from window_harness import (HANG_GUARD, SessionBus, XDisplay, Xvfb, end_tree, keep_log, program_environment,
+                            programs_with, read_text, run_tests,
                             scratch_dir, wait_for)
 
 PROGRAM = None
@@ -26,7 +26,7 @@ DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "
 
 def window_lines(display):
     tree = subprocess.run(["xwininfo", "-root", "-tree"], env={**os.environ, "DISPLAY": display},
-                          capture_output=True, text=True, timeout=10).stdout
+                          capture_output=True, text=True, timeout=HANG_GUARD).stdout
     return [line for line in tree.splitlines() if f'"{TITLE}"' in line]
 
 
@@ -47,8 +47,10 @@ class StartUp(unittest.TestCase):
         self.trace = os.path.join(self.dir, "trace")
         self.bus = SessionBus().__enter__()
         self.processes = []
+        self.forget_stderr = lambda: None
 
     def tearDown(self):
+        self.forget_stderr()
         for process in self.processes:
             end_tree(process)
         self.bus.__exit__(None, None, None)
@@ -59,6 +61,8 @@ class StartUp(unittest.TestCase):
         display = self.xvfb.display if display == "default" else display
         bus = self.bus if bus == "default" else bus
         self.stderr_path = os.path.join(self.dir, f"stderr-{len(self.processes)}")
+        self.forget_stderr()
+        self.forget_stderr = keep_log(self.stderr_path, "program-stderr.log")
         with open(self.stderr_path, "wb") as stderr:
             self.process = subprocess.Popen(
                 [PROGRAM], env=program_environment(display, self.dir, bus, QINGHE_TEST_TRACE=self.trace, **env),
@@ -67,17 +71,17 @@ class StartUp(unittest.TestCase):
         return self.process
 
     def wait_for_page_to_call_backend(self):
-        wait_for(lambda: "invoke workspace_info" in read_text(self.trace), 60, what="the page's first command")
+        wait_for(lambda: "invoke workspace_info" in read_text(self.trace), what="the page's first command")
 
     def finish_failed_start(self):
         """Waits for the error dialog, closes it as a user would and waits for the
         program to end. Returns the exit status, standard error and the dialog's text."""
         marker = "startup failure dialog: "
-        wait_for(lambda: marker in read_text(self.trace) or self.process.poll() is not None, 60,
+        wait_for(lambda: marker in read_text(self.trace) or self.process.poll() is not None,
                  what="the start-up failure dialog")
         self.assertIsNone(self.process.poll(), "the program ended without showing the error dialog")
         self.x.request_close(self.x.window_titled(FAILURE_DIALOG_TITLE))
-        self.process.wait(timeout=60)
+        self.process.wait(timeout=HANG_GUARD)
         dialog = read_text(self.trace).split(marker, 1)[1].split("\n", 1)[0]
         return self.process.returncode, read_text(self.stderr_path), dialog
 
@@ -91,7 +95,7 @@ class StartUp(unittest.TestCase):
         self.start(QINGHE_WORKSPACE=f"  {root}\u3000")
         self.wait_for_page_to_call_backend()
 
-        lines = wait_for(lambda: window_lines(self.xvfb.display), 20, what="the main window")
+        lines = wait_for(lambda: window_lines(self.xvfb.display), what="the main window")
         self.assertEqual(len(lines), 1, lines)
         # 1600 × 1000 screen: min(1600 − 40, 1440) × min(1000 − 40, 900), centred.
         self.assertIn("1440x900+80+50", lines[0])
@@ -125,7 +129,7 @@ class StartUp(unittest.TestCase):
 
         second = self.start(QINGHE_WORKSPACE=os.path.join(self.dir, "another ws"))
         self.assertEqual(second.wait(timeout=60), 0)
-        wait_for(lambda: self.x.holds_focus(window), 30, what="the first window to be presented")
+        wait_for(lambda: self.x.holds_focus(window), what="the first window to be presented")
         self.assertEqual(programs_with(PROGRAM, "QINGHE_TEST_TRACE", self.trace), [first.pid])
         self.assertEqual(len(window_lines(self.xvfb.display)), 1)
         self.assertEqual(read_text(self.trace).count("invoke workspace_info value"), 1, "a second page was loaded")
@@ -134,7 +138,7 @@ class StartUp(unittest.TestCase):
     def test_without_a_session_bus_the_program_still_starts(self):
         self.start(bus=None, QINGHE_WORKSPACE=os.path.join(self.dir, "ws"))
         self.wait_for_page_to_call_backend()
-        wait_for(lambda: window_lines(self.xvfb.display), 20, what="the main window")
+        wait_for(lambda: window_lines(self.xvfb.display), what="the main window")
         self.assertIsNone(self.process.poll(), "the program ended on its own")
 
     def test_a_file_in_the_way_fails_start_up_without_a_window(self):
@@ -144,8 +148,8 @@ class StartUp(unittest.TestCase):
         self.start(QINGHE_WORKSPACE=root)
         status, stderr, dialog = self.finish_failed_start()
         self.assertNotEqual(status, 0)
-        self.assert_failure_shown(stderr, dialog, "文件操作失败：")
-        self.assertIn("File exists", dialog)
+        self.assert_failure_shown(stderr, dialog, "文件操作失败："
+                                  f"{os.path.join(root, 'attachments')}：File exists")
         self.assertNotIn("invoke", read_text(self.trace), "a page was loaded")
         self.assertEqual(window_lines(self.xvfb.display), [])
 
@@ -177,4 +181,4 @@ if __name__ == "__main__":
     parser.add_argument("--program", required=True)
     options, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(options.program)
-    unittest.main(argv=[sys.argv[0], "-v"] + rest)
+    run_tests(rest)

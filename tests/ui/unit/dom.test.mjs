@@ -1,8 +1,10 @@
 // Display rules of the dom module. The script runs these tests under several
 // machine time zones: every expectation is the +08:00 wall clock, whatever
 // the zone.
-import { describe, test, mock, afterEach } from 'node:test';
+import { describe, test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
+
+import { freezeClock, thawClock } from './frozen-clock.mjs';
 
 import {
   addDays,
@@ -39,11 +41,7 @@ import {
 // have 31 March: the day that a machine-zone mistake gets wrong.
 const LATE_ON_MARCH_31_UTC = Date.parse('2026-03-31T17:30:00.000Z');
 
-function freezeClock(instant) {
-  mock.timers.enable({ apis: ['Date'], now: instant });
-}
-
-afterEach(() => mock.timers.reset());
+afterEach(thawClock);
 
 describe('instants are shown at +08:00', () => {
   const cases = [
