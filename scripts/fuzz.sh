@@ -14,7 +14,9 @@
 # The target runs in AFL++'s persistent mode on a fixture (a seeded workspace
 # and sample files) made once on a RAM disk: <out>/ram, a link into /dev/shm
 # while running. Fails on any crash, any answer that shows a fault and any
-# leak; hangs are listed (AFL++'s timeout guards them) but do not fail.
+# leak, and on any input that AFL++'s two-second guard stopped and that still
+# gives no answer within the replay's one-minute guard (a loaded machine can
+# slow an input past two seconds; that alone is no fault).
 # In <out>: the target, findings/ (AFL++'s output, with crashes/
 # and hangs/), afl-*.log, replay.log and summary.txt.
 set -euo pipefail
@@ -135,7 +137,7 @@ fi
 crashes=$(find "$findings" -path '*/crashes/id*' -type f 2>/dev/null | sort)
 hangs=$(find "$findings" -path '*/hangs/id*' -type f 2>/dev/null | sort)
 if [ -n "$hangs" ]; then
-  note "fuzz: inputs that outran the hang guard (not a failure; see the README):"
+  note "fuzz: inputs that outran the two-second guard (replayed below with a one-minute guard):"
   note "$hangs"
 fi
 if [ -n "$crashes" ]; then
@@ -144,14 +146,15 @@ if [ -n "$crashes" ]; then
 fi
 
 # ---------------------------------------------------------------- replay
-# The corpus and every input found, in one process, each reset to the seeded
-# workspace and followed by a leak check; crashes too, to print their reports.
+# The corpus, every input found and every input that outran the guard, in one
+# process, each reset to the seeded workspace, with a one-minute hang guard and
+# followed by a leak check; crashes too, to print their reports.
 replay_log="$out/replay.log"
 : >"$replay_log"
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 LSAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
-mapfile -t inputs < <(find "$corpus" "$findings" -type f \( -path "$corpus/*" -o -path '*/queue/id*' \) \
-  2>/dev/null | sort)
+mapfile -t inputs < <(find "$corpus" "$findings" -type f \
+  \( -path "$corpus/*" -o -path '*/queue/id*' -o -path '*/hangs/id*' \) 2>/dev/null | sort)
 if ! "$target" "${inputs[@]}" >/dev/null 2>>"$replay_log"; then
   note "fuzz: the replay failed:"
   tail -40 "$replay_log" | tee -a "$summary" >&2
