@@ -182,6 +182,9 @@ export function browserSuite(name) {
  * - `userAgent`: a text, or a key of `USER_AGENTS` (default `linux`);
  * - `beforeBoot(app)`: runs after the document is there and before the page
  *   script starts (seed the mock, schedule a failure);
+ * - `bulk`: options of the mock's `mockSeedBulk` (thousands of generated
+ *   cases, materials, events and tasks beside the demo rows), added before
+ *   `beforeBoot` runs; `true` for its defaults;
  * - `ready`: the selector that marks a painted page (default `.zk-shell`).
  * The context closes when the test ends, and the test fails if the page
  * reported a problem it did not expect.
@@ -191,9 +194,16 @@ export async function openApp(browser, origin, t, options = {}) {
     now = FIXED_NOW,
     viewport = WINDOW,
     userAgent = 'linux',
-    beforeBoot,
+    bulk = null,
     ready = '.zk-shell',
   } = options;
+  const beforeBoot =
+    bulk || options.beforeBoot
+      ? async (opened) => {
+          if (bulk) await opened.run(([{ mock }, seed]) => mock.mockSeedBulk(seed), bulk === true ? {} : bulk);
+          await options.beforeBoot?.(opened);
+        }
+      : null;
   const context = await browser.newContext({
     viewport,
     deviceScaleFactor: 1,
@@ -311,7 +321,7 @@ export class App {
   /**
    * Changes the mock's data with `fn` (as `run`), then reads the workspace
    * summary, the case list and the selected case again and repaints, as a
-   * write through the page would.
+   * write through the page would; resolves once the repaint is on the page.
    */
   async seed(fn, arg) {
     await this.run(fn, arg);
@@ -320,6 +330,15 @@ export class App {
       await store.loadCases();
       await store.loadCaseData();
       store.notify();
+      await store.repainted();
+    });
+  }
+
+  /** Asks the page for a repaint and resolves once it is on the page (the page's clock must run). */
+  async repaint() {
+    await this.run(async ([{ store }]) => {
+      store.notify();
+      await store.repainted();
     });
   }
 

@@ -18,16 +18,16 @@ import {
   MATERIAL_CATEGORIES,
   MATERIAL_SOURCE_LABELS,
   MATERIAL_STATUS_LABELS,
+  caseOptions,
   formatDateTime,
   formatSize,
   fromLocalInput,
   html,
   icon,
-  keepLastBuilt,
-  keptRegion,
   labelOf,
   setHtml,
   toDateTimeInput,
+  windowedList,
 } from '../dom.js';
 import { errorText, openModal, setFormError, toast, withButtonBusy } from '../dialogs.js';
 import {
@@ -146,7 +146,7 @@ function caseFilterSelect(currentState) {
   return html`<select class="select materials-case" data-change-action="material:case" aria-label="归属案卷">
   ${option('', '全部案卷', !caseId)}
   ${extra}
-  ${currentState.cases.map((item) => option(item.id, item.title, item.id === caseId))}
+  ${caseOptions(currentState.cases, caseId)}
 </select>`;
 }
 
@@ -185,15 +185,11 @@ function materialRow(item) {
 </tr>`;
 }
 
-// The table, built again only for another list read: the library is drawn
-// on every repaint, and thousands of rows take long to format again.
-const materialTable = keepLastBuilt(materialTableMarkup);
-
-function materialTableMarkup(materials) {
+function materialTable(materials) {
   return html`<table class="zk-data-table materials-table">
   <caption class="sr-only">材料库</caption>
   <thead><tr><th>材料名称</th><th>关联案件与事件</th><th>类别</th><th>来源</th><th>大小</th><th>归档时间</th><th>状态</th><th>操作</th></tr></thead>
-  <tbody>${materials.map(materialRow)}</tbody>
+  ${windowedList('material-library', materials, { tag: 'tbody', row: materialRow })}
 </table>`;
 }
 
@@ -226,7 +222,7 @@ export function render(currentState = state) {
     <span class="materials-count">${countText(materials)}</span>
   </div>
   <div class="zk-data-scroll materials-scroll" data-scroll-region="materials-library">${
-    materials.length > 0 ? keptRegion('material-table', materialTable(materials)) : emptyLibrary(filter)
+    materials.length > 0 ? materialTable(materials) : emptyLibrary(filter)
   }</div>
 </section>`;
 }
@@ -248,9 +244,7 @@ function archiveCaseOptions() {
     const label = detail ? `${detail.title}${detail.status === 'archived' ? '（已归档）' : ''}` : '当前案卷';
     extra = option(selectedId, label, true);
   }
-  return html`${option('', '请选择案卷', !selectedId)}${extra}${state.cases.map((item) =>
-    option(item.id, `${item.title}${item.status === 'archived' ? '（已归档）' : ''}`, item.id === selectedId),
-  )}`;
+  return html`${option('', '请选择案卷', !selectedId)}${extra}${caseOptions(state.cases, selectedId, { markArchived: true })}`;
 }
 
 function fileType(item) {

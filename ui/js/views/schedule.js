@@ -23,6 +23,7 @@ import {
   EVENT_TYPE_LABELS,
   TASK_KIND_LABELS,
   TASK_STATUS_LABELS,
+  caseOptions,
   dateKey,
   formatDate,
   formatDateTime,
@@ -33,11 +34,12 @@ import {
   labelOf,
   monthBounds,
   monthCells,
-  relativeDue,
   setHtml,
   shiftMonth,
+  taskDue,
   toDateTimeInput,
   todayKey,
+  windowedList,
 } from '../dom.js';
 import { confirmAction, errorText, openModal, setFormError, toast, withButtonBusy } from '../dialogs.js';
 import { loadCases, loadSchedule, notify, refreshCaseWorkspace, selectCase, setStatus, state } from '../store.js';
@@ -199,7 +201,7 @@ function caseFilterSelect(currentState) {
   return html`<select id="schedule-case-filter" class="select schedule-case-select" data-change-action="schedule:case" aria-label="按案卷筛选">
   ${option('', '全部案件', !caseId)}
   ${extra}
-  ${currentState.cases.map((item) => option(item.id, item.title, item.id === caseId))}
+  ${caseOptions(currentState.cases, caseId)}
 </select>`;
 }
 
@@ -266,7 +268,7 @@ function calendarCell(cell, dayTasks) {
 
 function dayTask(task) {
   const tone = kindTone(task.kind);
-  const due = relativeDue(task.dueAt);
+  const due = taskDue(task);
   const meta = [
     formatDateTime(task.dueAt),
     kindLabel(task.kind),
@@ -276,7 +278,7 @@ function dayTask(task) {
   ]
     .filter(Boolean)
     .join(' · ');
-  return html`<div class="${withState('schedule-task', task.status)}">
+  return html`<div class="${withState('schedule-task', task.status)}" role="listitem">
   ${toggleBox(task, 'schedule-task-')}
   <div class="schedule-task-body">
     <label class="schedule-task-label" for="schedule-task-${task.id}"><span class="${DOT_CLASSES[tone]}" aria-hidden="true"></span><span class="schedule-task-title">${task.title}</span>${statusTag(task.status)}</label>
@@ -297,7 +299,7 @@ function dayPanel(schedule, days) {
   <div class="schedule-day-head"><strong class="schedule-day-date">${month}月${dayNumber}日</strong><span class="schedule-day-weekday">${weekdayText(day)}</span><span class="schedule-day-count">${tasks.length} 项${open > 0 ? ` · 未完成 ${open}` : ''}</span></div>
   <div class="schedule-day-list" data-scroll-region="schedule-day">${
     tasks.length > 0
-      ? tasks.map(dayTask)
+      ? windowedList('schedule-day', tasks, { className: 'schedule-day-rows', role: 'list', label: '当天事项', row: dayTask })
       : html`<p class="schedule-day-empty">当天没有事项。<button type="button" class="link" data-action="task:new">新建待办</button></p>`
   }</div>
   <div class="schedule-day-foot"><span>候选期限确认后才进入提醒</span><button type="button" class="btn btn-secondary btn-sm" data-action="task:new">${icon('plus')}新建</button></div>
@@ -322,7 +324,7 @@ function monthView(schedule) {
 // Agenda.
 
 function agendaRow(task) {
-  const due = relativeDue(task.dueAt);
+  const due = taskDue(task);
   const details = [task.assignee ? `负责人 ${task.assignee}` : '', task.basis ? `依据 ${task.basis}` : '', task.note]
     .filter(Boolean)
     .join(' · ');
@@ -347,7 +349,7 @@ function agendaView(schedule) {
       ? html`<table class="zk-data-table schedule-agenda-table">
   <caption class="sr-only">整月议程</caption>
   <thead><tr><th>时间</th><th>事项</th><th>类型</th><th>关联案件</th><th>状态</th><th>操作</th></tr></thead>
-  <tbody>${tasks.map(agendaRow)}</tbody>
+  ${windowedList('schedule-agenda', tasks, { tag: 'tbody', row: agendaRow })}
 </table>`
       : html`<div class="empty-state">
   <div class="empty-state-icon">${icon('calendar')}</div>
@@ -403,9 +405,7 @@ function taskForm(task, offered, caseId) {
   const extra = caseId && !offeredInitial ? option(caseId, task?.caseTitle || knownCaseTitle(caseId) || '当前案卷', true) : '';
   const kind = task ? task.kind : 'todo';
   return html`<form class="form-grid schedule-task-form" novalidate>
-  <label class="form-group"><span class="form-label required">案卷</span><select class="form-select" name="caseId"${editing ? html` disabled` : ''}>${option('', '请选择案卷', !caseId)}${offered.map((item) =>
-    option(item.id, item.title, item.id === caseId),
-  )}${extra}</select>${editing ? html`<span class="form-hint">事项归属案卷不可更改。</span>` : ''}</label>
+  <label class="form-group"><span class="form-label required">案卷</span><select class="form-select" name="caseId"${editing ? html` disabled` : ''}>${option('', '请选择案卷', !caseId)}${caseOptions(state.cases, caseId, { activeOnly: true, alsoOffer: task?.caseId })}${extra}</select>${editing ? html`<span class="form-hint">事项归属案卷不可更改。</span>` : ''}</label>
   <label class="form-group"><span class="form-label">类型</span><select class="form-select" name="kind">${Object.entries(TASK_KIND_LABELS).map(([value, label]) =>
     option(value, label, value === kind),
   )}</select><span class="form-hint" data-kind-hint>${kind === 'deadline' ? DEADLINE_HINT : ''}</span></label>
