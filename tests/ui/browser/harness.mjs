@@ -76,6 +76,18 @@ export async function eventually(check, withinMs = 1000) {
   }
 }
 
+/**
+ * Retries `check` like `eventually` while the page's clock is paused: before
+ * each try the clock moves on by one frame, since a repaint waits for the
+ * next animation frame.
+ */
+export function afterFrames(page, check, withinMs = 1000) {
+  return eventually(async () => {
+    await page.clock.runFor(20);
+    return check();
+  }, withinMs);
+}
+
 /** Clicks an element made for the test in `#modal-root`, outside the repainted `#app`. */
 export async function clickProbe(app, markup) {
   await app.page.evaluate((text) => {

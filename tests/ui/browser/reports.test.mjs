@@ -354,7 +354,7 @@ describe('editing and saving', () => {
     // A body that starts with empty lines survives a whole-page repaint, and so do focus and caret.
     await area.fill('\n\n开头空行的正文');
     await area.evaluate((element) => element.setSelectionRange(3, 3));
-    await app.run(([{ store }]) => store.notify());
+    await app.repaint();
     assert.deepEqual(
       await page.locator('#report-body').evaluate((element) => ({
         repainted: element.dataset.probe === undefined,

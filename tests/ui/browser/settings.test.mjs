@@ -113,10 +113,11 @@ describe('settings view', () => {
 
   test('before any summary is loaded it only says that it is reading', async (t) => {
     const app = await suite.open(t);
-    await app.run(([{ store }]) => {
+    await app.run(async ([{ store }]) => {
       store.state.module = 'settings';
       store.state.workspace = null;
       store.notify();
+      await store.repainted();
     });
     assert.equal(await app.page.locator('.zk-document-body').innerText(), '正在读取本地工作区…');
     assert.equal(await app.page.locator('.module-loading').count(), 1);
