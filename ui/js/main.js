@@ -516,9 +516,9 @@ function paintRegions(parent, entries, painted) {
     if (node === cursor) cursor = cursor.nextSibling;
     else parent.insertBefore(node, cursor);
   }
-  const shown = new Set(entries.map(([key]) => key));
+  // A region taken off the page is forgotten with its nodes.
   for (const [key, { node }] of regionNodes) {
-    if (node.parentNode === parent && !shown.has(key)) regionNodes.delete(key);
+    if (!node.parentNode) regionNodes.delete(key);
   }
 }
 

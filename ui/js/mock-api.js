@@ -1077,7 +1077,7 @@ export function mockSeedBulk({
   }
   for (let number = 1; number <= materialCount; number += 1) {
     const busy = number % 10 === 1;
-    const caseId = busy ? busyCase : caseIdOf((number % caseCount) + 1);
+    const caseId = busy || caseCount === 1 ? busyCase : caseIdOf((number % (caseCount - 1)) + 2);
     const eventId = busy && number % 50 === 1 && busyEventIds.length ? busyEventIds[(number / 10) % busyEventIds.length | 0] : null;
     const originalName = `材料 ${pad(number, 5)}.pdf`;
     const archivedAt = sinceLoad(-number * MINUTE);

@@ -88,6 +88,22 @@ export function afterFrames(page, check, withinMs = 1000) {
   }, withinMs);
 }
 
+/**
+ * The texts of the toasts on screen, oldest first, once the repaint asked
+ * for before them is on the page: the views show a toast right after asking
+ * for the repaint that the next frame brings, so a test that saw a toast may
+ * then look at what the page shows. (With the page's clock paused, a
+ * repaint that has not come within a second is not waited for.)
+ */
+export async function toastTexts(app) {
+  const texts = await app.page.locator('#toast-root .toast').allTextContents();
+  await Promise.race([
+    app.run(([{ store }]) => store.repainted()),
+    new Promise((done) => setTimeout(done, 1000)),
+  ]);
+  return texts;
+}
+
 /** Clicks an element made for the test in `#modal-root`, outside the repainted `#app`. */
 export async function clickProbe(app, markup) {
   await app.page.evaluate((text) => {

@@ -4,11 +4,11 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { browserSuite } from './harness.mjs';
+import { browserSuite, toastTexts } from './harness.mjs';
 
 const suite = browserSuite('settings');
 
-const toasts = (app) => app.page.locator('#toast-root .toast').allTextContents();
+const toasts = (app) => toastTexts(app);
 
 /** The property lists of the page as [label, value] pairs, group by group. */
 function propertyGroups(app) {

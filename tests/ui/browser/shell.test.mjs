@@ -5,7 +5,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { FIXED_NOW, afterFrames, browserSuite, clickProbe, eventually } from './harness.mjs';
+import { FIXED_NOW, afterFrames, browserSuite, clickProbe, eventually, toastTexts } from './harness.mjs';
 
 const suite = browserSuite('shell');
 
@@ -14,7 +14,7 @@ const railCounts = (app) =>
   app.page.locator('.zk-module').evaluateAll((items) =>
     items.map((item) => [item.querySelector('.zk-module-label').textContent, item.querySelector('.zk-module-count')?.textContent ?? null]),
   );
-const toasts = (app) => app.page.locator('#toast-root .toast').allTextContents();
+const toasts = (app) => toastTexts(app);
 const commandState = (app, label) =>
   app.command(label).evaluate((button) => ({
     disabled: button.disabled,
