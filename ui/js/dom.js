@@ -221,7 +221,7 @@ export function icon(name, className = 'icon') {
 // ---------------------------------------------------------------------------
 // Case options.
 
-/** key → markup of each case's option, per case list read: WeakMap(list → Map(variant → options)). */
+/** The options of each case list read, per kind: WeakMap(list → Map(kind → options)). */
 const caseOptionsByList = new WeakMap();
 
 function caseOptionTexts(cases, markArchived, activeOnly) {
@@ -238,7 +238,7 @@ function caseOptionTexts(cases, markArchived, activeOnly) {
     built = {
       ids: listed.map((item) => item.id),
       texts: listed.map((item) => String(html`<option value="${item.id}">${label(item)}</option>`)),
-      selected: listed.map((item) => String(html`<option value="${item.id}" selected>${label(item)}</option>`)),
+      selected: (at) => String(html`<option value="${listed[at].id}" selected>${label(listed[at])}</option>`),
       index: null,
       last: null,
     };
@@ -271,7 +271,7 @@ export function caseOptions(cases, selectedId = '', { markArchived = false, acti
   const text =
     at < 0
       ? built.texts.join('')
-      : built.texts.slice(0, at).join('') + built.selected[at] + built.texts.slice(at + 1).join('');
+      : built.texts.slice(0, at).join('') + built.selected(at) + built.texts.slice(at + 1).join('');
   built.last = { chosen, markup: new SafeHtml(text) };
   return built.last.markup;
 }

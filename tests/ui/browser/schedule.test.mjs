@@ -213,7 +213,7 @@ describe('month calendar', () => {
     });
     const { page } = app;
     await openSchedule(app);
-    await cell(app, '2026-12-01').click();
+    await cell(app, '2026-12-01').locator('.calendar-number').click();
     await eventually(async () => assert.deepEqual(await dayTitles(app), ['逾期未办', '按时办结', '已经取消']));
     const dues = await page.locator('.schedule-day-list .schedule-due').evaluateAll((items) => items.map((item) => `${item.textContent} ${item.className}`));
     assert.deepEqual(dues, ['已逾期 schedule-due danger', '2026-12-01 schedule-due', '2026-12-01 schedule-due']);
