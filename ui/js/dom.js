@@ -219,6 +219,100 @@ export function icon(name, className = 'icon') {
 }
 
 // ---------------------------------------------------------------------------
+// Regions.
+//
+// The page is painted in regions. A region is the markup of one element,
+// built from the state on every repaint and put on the page afresh only when
+// that markup changed: an unchanged region keeps its nodes, so a change costs
+// the browser only what changed. The window's fixed parts are the shell's
+// regions (main.js). A view may mark a part of its markup as a region of its
+// own (`region`): the markup around it then holds only a stand-in, so the
+// part and its surroundings are repainted apart, and a change on one side
+// leaves the other's nodes in place. That suits a part the browser is slow to
+// lay out afresh, such as a select of every case, whose options it measures
+// each time the select is put on the page.
+
+/** key → { node, markup } of every region on the page. */
+const regionNodes = new Map();
+/** [key, markup] of the regions marked since the last paint, inner ones first. */
+const markedRegions = [];
+
+/**
+ * A part of a view's markup (exactly one element) painted as a region of its
+ * own under `key` (unique on the page); returns the stand-in that the
+ * surrounding markup holds.
+ */
+export function region(key, markup) {
+  markedRegions.push([key, markup]);
+  return html`<template data-region="${key}"></template>`;
+}
+
+/**
+ * Starts a paint: forgets the regions and windowed lists marked by markup
+ * built outside a paint (a view's markup asked for on its own), so that only
+ * what this paint builds is put on the page.
+ */
+export function startPaint() {
+  markedRegions.length = 0;
+  builtWindows.clear();
+}
+
+/**
+ * The node of region `key` drawn from `markup`: the one on the page when it
+ * was drawn from the same markup (noted in `painted.kept`), else a new one
+ * (the one it replaces noted in `painted.replaced`).
+ */
+function regionNode(key, markup, painted) {
+  const text = String(markup);
+  const held = regionNodes.get(key);
+  if (held && held.markup === text) {
+    painted.kept.push(held.node);
+    return { node: held.node, previous: null };
+  }
+  const node = elementFrom(markup);
+  regionNodes.set(key, { node, markup: text });
+  if (held) painted.replaced.push(held.node);
+  return { node, previous: held?.node ?? null };
+}
+
+/**
+ * Gives `parent` the regions `entries` ([key, markup or a standing node], in
+ * order), then paints the regions that the views marked in them. `painted`
+ * ({kept: [], replaced: []}) gathers the nodes kept and those replaced.
+ */
+export function paintRegions(parent, entries, painted) {
+  const wanted = entries.map(([key, markup]) => (markup instanceof Node ? markup : regionNode(key, markup, painted).node));
+  const keep = new Set(wanted);
+  for (const child of [...parent.childNodes]) {
+    if (!keep.has(child)) child.remove();
+  }
+  let cursor = parent.firstChild;
+  for (const node of wanted) {
+    if (node === cursor) cursor = cursor.nextSibling;
+    else parent.insertBefore(node, cursor);
+  }
+}
+
+/**
+ * Paints the regions marked since the last call into their places under
+ * `root`: into their stand-ins where the markup around them was drawn
+ * afresh, else over their old nodes. Then forgets every region no longer on
+ * the page.
+ */
+export function paintMarkedRegions(root, painted) {
+  // Outer regions first, so that the stand-ins of the inner ones are on the page.
+  for (const [key, markup] of markedRegions.splice(0).reverse()) {
+    const { node, previous } = regionNode(key, markup, painted);
+    const standIn = root.querySelector(`template[data-region="${CSS.escape(key)}"]`);
+    if (standIn) standIn.replaceWith(node);
+    else if (previous?.isConnected) previous.replaceWith(node);
+  }
+  for (const [key, { node }] of regionNodes) {
+    if (!node.isConnected) regionNodes.delete(key);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Case options.
 
 /** The options of each case list read, per kind: WeakMap(list → Map(kind → options)). */

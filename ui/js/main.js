@@ -26,8 +26,11 @@ import {
   formatTime,
   html,
   icon,
+  paintMarkedRegions,
+  paintRegions,
   restoreWindowFocus,
   setHtml,
+  startPaint,
   syncWindows,
   windowFocus,
 } from './dom.js';
@@ -482,50 +485,14 @@ function showMarkupValues(node) {
   }
 }
 
-/** key → { node, markup } of every region on the page. */
-const regionNodes = new Map();
 let shellNode = null;
 let bodyNode = null;
-
-/**
- * Gives `parent` the regions `entries` ([key, markup or a standing node], in
- * order): a region whose markup is the one it was drawn from keeps its node;
- * any other is made afresh. Notes in `painted` the kept nodes and the text
- * typed into the replaced ones.
- */
-function paintRegions(parent, entries, painted) {
-  const wanted = entries.map(([key, markup]) => {
-    if (markup instanceof Node) return markup;
-    const text = String(markup);
-    const held = regionNodes.get(key);
-    if (held && held.markup === text && held.node.parentNode === parent) {
-      painted.kept.push(held.node);
-      return held.node;
-    }
-    const node = elementFrom(markup);
-    regionNodes.set(key, { node, markup: text });
-    if (held) painted.typed.push(...typedTexts(held.node));
-    return node;
-  });
-  const keep = new Set(wanted);
-  for (const child of [...parent.childNodes]) {
-    if (!keep.has(child)) child.remove();
-  }
-  let cursor = parent.firstChild;
-  for (const node of wanted) {
-    if (node === cursor) cursor = cursor.nextSibling;
-    else parent.insertBefore(node, cursor);
-  }
-  // A region taken off the page is forgotten with its nodes.
-  for (const [key, { node }] of regionNodes) {
-    if (!node.parentNode) regionNodes.delete(key);
-  }
-}
 
 /** Repaints the window from `state`: only the regions whose markup changed. */
 function renderApp() {
   const app = document.getElementById('app');
   captureViewState(app);
+  startPaint();
   const current = currentCase();
   const topbar = renderTopbar(current);
   const toolbar = renderToolbar(current);
@@ -537,14 +504,15 @@ function renderApp() {
     bodyNode = elementFrom(html`<div class="zk-body"></div>`);
   }
   if (shellNode.parentNode !== app || app.childNodes.length !== 1) app.replaceChildren(shellNode);
-  const painted = { kept: [], typed: [] };
+  const painted = { kept: [], replaced: [] };
   paintRegions(shellNode, [['topbar', topbar], ['toolbar', toolbar], ['body', bodyNode], ['statusbar', statusbar]], painted);
   const className = bodyClass();
   if (bodyNode.className !== className) bodyNode.className = className;
   paintRegions(bodyNode, body, painted);
+  paintMarkedRegions(app, painted);
 
   for (const node of painted.kept) showMarkupValues(node);
-  keepTypedTexts(painted.typed);
+  keepTypedTexts(painted.replaced.flatMap(typedTexts));
   syncWindows(app, () => restoreScroll(app));
   restoreFocus();
 }

@@ -25,6 +25,7 @@ import {
   html,
   icon,
   labelOf,
+  region,
   setHtml,
   toDateTimeInput,
   windowedList,
@@ -210,20 +211,25 @@ function emptyLibrary(filter) {
 </div>`;
 }
 
-/** The module body: the filter bar and the table (or an empty state). */
+/**
+ * The module body: the filter bar and the table (or an empty state). Its
+ * parts are regions of their own, so that a search or a filter leaves the
+ * select of every case where it is.
+ */
 export function render(currentState = state) {
   const filter = currentState.materialFilter;
   const materials = currentState.materials;
   return html`<section class="module-view materials-view">
   <div class="zk-module-toolbar materials-toolbar">
-    <label class="search-input-wrap materials-search">${icon('search')}<input id="material-search" type="search" data-input-action="material:search" value="${filter.query}" placeholder="搜索材料、说明或案件" aria-label="搜索材料"></label>
-    ${categorySelect(filter)}
-    ${caseFilterSelect(currentState)}
-    <span class="materials-count">${countText(materials)}</span>
+    ${region('material-search', html`<label class="search-input-wrap materials-search">${icon('search')}<input id="material-search" type="search" data-input-action="material:search" value="${filter.query}" placeholder="搜索材料、说明或案件" aria-label="搜索材料"></label>`)}
+    ${region('material-category-filter', categorySelect(filter))}
+    ${region('material-case-filter', caseFilterSelect(currentState))}
+    ${region('material-count', html`<span class="materials-count">${countText(materials)}</span>`)}
   </div>
-  <div class="zk-data-scroll materials-scroll" data-scroll-region="materials-library">${
-    materials.length > 0 ? materialTable(materials) : emptyLibrary(filter)
-  }</div>
+  <div class="zk-data-scroll materials-scroll" data-scroll-region="materials-library">${region(
+    'material-library',
+    materials.length > 0 ? materialTable(materials) : emptyLibrary(filter),
+  )}</div>
 </section>`;
 }
 

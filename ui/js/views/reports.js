@@ -31,6 +31,7 @@ import {
   icon,
   labelOf,
   monthBounds,
+  region,
   todayKey,
 } from '../dom.js';
 import { confirmAction, errorText, openModal, setFormError, toast, withButtonBusy } from '../dialogs.js';
@@ -290,9 +291,12 @@ export function toolbar(state) {
   }>${icon('plus')}<span>生成输出物</span></button>
 <button type="button" class="zk-command" data-action="app:open-exports">${icon('folder')}<span>打开导出目录</span></button>
 <span class="zk-tool-separator" aria-hidden="true"></span>
-<label class="reports-case-picker"><span>案卷</span><select id="report-case-select" class="reports-case-select" data-change-action="report:case" aria-label="选择案卷"${
-    empty ? html` disabled` : ''
-  }><option value="">${empty ? '暂无案卷' : '选择案卷'}</option>${caseOptions(state.cases, state.selectedCaseId)}${extra}</select></label>`;
+${region(
+    'report-case-picker',
+    html`<label class="reports-case-picker"><span>案卷</span><select id="report-case-select" class="reports-case-select" data-change-action="report:case" aria-label="选择案卷"${
+      empty ? html` disabled` : ''
+    }><option value="">${empty ? '暂无案卷' : '选择案卷'}</option>${caseOptions(state.cases, state.selectedCaseId)}${extra}</select></label>`,
+  )}`;
 }
 
 // ---------------------------------------------------------------------------

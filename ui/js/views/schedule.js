@@ -34,6 +34,7 @@ import {
   labelOf,
   monthBounds,
   monthCells,
+  region,
   setHtml,
   shiftMonth,
   taskDue,
@@ -216,23 +217,27 @@ function modeButton(mode, current, iconName, label) {
   return html`<button type="button" class="${active ? 'active' : ''}" data-action="schedule:mode" data-mode="${mode}" aria-pressed="${active ? 'true' : 'false'}">${icon(iconName)}${label}</button>`;
 }
 
-/** The module's controls in the command bar. */
+/**
+ * The module's controls in the command bar. The parts that change with the
+ * schedule are regions of their own, so that changing the mode, the month
+ * or the status filter leaves the select of every case where it is.
+ */
 export function toolbar(currentState = state) {
   const schedule = currentState.schedule;
   const mode = schedule.mode === 'agenda' ? 'agenda' : 'month';
   const tasks = visibleTasks(schedule);
   return html`<button type="button" class="zk-command primary" data-action="task:new">${icon('plus')}<span>新建待办或期限</span></button>
 <span class="zk-tool-separator" aria-hidden="true"></span>
-<div class="segmented schedule-mode-switch" role="group" aria-label="日程视图">${modeButton('month', mode, 'grid', '月历')}${modeButton('agenda', mode, 'list', '议程')}</div>
+${region('schedule-mode', html`<div class="segmented schedule-mode-switch" role="group" aria-label="日程视图">${modeButton('month', mode, 'grid', '月历')}${modeButton('agenda', mode, 'list', '议程')}</div>`)}
 <span class="zk-tool-separator" aria-hidden="true"></span>
 <button type="button" class="icon-button schedule-prev" data-action="schedule:prev" title="上一月" aria-label="上一月">${icon('chevron', 'icon schedule-chevron-back')}</button>
-<span class="schedule-month-label">${monthTitle(schedule)}</span>
+${region('schedule-month-label', html`<span class="schedule-month-label">${monthTitle(schedule)}</span>`)}
 <button type="button" class="icon-button schedule-next" data-action="schedule:next" title="下一月" aria-label="下一月">${icon('chevron')}</button>
 <button type="button" class="zk-command schedule-today" data-action="schedule:today">今天</button>
 <span class="zk-tool-separator" aria-hidden="true"></span>
-${caseFilterSelect(currentState)}
-${statusFilterSelect(schedule)}
-<span class="schedule-count">共 ${tasks.length} 项 · 未完成 ${openCount(tasks)}</span>`;
+${region('schedule-case-filter', caseFilterSelect(currentState))}
+${region('schedule-status-filter', statusFilterSelect(schedule))}
+${region('schedule-count', html`<span class="schedule-count">共 ${tasks.length} 项 · 未完成 ${openCount(tasks)}</span>`)}`;
 }
 
 // ---------------------------------------------------------------------------
