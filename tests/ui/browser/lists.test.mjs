@@ -219,6 +219,41 @@ describe('the other long lists', () => {
     assert.equal(await page.locator('.zk-material-table').getAttribute('aria-rowcount'), '2001');
   });
 
+  test('the select of every case stays on the page while the controls around it change', async (t) => {
+    const app = await suite.open(t, { bulk: BULK });
+    const { page } = app;
+    const mark = (selector) => page.locator(selector).evaluate((element) => {
+      element.probe = true;
+    });
+    const marked = (selector) => page.locator(selector).evaluate((element) => element.probe === true);
+
+    await page.locator('.zk-module', { hasText: '日程与期限' }).click();
+    await page.waitForSelector('.schedule-grid');
+    assert.equal(await page.locator('#schedule-case-filter option').count(), ACTIVE_CASES + 1);
+    await mark('#schedule-case-filter');
+    await page.locator('[data-action="schedule:mode"][data-mode="agenda"]').click();
+    await page.waitForSelector('.schedule-agenda-table');
+    await page.locator('[data-action="schedule:next"]').click();
+    await page.locator('.schedule-month-label', { hasText: '2026年4月' }).waitFor();
+    await page.locator('#schedule-status-filter').selectOption('done');
+    await eventually(async () => assert.match(await page.locator('.schedule-count').textContent(), /未完成 0$/));
+    assert.equal(await marked('#schedule-case-filter'), true, 'mode, month and status leave the case select alone');
+
+    // Choosing a case draws the select afresh, with that case chosen.
+    await page.locator('#schedule-case-filter').selectOption('bulk-case-4');
+    await eventually(async () => assert.equal(await marked('#schedule-case-filter'), false));
+    assert.equal(await page.locator('#schedule-case-filter').inputValue(), 'bulk-case-4');
+
+    await page.locator('.zk-module', { hasText: '材料归档' }).click();
+    await page.waitForSelector('.materials-table tbody tr');
+    await mark('.materials-case');
+    await page.locator('#material-search').fill('材料 0001');
+    await eventually(async () => assert.equal(await page.locator('.materials-count').textContent(), '10 份材料'));
+    await page.locator('.materials-category').selectOption('其他');
+    await eventually(async () => assert.equal(await page.locator('.materials-count').textContent(), '2 份材料'));
+    assert.equal(await marked('.materials-case'), true, 'a search and a category leave the case select alone');
+  });
+
   test('the material library keeps its place across a module switch; arrows move between its rows', async (t) => {
     const app = await suite.open(t, { bulk: BULK });
     const { page } = app;
