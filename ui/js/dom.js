@@ -229,11 +229,15 @@ export function icon(name, className = 'icon') {
 // own (`region`): the markup around it then holds only a stand-in, so the
 // part and its surroundings are repainted apart, and a change on one side
 // leaves the other's nodes in place. That suits a part the browser is slow to
-// lay out afresh, such as a select of every case, whose options it measures
-// each time the select is put on the page.
+// make afresh, such as a select of every case: thousands of options to
+// parse, style and measure. Such a part is also kept while it is off the
+// page (another module is shown), and comes back as it was when its markup
+// is still the same.
 
-/** key → { node, markup } of every region on the page. */
+/** key → { node, markup } of every region on the page, and of the marked ones off it. */
 const regionNodes = new Map();
+/** The keys of the regions that views mark. */
+const markedKeys = new Set();
 /** [key, markup] of the regions marked since the last paint, inner ones first. */
 const markedRegions = [];
 
@@ -244,6 +248,7 @@ const markedRegions = [];
  */
 export function region(key, markup) {
   markedRegions.push([key, markup]);
+  markedKeys.add(key);
   return html`<template data-region="${key}"></template>`;
 }
 
@@ -296,8 +301,8 @@ export function paintRegions(parent, entries, painted) {
 /**
  * Paints the regions marked since the last call into their places under
  * `root`: into their stand-ins where the markup around them was drawn
- * afresh, else over their old nodes. Then forgets every region no longer on
- * the page.
+ * afresh, else over their old nodes. Then forgets every shell region no
+ * longer on the page.
  */
 export function paintMarkedRegions(root, painted) {
   // Outer regions first, so that the stand-ins of the inner ones are on the page.
@@ -308,7 +313,7 @@ export function paintMarkedRegions(root, painted) {
     else if (previous?.isConnected) previous.replaceWith(node);
   }
   for (const [key, { node }] of regionNodes) {
-    if (!node.isConnected) regionNodes.delete(key);
+    if (!node.isConnected && !markedKeys.has(key)) regionNodes.delete(key);
   }
 }
 
@@ -611,6 +616,8 @@ class ListWindow {
     this.spacers = null;
     this.offsets = null;
     if (!previous) {
+      // A container back on the page (its region was kept while off it) drops the rows it held.
+      container.replaceChildren();
       this.drawn.clear();
       return;
     }

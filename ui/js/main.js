@@ -429,6 +429,9 @@ function restoreScroll(app) {
 /** Gives the focus back when the repaint took it away with the element that held it. */
 function restoreFocus() {
   const { focus, row } = viewMemory;
+  // The memory holds no element past the repaint: a node off the page would keep its whole region.
+  viewMemory.focus = null;
+  viewMemory.row = null;
   if (focus) {
     if (focus.element === document.activeElement && focus.element.isConnected) return;
     const element = document.getElementById(focus.id);
