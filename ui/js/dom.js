@@ -410,6 +410,8 @@ const FIRST_ROW_ESTIMATE_PX = 44;
 /** Rows drawn while the scroll region is not laid out (hidden): enough for any window. */
 const ROWS_WITHOUT_LAYOUT = 40;
 const WINDOW_TAGS = new Set(['div', 'tbody']);
+/** The controls of a row that Tab would reach (rows hold no element with a tab order of its own). */
+const ROW_CONTROLS = 'a[href], button, input, select, textarea';
 
 /** key → spec of the lists built since the last `syncWindows`. */
 const builtWindows = new Map();
@@ -857,19 +859,35 @@ class ListWindow {
     if (refocus) (elementAt(refocus.node, refocus.path) ?? refocus.node).focus({ preventScroll: true });
   }
 
-  /** One drawn row takes the Tab stop: the last focused or revealed row when drawn, else the first in view. */
+  /**
+   * One drawn row takes the Tab stop: the last focused or revealed row when
+   * drawn, else the first in view. The controls inside the other rows leave
+   * the Tab order, so that Tab enters the list at that row, goes on to its
+   * controls and then leaves the list; the arrow keys move between rows.
+   */
   markTabStop(view) {
     let stop = this.drawn.has(this.tabStop) ? this.tabStop : null;
     if (!stop && this.keys.length > 0) {
       const index = this.scroller.clientHeight === 0 ? 0 : this.indexAt(Math.max(0, view.top));
       stop = this.drawn.has(this.keys[index]) ? this.keys[index] : this.drawn.keys().next().value;
     }
-    for (const [key, { node }] of this.drawn) setAttribute(node, 'tabindex', key === stop ? '0' : '-1');
+    this.showTabStop(stop);
   }
 
   setTabStop(key) {
     this.tabStop = key;
-    for (const [rowKey, { node }] of this.drawn) setAttribute(node, 'tabindex', rowKey === key ? '0' : '-1');
+    this.showTabStop(key);
+  }
+
+  showTabStop(stop) {
+    for (const [key, { node }] of this.drawn) {
+      const current = key === stop;
+      setAttribute(node, 'tabindex', current ? '0' : '-1');
+      for (const control of node.querySelectorAll(ROW_CONTROLS)) {
+        if (current) control.removeAttribute('tabindex');
+        else setAttribute(control, 'tabindex', '-1');
+      }
+    }
   }
 
   /** Measures the drawn rows first…last-1; true when a height changed. */

@@ -283,11 +283,16 @@ describe('the other long lists', () => {
     await page.waitForSelector('.materials-table tbody tr');
     assert.deepEqual({ top: await scroll.evaluate((region) => region.scrollTop), first: await firstInView() }, before);
 
-    // A row in view takes the Tab stop; Down and End move between rows.
-    const row = page.locator('.materials-table tbody tr[tabindex="0"]');
-    assert.equal(await row.count(), 1);
-    await row.focus();
-    const index = Number(await row.getAttribute('aria-rowindex'));
+    // Tab enters the table at a row in view and then reaches that row's controls only; the arrows move between rows.
+    assert.equal(await page.locator('.materials-table tbody tr[tabindex="0"]').count(), 1);
+    await page.locator('.materials-case').focus();
+    await page.keyboard.press('Tab');
+    assert.deepEqual(await page.evaluate(() => [document.activeElement.localName, document.activeElement.tabIndex]), ['tr', 0]);
+    assert.ok(await inView(page.locator(':focus')));
+    const index = Number(await page.locator(':focus').getAttribute('aria-rowindex'));
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.closest('tr').getAttribute('aria-rowindex')), String(index));
+    await page.keyboard.press('Shift+Tab');
     await page.keyboard.press('ArrowDown');
     assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-rowindex')), String(index + 1));
     await page.keyboard.press('End');
