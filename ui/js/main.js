@@ -450,25 +450,31 @@ function restoreFocus() {
 }
 
 /**
- * Text typed into a field of a region that is drawn afresh stays typed: the
- * new field takes it over when the state did not change the field's value
- * meanwhile (its markup value is still the one the typing started from).
- * The field's own action, still waiting for the pause, then reads it.
+ * Text typed into a field of a region that is drawn afresh stays typed. A
+ * field whose typing action still waits for its pause keeps what it holds:
+ * that action is what takes the text into the state, so a repaint meanwhile,
+ * even one that shows an earlier pause's text, must not take keystrokes
+ * back. Any other field takes over its typed text when the state did not
+ * change the field's value meanwhile (its markup value is still the one the
+ * typing started from).
  */
 function typedTexts(node) {
   const typed = [];
   for (const field of node.querySelectorAll('input[id], textarea[id]')) {
-    if (isTextEntry(field) && field.value !== field.defaultValue) {
-      typed.push({ id: field.id, value: field.value, from: field.defaultValue });
+    if (!isTextEntry(field)) continue;
+    const typing = typingTimers.has(field.dataset.inputAction);
+    if (typing || field.value !== field.defaultValue) {
+      typed.push({ id: field.id, value: field.value, from: field.defaultValue, typing });
     }
   }
   return typed;
 }
 
 function keepTypedTexts(typed) {
-  for (const { id, value, from } of typed) {
+  for (const { id, value, from, typing } of typed) {
     const field = document.getElementById(id);
-    if (field && isTextEntry(field) && field.defaultValue === from && field.value === from) field.value = value;
+    if (!field || !isTextEntry(field) || field.value === value) continue;
+    if (typing || (field.defaultValue === from && field.value === from)) field.value = value;
   }
 }
 

@@ -343,6 +343,24 @@ describe('typing', () => {
     await app.screenshot('shell-typing');
   });
 
+  test('keystrokes typed while an earlier pause is being shown are not taken back', async (t) => {
+    const app = await suite.open(t);
+    const { page } = app;
+    await page.clock.pauseAt(new Date(FIXED_NOW));
+    await page.locator('#case-search').click();
+    await page.keyboard.type('北');
+    // The pause after "北" reads the list; its repaint waits for the next frame.
+    await page.clock.runFor(260);
+    await eventually(async () => assert.equal(await app.run(([{ store }]) => store.state.caseFilter.query), '北'));
+    await page.keyboard.type('辰');
+    await afterFrames(page, async () => assert.equal(await page.locator('.zk-case-list-title small').textContent(), '1 件'));
+    const field = () => page.evaluate(() => [document.activeElement.id, document.activeElement.value, document.activeElement.selectionStart]);
+    assert.deepEqual(await field(), ['case-search', '北辰', 2], 'the list of "北" is shown, the field keeps "北辰"');
+    await page.clock.runFor(260);
+    await afterFrames(page, async () => assert.equal(await app.run(([{ store }]) => store.state.caseFilter.query), '北辰'));
+    assert.deepEqual(await field(), ['case-search', '北辰', 2]);
+  });
+
   test('keystrokes still being composed by an input method do not repaint the field', async (t) => {
     const app = await suite.open(t);
     const { page } = app;
