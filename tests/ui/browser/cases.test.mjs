@@ -304,7 +304,9 @@ describe('master-data dialog', () => {
     assert.equal(await modal.field('summary').inputValue(), '保留的摘要', 'the inputs stay');
     await app.screenshot('cases-new-dialog-refused');
 
+    // Escape asks before it discards what was typed.
     await page.keyboard.press('Escape');
+    await modal.root.locator('.modal-discard [data-discard-confirm]').click();
     await modal.closed();
     assert.deepEqual(await commandNames(app), ['case_create']);
     assert.equal(await app.run(([{ mock }]) => mock.mockStore.cases.length), 2);
@@ -405,7 +407,7 @@ describe('archiving and restoring', () => {
     await showTab(app, '待办期限');
     assert.deepEqual(await disabled('.case-document [data-action="task:new"]'), [true, 'true']);
     await page.keyboard.press('Control+Shift+KeyR');
-    await eventually(async () => assert.equal((await toasts(app)).filter((text) => text === '案卷已归档，恢复后才能继续记录').length, 2));
+    await eventually(async () => assert.equal((await app.toastsShown()).filter((text) => text === '案卷已归档，恢复后才能继续记录').length, 2));
     assert.equal(await modal.root.count(), 0, 'no dialog opens');
 
     await showTab(app, '案卷概览');
