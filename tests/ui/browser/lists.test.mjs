@@ -136,18 +136,18 @@ describe('the case list of ten thousand cases', () => {
     await page.waitForSelector('.zk-case-item');
     await page.locator('#case-search').click();
     await page.keyboard.type('08765');
-    await eventually(async () => assert.equal(await listTitle(app), '1 件'), 10_000);
+    await eventually(async () => assert.equal(await listTitle(app), '1 件'));
     assert.equal(await page.locator('.zk-case-item').count(), 1);
     assert.match(await page.locator('.zk-case-item-title').textContent(), new RegExp(`^${FAR_CASE}`));
     assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.activeElement.value]), ['case-search', '08765']);
 
     await page.keyboard.press('Backspace');
     await page.keyboard.type('6');
-    await eventually(async () => assert.match(await page.locator('.zk-case-item-title').textContent(), /^批量案卷 08766/), 10_000);
+    await eventually(async () => assert.match(await page.locator('.zk-case-item-title').textContent(), /^批量案卷 08766/));
     assert.equal(await listTitle(app), '1 件');
 
     await page.locator('#case-search').fill('');
-    await eventually(async () => assert.equal(await listTitle(app), `${ACTIVE_CASES} 件`), 10_000);
+    await eventually(async () => assert.equal(await listTitle(app), `${ACTIVE_CASES} 件`));
     const layout = await layoutOf(app, '.zk-case-rows');
     assert.ok(layout.drawn < 60, `${layout.drawn} items drawn`);
     assert.equal(await page.locator('.zk-case-item-title').first().textContent(), '王晓明诉李建国民间借贷纠纷案');
