@@ -34,7 +34,7 @@ import {
   syncWindows,
   windowFocus,
 } from './dom.js';
-import { errorText, openModal, toast } from './dialogs.js';
+import { errorText, mayReplaceModal, openModal, toast } from './dialogs.js';
 import {
   currentCase,
   init,
@@ -665,6 +665,14 @@ async function onChange(event) {
 }
 
 /**
+ * Runs a shortcut's action that opens a dialog in place of the open one,
+ * once that one's changes, if any, are given up ("放弃修改").
+ */
+async function dispatchInPlaceOfDialog(name) {
+  if (await mayReplaceModal()) await dispatch(name, document.body);
+}
+
+/**
  * Ctrl or Command with N: new case (with or without Shift); with K: focus
  * the case search when it is on screen; with Shift and R: quick record.
  * Nothing else is handled or prevented.
@@ -674,14 +682,23 @@ function onKeyDown(event) {
   const key = String(event.key ?? '').toLowerCase();
   if (key === 'n') {
     event.preventDefault();
-    dispatch('case:new', document.body);
+    dispatchInPlaceOfDialog('case:new');
   } else if (key === 'k') {
     event.preventDefault();
     document.getElementById('case-search')?.focus();
   } else if (key === 'r' && event.shiftKey) {
     event.preventDefault();
-    dispatch('case:quick-record', document.body);
+    dispatchInPlaceOfDialog('case:quick-record');
   }
+}
+
+/**
+ * The window's close request: true when it may close. A dialog with changes
+ * asks first whether to give them up, then the deliverable editor whether to
+ * keep its unsaved text.
+ */
+async function confirmWindowClose() {
+  return (await mayReplaceModal()) && reportsView.confirmClose();
 }
 
 // ---------------------------------------------------------------------------
@@ -689,7 +706,7 @@ function onKeyDown(event) {
 
 async function boot() {
   // Asked by the native window before it closes: it closes only on true.
-  window.qingheConfirmClose = reportsView.confirmClose;
+  window.qingheConfirmClose = confirmWindowClose;
   subscribe(renderApp);
   try {
     await init();
