@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "app/workspace_setup.h"
@@ -19,11 +21,9 @@ namespace qinghe {
 namespace {
 
 constexpr std::string_view kProbeContent = "ok";
-// Blocks small enough to stay in the CPU cache between write() and the digest.
+// The read-and-write road moves blocks of this size, and the digest reads the
+// copy back in blocks of it: small enough to stay in the CPU cache.
 constexpr std::size_t kCopyBlockSize = 128 * 1024;
-// How much written data may wait before the disk is asked to start on it, so
-// the final fsync() finds little left to do.
-constexpr std::int64_t kWritebackStep = 8 * 1024 * 1024;
 
 AppError last_io_error() { return AppError::io_errno(errno); }
 
@@ -48,26 +48,98 @@ void start_writeback(int fd, std::int64_t from, std::int64_t to) {
 #endif
 }
 
-// The copy proper; the caller removes `destination` when this fails.
+// Errors by which the kernel's copy says that it cannot copy between these
+// two files at all: no such call (an old kernel, a sandbox that forbids it),
+// file systems that do not support it or differ, files it does not take. The
+// copy then goes on by read and write from where it stands.
+bool kernel_copy_unsupported(int error) {
+  return error == ENOSYS || error == EXDEV || error == EINVAL || error == EOPNOTSUPP || error == EPERM;
+}
+
+// One call of the kernel's copy from both files' offsets onward (the
+// offsets move on by what it copied): the bytes copied, or 0 when the
+// kernel copy goes no further, be it the end of the source as the kernel sees
+// it or no support for these files. A test may stand in for the call.
+Result<std::int64_t> copy_chunk_in_kernel(int source, int destination) {
+  for (;;) {
+    ssize_t copied = -1;
+    if (const std::optional<int> failure = test_seam_failure("copy.kernel-copy")) {
+      errno = *failure;
+      copied = *failure == 0 ? 0 : -1;
+    } else {
+#if defined(__linux__)
+      copied = copy_file_range(source, nullptr, destination, nullptr, kCopyChunkSize, 0);
+#else
+      errno = ENOSYS;
+#endif
+    }
+    if (copied >= 0) return copied;
+    if (errno == EINTR) continue;
+    if (kernel_copy_unsupported(errno)) return 0;
+    return std::unexpected(last_io_error());
+  }
+}
+
+// One block by read and write: the bytes copied, 0 at the end of the source.
+Result<std::int64_t> copy_block(int source, int destination, std::vector<unsigned char>& block) {
+  for (;;) {
+    const ssize_t got = read(source, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(last_io_error());
+    TRY(write_all(destination, block.data(), static_cast<std::size_t>(got)));
+    return got;
+  }
+}
+
+// Feeds [from, to) of the copy, read back from the file, into the digest. The
+// pages were just written through this kernel, so they come from its page
+// cache, and they are what the file holds, whichever road put them there.
+Status digest_copy(int destination, Sha256& sha, std::int64_t from, std::int64_t to,
+                   std::vector<unsigned char>& block) {
+  while (from < to) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(to - from, block.size()));
+    const ssize_t got = pread(destination, block.data(), wanted, from);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(last_io_error());
+    if (got == 0) return std::unexpected(AppError::io_errno(EIO));  // the copy shrank under our hands
+    sha.update(block.data(), static_cast<std::size_t>(got));
+    from += got;
+  }
+  return {};
+}
+
+// The copy proper; the caller removes `destination` when this fails. The
+// kernel copies chunk after chunk (no trip of the bytes through this
+// process); where it cannot, or once it says the source has ended, read()
+// takes over, and its 0 alone ends the copy: some file systems answer the
+// kernel copy with 0 for files that do hold bytes. Each piece copied is set
+// to the disk at once and then digested from the copy itself, so digest and
+// size describe exactly the bytes the copy holds, whatever the source does
+// meanwhile.
 Result<FileDigest> copy_into(int source, int destination, std::string_view seam) {
   Sha256 sha = TRY(Sha256::start());
   std::vector<unsigned char> block(kCopyBlockSize);
   std::int64_t size = 0;
   std::int64_t writeback_from = 0;
+  bool kernel_copy = true;
   for (;;) {
-    const ssize_t got = read(source, block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::unexpected(last_io_error());
-    if (got == 0) break;
-    TRY(write_all(destination, block.data(), static_cast<std::size_t>(got)));
-    sha.update(block.data(), static_cast<std::size_t>(got));
-    const bool first_block = size == 0;
-    size += got;
-    if (size - writeback_from >= kWritebackStep) {
+    std::int64_t copied = 0;
+    if (kernel_copy) {
+      copied = TRY(copy_chunk_in_kernel(source, destination));
+      kernel_copy = copied > 0;
+    }
+    if (!kernel_copy) {
+      copied = TRY(copy_block(source, destination, block));
+      if (copied == 0) break;
+    }
+    const std::int64_t start = size;
+    size += copied;
+    if (size - writeback_from >= static_cast<std::int64_t>(kCopyChunkSize)) {
       start_writeback(destination, writeback_from, size);
       writeback_from = size;
     }
-    if (first_block) test_seam(seam);
+    if (start == 0) test_seam(seam);
+    TRY(digest_copy(destination, sha, start, size, block));
   }
   if (fsync(destination) != 0) return std::unexpected(last_io_error());
   return FileDigest{sha.hex_digest(), size};
@@ -114,7 +186,8 @@ Result<FileDigest> copy_file_hashed(const std::string& source, const std::string
   if (fstat(input.get(), &info) != 0) return std::unexpected(last_io_error());
   // The copy keeps the original's read and write bits, and its owner can always read and write it.
   const mode_t mode = (info.st_mode & 0666) | 0600;
-  UniqueFd output(open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  // Open for reading too: the digest reads the copy back.
+  UniqueFd output(open(destination.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
   if (!output) return std::unexpected(last_io_error());
 #if defined(__linux__)
   posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
