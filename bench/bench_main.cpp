@@ -1,5 +1,6 @@
 // Runs every registered benchmark, then prints each command beside the raw
-// SQL it runs, with their ratio.
+// SQL it runs, with their ratio, and the reference form of that SQL where the
+// command runs another form.
 
 #include <benchmark/benchmark.h>
 
@@ -28,15 +29,20 @@ class PairReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-40s %14s %14s %8s\n", "command", "command (ms)", "raw SQL (ms)", "ratio");
+    std::printf("\n%-40s %14s %14s %8s %16s\n", "command", "command (ms)", "raw SQL (ms)", "ratio",
+                "reference (ms)");
     for (const auto& [name, time] : times_) {
       if (!name.starts_with("command/")) continue;
       const std::string label = name.substr(8);
       const auto raw = times_.find("sql/" + label);
       if (raw == times_.end()) continue;
-      std::printf("%-40s %14.3f %14.3f %8.2f\n", label.c_str(), time, raw->second,
+      const auto reference = times_.find("reference/" + label);
+      std::printf("%-40s %14.3f %14.3f %8.2f", label.c_str(), time, raw->second,
                   raw->second > 0 ? time / raw->second : 0.0);
+      if (reference != times_.end()) std::printf(" %16.3f", reference->second);
+      std::printf("\n");
     }
+    std::printf("reference: the statements in the form the command's own form must match row for row\n");
   }
 
  private:
