@@ -13,10 +13,6 @@
 namespace qinghe {
 
 inline constexpr std::string_view kWriteProbeName = ".qinghe-write-probe";
-// The most one call of the kernel's copy moves; also how much written data may
-// wait before the disk is asked to start on it, so that the final fsync()
-// finds little left to do.
-inline constexpr std::size_t kCopyChunkSize = 8 * 1024 * 1024;
 
 // <root>/recovery/staging
 std::string staging_dir(std::string_view root);
@@ -32,13 +28,11 @@ bool is_regular_file(const std::string& path);
 std::string parent_folder(std::string_view path);
 
 // Copies the regular file `source` into the new file `destination` (created,
-// never replacing anything): by the kernel's own copy where the two files
-// allow it, else by read and write. Each piece is digested by reading it back
-// from the copy once it is written there, so digest and size describe exactly
-// the bytes the copy holds, even when the source changes or vanishes
-// meanwhile. The copy is flushed (fsync) before this returns. On any failure
-// nothing is left at `destination`. The test seam `seam` is reached once the
-// first piece is written; "copy.kernel-copy" lets a test fail the kernel copy.
+// never replacing anything) by copy_and_digest (file_copy.h): digest and size
+// describe exactly the bytes the copy holds, even when the source changes or
+// vanishes meanwhile, and the copy is flushed (fsync) before this returns. On
+// any failure nothing is left at `destination`. The test seam `seam` is
+// reached once the first piece is written.
 Result<FileDigest> copy_file_hashed(const std::string& source, const std::string& destination,
                                     std::string_view seam);
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "material_fixtures.h"
-#include "materials/archive_files.h"
+#include "materials/file_copy.h"
 #include "materials/test_seams.h"
 #include "util/text.h"
 #include "util/time.h"
@@ -364,6 +364,13 @@ TEST(MaterialArchive, DigestAndSizeDescribeTheBytesWrittenWhenTheOriginalChanges
   }
 }
 
+// A file the copy takes in more than one piece, its bytes not all alike.
+std::string longer_than_one_piece() {
+  std::string content(kCopyChunkSize + 500'000, 'x');
+  for (std::size_t i = 0; i < content.size(); i += 4093) content[i] = static_cast<char>('a' + i % 26);
+  return content;
+}
+
 // Where the kernel cannot copy between the two files (no such call, another
 // file system, a file system that answers it with nothing), from the start or
 // after the first piece, read and write carry the copy on from where it stands.
@@ -371,8 +378,7 @@ TEST(MaterialArchive, CopiesByReadAndWriteWhereTheKernelCopyCannot) {
   if (!kTestSeamsBuilt) GTEST_SKIP() << "test seams exist only in the test build";
   TestWorkspace workspace;
   const std::string case_id = add_case(workspace);
-  std::string content(kCopyChunkSize + 500'000, 'x');
-  for (std::size_t i = 0; i < content.size(); i += 4093) content[i] = static_cast<char>('a' + i % 26);
+  const std::string content = longer_than_one_piece();
   const std::string file = picked_file(workspace, "庭审录像.mp4", content);
   struct Case {
     int failure;        // errno, or 0 for a kernel copy that moves nothing
@@ -399,6 +405,26 @@ TEST(MaterialArchive, CopiesByReadAndWriteWhereTheKernelCopyCannot) {
     EXPECT_EQ(material["sha256"], sha256_of(content));
   }
   EXPECT_EQ(staging_files(workspace), std::vector<std::string>{});
+}
+
+// Where no second thread can start, the copier digests each piece itself.
+TEST(MaterialArchive, DigestsOnTheCopyingThreadWhereNoOtherCanStart) {
+  if (!kTestSeamsBuilt) GTEST_SKIP() << "test seams exist only in the test build";
+  TestWorkspace workspace;
+  const std::string case_id = add_case(workspace);
+  const std::string content = longer_than_one_piece();
+  const std::string file = picked_file(workspace, "庭审录像.mp4", content);
+#if defined(QINGHE_AUTOMATION)
+  set_test_seam_failure([](std::string_view point) -> std::optional<int> {
+    return point == "copy.digest-thread" ? std::optional<int>(EAGAIN) : std::nullopt;
+  });
+#endif
+  const auto material = archive_ok(workspace, case_id, {file})[0];
+#if defined(QINGHE_AUTOMATION)
+  set_test_seam_failure({});
+#endif
+  EXPECT_EQ(testing::read_file(material["absolutePath"]), content);
+  EXPECT_EQ(material["sha256"], sha256_of(content));
 }
 
 // Any other failure of the kernel copy is the archive's failure, and leaves nothing behind.
