@@ -20,6 +20,9 @@ namespace {
 // The read-and-write road moves blocks of this size, and the digest reads the
 // copy back in blocks of it: small enough to stay in the CPU cache.
 constexpr std::size_t kCopyBlockSize = 128 * 1024;
+// How much written data may wait before the disk is asked to start on it, so
+// that the final fsync() finds little left to do.
+constexpr std::int64_t kWritebackStep = 8 * 1024 * 1024;
 
 AppError last_io_error() { return AppError::io_errno(errno); }
 
@@ -76,21 +79,16 @@ Result<std::int64_t> copy_block(int source, int destination, std::vector<unsigne
 }
 
 // Digests the copy as it grows: the copier announces how far the copy
-// reaches, and a thread of its own reads the copy back up to there and feeds
-// it into SHA-256, so that digesting runs beside copying and writeback. The
-// pages were just written through this kernel: they come from its page cache,
-// and they are what the file holds, whichever road put them there. Where no
-// thread can be started, each announcement is digested at once by the copier.
+// reaches, and from the second piece on a thread of its own reads the copy
+// back up to there and feeds it into SHA-256, so that digesting runs beside
+// copying and writeback. (A copy of one piece, as most are, is read back by
+// the copier at the end: a thread would cost more than it saves.) The pages
+// were just written through this kernel: they come from its page cache, and
+// they are what the file holds, whichever road put them there. Where no
+// thread can be started, the copier digests each piece as it is announced.
 class FollowingDigest {
  public:
-  FollowingDigest(int file, Sha256 sha) : file_(file), sha_(std::move(sha)), block_(kCopyBlockSize) {
-    if (test_seam_failure("copy.digest-thread")) return;  // a test stands in for a thread that cannot start
-    try {
-      thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-      // Digested by the copier instead.
-    }
-  }
+  FollowingDigest(int file, Sha256 sha) : file_(file), sha_(std::move(sha)), block_(kCopyBlockSize) {}
   FollowingDigest(const FollowingDigest&) = delete;
   FollowingDigest& operator=(const FollowingDigest&) = delete;
   // Stops without digesting the rest (the copy failed).
@@ -106,9 +104,13 @@ class FollowingDigest {
 
   // The copy now holds `size` bytes.
   void copied_up_to(std::int64_t size) {
+    copied_ = size;
     if (!thread_.joinable()) {
-      if (!error_) record(digest_until(size));
-      return;
+      if (++pieces_ < 2) return;
+      if (!start_thread()) {
+        catch_up();
+        return;
+      }
     }
     {
       const std::lock_guard lock(mutex_);
@@ -132,12 +134,33 @@ class FollowingDigest {
       }
       changed_.notify_one();
       thread_.join();
+    } else {
+      catch_up();
     }
     if (error_) return std::unexpected(*error_);
     return sha_.hex_digest();
   }
 
  private:
+  // Once: whether the thread runs now, reading from the start up to `copied_`.
+  bool start_thread() {
+    if (thread_tried_) return false;
+    thread_tried_ = true;
+    if (test_seam_failure("copy.digest-thread")) return false;  // a test stands in for a thread that cannot start
+    announced_ = copied_;  // no thread yet, so no lock
+    try {
+      thread_ = std::thread([this] { run(); });
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }
+
+  // The copier digests what was copied so far itself.
+  void catch_up() {
+    if (!error_) record(digest_until(copied_));
+  }
+
   void run() {
     for (;;) {
       std::int64_t end = 0;
@@ -177,13 +200,16 @@ class FollowingDigest {
   Sha256 sha_;
   std::vector<unsigned char> block_;
   std::int64_t digested_ = 0;  // only the digesting side touches it
+  std::int64_t copied_ = 0;    // only the copier touches these three
+  int pieces_ = 0;
+  bool thread_tried_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::int64_t announced_ = 0;     // guarded by mutex_, as are the three below
+  std::int64_t announced_ = 0;     // guarded by mutex_ once the thread runs, as are the three below
   bool finished_ = false;          // no more announcements
   bool abandoned_ = false;         // stop at once
   std::optional<AppError> error_;  // the digest's failure
-  std::thread thread_;             // last: started once everything above is set
+  std::thread thread_;
 };
 
 }  // namespace
@@ -223,14 +249,16 @@ Result<FileDigest> copy_and_digest(int source, int destination, std::string_view
     const bool first = size == 0;
     size += copied;
     digest.copied_up_to(size);
-    if (size - writeback_from >= static_cast<std::int64_t>(kCopyChunkSize)) {
+    if (size - writeback_from >= static_cast<std::int64_t>(kWritebackStep)) {
       start_writeback(destination, writeback_from, size);
       writeback_from = size;
     }
     if (first) test_seam(seam);
   }
+  // The flush waits for the disk while the digest may still be reading back
+  // the last pieces; both are done before this answers.
+  if (!digest.failed() && fsync(destination) != 0) return std::unexpected(last_io_error());
   const std::string sha256 = TRY(digest.finish());
-  if (fsync(destination) != 0) return std::unexpected(last_io_error());
   return FileDigest{sha256, size};
 }
 
