@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "util/text.h"
 
@@ -26,6 +27,12 @@ constexpr std::size_t kIntegerMax = 20;
 // covers 2 MiB. Buffers from this size on ask the kernel for them.
 constexpr std::size_t kLargeBuffer = 4 << 20;
 constexpr std::uintptr_t kHugePage = 2 << 20;
+// Once a reply is that long, the buffer is taken this large at once: the
+// kernel maps such an allocation lazily, so only the pages written are ever
+// backed, and the reply of the largest list grows to its end without being
+// copied into a larger buffer again (each copy would fault in fresh pages
+// twice the size of the text so far).
+constexpr std::size_t kLargeReservation = std::size_t{256} << 20;
 
 // Asks for huge pages on the whole 2 MiB pages inside [data, data + size) that
 // nothing has touched yet. Only advice: where the kernel does not follow it,
@@ -167,8 +174,9 @@ void append_json_string(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-// Doubles the buffer at least. A large one is taken fresh, advised, and only
-// then filled with the text so far, so that the copy lands in huge pages too.
+// Doubles the buffer at least. A large one is taken fresh (as the whole
+// reservation where memory allows it), advised, and only then filled with the
+// text so far, so that the copy lands in huge pages too.
 void JsonWriter::grow(std::size_t bytes) {
   const std::size_t wanted = std::max(out_.size() + bytes, 2 * out_.capacity());
   if (wanted < kLargeBuffer) {
@@ -176,7 +184,11 @@ void JsonWriter::grow(std::size_t bytes) {
     return;
   }
   std::string larger;
-  larger.reserve(wanted);
+  try {
+    larger.reserve(std::max(wanted, kLargeReservation));
+  } catch (const std::bad_alloc&) {
+    larger.reserve(wanted);  // a system that commits memory up front: no more than needed
+  }
   advise_huge_pages(larger.data(), larger.capacity());
   larger.append(out_);
   out_.swap(larger);
