@@ -54,9 +54,7 @@ std::optional<std::string> linked_event(const WorkRecordInput& input) {
 
 Status check_linked_event(Connection& db, const std::optional<std::string>& event_id, std::string_view case_id) {
   if (!event_id) return {};
-  const CaseRecord owner = TRY(event_case_id(db, *event_id));
-  if (owner.id != case_id) return std::unexpected(AppError::validation("关联事件不属于当前案卷"));
-  return {};
+  return ensure_event_in_case(db, *event_id, case_id, kLinkedEventOfAnotherCase);
 }
 
 }  // namespace

@@ -25,17 +25,11 @@ Status visit_materials(Connection& db, std::string_view root, const MaterialFilt
       .bind(":like", fill("%{}%", {query}));
   std::string path_buffer;
   while (TRY(statement.step())) {
-    const MaterialView material = read_material_view(statement, root, path_buffer);
+    const MaterialView material = read_material_columns<std::string_view>(statement, root, path_buffer);
     TRY(statement.column_status());
     visit(material);
   }
   return {};
-}
-
-Result<std::vector<Material>> list_materials(Connection& db, std::string_view root, const MaterialFilter& filter) {
-  std::vector<Material> materials;
-  TRY(visit_materials(db, root, filter, [&](const MaterialView& material) { materials.push_back(to_material(material)); }));
-  return materials;
 }
 
 }  // namespace qinghe

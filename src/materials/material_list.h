@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "commands/records.h"
 #include "db/connection.h"
@@ -21,7 +20,5 @@ extern const std::string kListMaterialsSql;
 // time, so a long list need not be held in memory before it is written.
 Status visit_materials(Connection& db, std::string_view root, const MaterialFilter& filter,
                        const std::function<void(const MaterialView&)>& visit);
-
-Result<std::vector<Material>> list_materials(Connection& db, std::string_view root, const MaterialFilter& filter);
 
 }  // namespace qinghe
