@@ -56,8 +56,9 @@ const std::string& write_case() {
 // first use, so that the listed cases keep the data they were generated with.
 const std::string& updated_event() {
   static const std::string id = [] {
-    auto made = insert_event(side_connection(), NewEvent{write_case(), "phone", kTitle, kSummary, kOccurredAt,
-                                                         kParticipants, "manual", now_timestamp()});
+    const Instant occurred = parse_rfc3339(kOccurredAt).value();
+    auto made = insert_event(side_connection(), NewEvent{write_case(), "phone", kTitle, kSummary, occurred,
+                                                         kParticipants, "manual", now_instant()});
     if (!made) std::abort();
     return *made;
   }();
@@ -121,9 +122,9 @@ const bool registered = [] {
       [] { return CommandCall{"event_create", format_text(R"({"input":{}})", {event_input_json(write_case())})}; },
       [](Connection& db) {
         read_rows_by_id(db, kLoadCaseSql, write_case());
-        const std::string now = now_timestamp();
-        auto id = insert_event(db, NewEvent{write_case(), "phone", kTitle, kSummary, kOccurredAt, kParticipants,
-                                            "manual", now});
+        const Instant occurred = parse_rfc3339(kOccurredAt).value();
+        auto id = insert_event(db, NewEvent{write_case(), "phone", kTitle, kSummary, occurred, kParticipants,
+                                            "manual", now_instant()});
         if (!id) std::abort();
         load_event_raw(db, *id);
       });

@@ -24,9 +24,7 @@ bool is_backfilled(Instant occurred, Instant recorded) {
 }
 
 Result<std::string> insert_event(Connection& db, const NewEvent& event) {
-  const Instant occurred = TRY(parse_rfc3339(event.occurred_at));
-  const Instant recorded = TRY(parse_rfc3339(event.recorded_at));
-  const bool backfilled = is_backfilled(occurred, recorded);
+  const bool backfilled = is_backfilled(truncate_to_millis(event.occurred), truncate_to_millis(event.recorded));
   std::string id = new_id();
   Statement insert = TRY(db.prepare(kInsertEventSql));
   insert.bind(1, id)
@@ -34,8 +32,8 @@ Result<std::string> insert_event(Connection& db, const NewEvent& event) {
       .bind(3, event.event_type)
       .bind(4, event.title)
       .bind(5, event.summary)
-      .bind(6, event.occurred_at)
-      .bind(7, event.recorded_at)
+      .bind(6, format_timestamp(event.occurred))
+      .bind(7, format_timestamp(event.recorded))
       .bind(8, event.participants)
       .bind(9, event.source)
       .bind(10, backfilled ? 1 : 0);
@@ -43,12 +41,14 @@ Result<std::string> insert_event(Connection& db, const NewEvent& event) {
   return id;
 }
 
-Result<CaseRecord> load_event_case(Connection& db, std::string_view event_id) {
+Status ensure_event_in_case(Connection& db, std::string_view event_id, std::string_view case_id,
+                            std::string_view message) {
   Statement statement = TRY(db.prepare(kEventCaseIdSql));
   statement.bind(1, event_id);
-  auto case_id = TRY(first_row(statement, [](Statement& row) { return row.text(0); }));
-  if (!case_id) return AppError::not_found(std::string(kEventNotFoundEntity), std::string(event_id));
-  return load_case(db, *case_id);
+  const auto owner = TRY(first_row(statement, [](Statement& row) { return row.text(0); }));
+  if (!owner) return AppError::not_found(std::string(kEventNotFoundEntity), std::string(event_id));
+  if (*owner != case_id) return AppError::validation(std::string(message));
+  return {};
 }
 
 }  // namespace qinghe

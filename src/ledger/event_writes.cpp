@@ -28,10 +28,8 @@ Result<CheckedEventFields> check_event_fields(const EventInput& input) {
   std::string title = TRY(required_text("一句话记录", input.title));
   const Instant occurred = TRY(parse_rfc3339(input.occurred_at));
   TRY(ensure_not_future(occurred));
-  std::string occurred_at = format_timestamp(occurred);
   // The flag is decided on the instant as stored, so that it agrees with the texts.
-  const Instant stored = TRY(parse_rfc3339(occurred_at));
-  return CheckedEventFields{std::move(title), stored, std::move(occurred_at)};
+  return CheckedEventFields{std::move(title), truncate_to_millis(occurred), format_timestamp(occurred)};
 }
 
 }  // namespace
@@ -42,11 +40,10 @@ Result<CaseEvent> create_event(Connection& db, const EventInput& input) {
   const std::string_view source =
       input.source && !input.source->empty() ? std::string_view(*input.source) : kDefaultEventSource;
   TRY(check_allowed("事件来源", source, kEventSources));
-  const std::string recorded_at = now_timestamp();
   const std::string summary = trim(input.summary);
   const std::string participants = trim(input.participants);
   const std::string id = TRY(insert_event(db, NewEvent{input.case_id, input.event_type, fields.title, summary,
-                                                       fields.occurred_at, participants, source, recorded_at}));
+                                                       fields.occurred, participants, source, now_instant()}));
   return load_event(db, id);
 }
 

@@ -34,9 +34,7 @@ Result<NormalizedTask> normalize_task_input(Connection& db, const TaskInput& inp
   task.source = is_given(input.source) ? *input.source : std::string(kDefaultTaskSource);
   TRY(check_allowed("待办来源", task.source, kTaskSources));
   if (is_given(input.source_event_id)) {
-    const CaseRecord event_case = TRY(load_event_case(db, *input.source_event_id));
-    if (event_case.id != input.case_id)
-      return AppError::validation(std::string(kEventOfAnotherCaseMessage));
+    TRY(ensure_event_in_case(db, *input.source_event_id, input.case_id, kEventOfAnotherCaseMessage));
     task.source_event_id = input.source_event_id;
   }
   task.assignee = trim(input.assignee);

@@ -57,9 +57,7 @@ std::optional<std::string> linked_event(const WorkRecordInput& input) {
 
 Status check_linked_event(Connection& db, const std::optional<std::string>& event_id, std::string_view case_id) {
   if (!event_id) return {};
-  const CaseRecord owner = TRY(load_event_case(db, *event_id));
-  if (owner.id != case_id) return AppError::validation("关联事件不属于当前案卷");
-  return {};
+  return ensure_event_in_case(db, *event_id, case_id, kLinkedEventOfAnotherCase);
 }
 
 }  // namespace

@@ -68,10 +68,7 @@ std::string category_or_default(std::string_view category) {
 // An existing event must belong to the case; it and a new event exclude each other.
 Status check_event_link(Connection& db, const MaterialArchiveInput& input) {
   if (!input.event_id) return {};
-  if (!input.event_id->empty()) {
-    const CaseRecord owner = TRY(load_event_case(db, *input.event_id));
-    if (owner.id != input.case_id) return AppError::validation("关联事件不属于当前案卷");
-  }
+  if (!input.event_id->empty()) TRY(ensure_event_in_case(db, *input.event_id, input.case_id, kLinkedEventOfAnotherCase));
   if (input.new_event) return AppError::validation("不能同时关联既有事件和新建事件");
   return {};
 }
@@ -95,33 +92,31 @@ Result<StagedMaterial> stage_file(std::string_view root, const std::string& stag
   return file;
 }
 
-Result<std::string> insert_material_event(Connection& db, const MaterialArchiveInput& input,
-                                          std::string_view archived_at) {
+Result<std::string> insert_material_event(Connection& db, const MaterialArchiveInput& input, Instant archived) {
   const NewMaterialEvent& event = *input.new_event;
   const std::string title = TRY(required_text(kNewEventTitleLabel, event.title));
   const Instant occurred = TRY(parse_rfc3339(event.occurred_at));
   TRY(ensure_not_future(occurred));
-  const std::string occurred_at = format_timestamp(occurred);
   const std::string summary = trim(event.summary);
   const std::string participants = trim(event.participants);
-  return insert_event(db, NewEvent{input.case_id, "material", title, summary, occurred_at, participants,
-                                   "material_archive", archived_at});
+  return insert_event(db, NewEvent{input.case_id, "material", title, summary, occurred, participants,
+                                   "material_archive", archived});
 }
 
 }  // namespace
 
 Result<std::vector<std::string>> insert_materials(Connection& db, const MaterialArchiveInput& input,
-                                                  std::string_view archived_at,
-                                                  const std::vector<StagedMaterial>& staged,
+                                                  Instant archived, const std::vector<StagedMaterial>& staged,
                                                   std::string_view category, std::string_view source) {
   Transaction transaction = TRY(Transaction::begin(db));
   std::optional<std::string> event_link;
   if (input.new_event) {
-    event_link = TRY(insert_material_event(db, input, archived_at));
+    event_link = TRY(insert_material_event(db, input, archived));
   } else if (input.event_id && !input.event_id->empty()) {
     event_link = *input.event_id;
   }
   const std::string note = trim(input.note);
+  const std::string archived_at = format_timestamp(archived);
   Statement insert = TRY(db.prepare(kInsertMaterialSql));
   std::vector<std::string> ids;
   for (const StagedMaterial& file : staged) {
@@ -188,8 +183,7 @@ Result<std::vector<Material>> archive_materials(Connection& db, std::string_view
   TRY(sync_folder(attachments));
   test_seam("archive.moved");
 
-  const std::string archived_at = now_timestamp();
-  const std::vector<std::string> ids = TRY(insert_materials(db, input, archived_at, staged, category, source));
+  const std::vector<std::string> ids = TRY(insert_materials(db, input, now_instant(), staged, category, source));
   copies.keep();
   test_seam("archive.committed");
 

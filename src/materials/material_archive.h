@@ -11,6 +11,7 @@
 #include "commands/arguments.h"
 #include "db/connection.h"
 #include "materials/material_record.h"
+#include "util/time.h"
 
 namespace qinghe {
 
@@ -39,10 +40,11 @@ Result<std::vector<Material>> archive_materials(Connection& db, std::string_view
                                                 const MaterialArchiveInput& input);
 
 // The transaction: the new event when asked for, then one row per staged file
-// with status archived and `archived_at` as both archive and check time.
-// Returns the new material ids in order; rolls back on any failure.
+// with status archived and `archived` as both archive and check time (and as
+// the new event's record time). Returns the new material ids in order; rolls
+// back on any failure.
 Result<std::vector<std::string>> insert_materials(Connection& db, const MaterialArchiveInput& input,
-                                                  std::string_view archived_at,
+                                                  Instant archived,
                                                   const std::vector<StagedMaterial>& staged,
                                                   std::string_view category, std::string_view source);
 

@@ -31,7 +31,7 @@ Status visit_materials(Connection& db, std::string_view root, const MaterialFilt
       .bind(":like", format_text("%{}%", {query}));
   std::string path_buffer;
   while (TRY(statement.step())) {
-    const MaterialView material = read_material_view(statement, root, path_buffer);
+    const MaterialView material = read_material_columns<std::string_view>(statement, root, path_buffer);
     TRY(statement.column_status());
     visit(material);
   }

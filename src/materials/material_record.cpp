@@ -12,67 +12,39 @@ const std::string_view kLoadMaterialSql = joined_sql<kMaterialSelect, kById>;
 
 }  // namespace
 
-MaterialView read_material_view(Statement& row, std::string_view root, std::string& path_buffer) {
-  MaterialView material;
-  material.id = row.text_view(0);
-  material.case_id = row.text_view(1);
-  material.event_id = row.optional_text_view(2);
-  material.original_name = row.text_view(3);
-  material.stored_path = row.text_view(4);
-  // As join_path does it, into a buffer the caller reuses row after row.
+template <class Text>
+BasicMaterial<Text> read_material_columns(Statement& row, std::string_view root, std::string& path_buffer) {
+  BasicMaterial<Text> material;
+  material.id = row.text_as<Text>(0);
+  material.case_id = row.text_as<Text>(1);
+  material.event_id = row.optional_text_as<Text>(2);
+  material.original_name = row.text_as<Text>(3);
+  material.stored_path = row.text_as<Text>(4);
+  // As join_path does it, into a buffer the caller may reuse row after row.
   path_buffer.assign(root);
   if (path_buffer.empty() || path_buffer.back() != '/') path_buffer.push_back('/');
   path_buffer.append(material.stored_path);
-  material.absolute_path = path_buffer;
-  material.media_type = row.text_view(5);
-  material.media_kind = row.text_view(6);
-  material.category = row.text_view(7);
-  material.source = row.text_view(8);
+  material.absolute_path = Text(path_buffer);
+  material.media_type = row.text_as<Text>(5);
+  material.media_kind = row.text_as<Text>(6);
+  material.category = row.text_as<Text>(7);
+  material.source = row.text_as<Text>(8);
   material.size_bytes = row.integer(9);
-  material.sha256 = row.text_view(10);
-  material.note = row.text_view(11);
-  material.status = row.text_view(12);
-  material.archived_at = row.text_view(13);
-  material.last_checked_at = row.optional_text_view(14);
-  material.case_title = row.text_view(15);
-  material.event_title = row.optional_text_view(16);
+  material.sha256 = row.text_as<Text>(10);
+  material.note = row.text_as<Text>(11);
+  material.status = row.text_as<Text>(12);
+  material.archived_at = row.text_as<Text>(13);
+  material.last_checked_at = row.optional_text_as<Text>(14);
+  material.case_title = row.text_as<Text>(15);
+  material.event_title = row.optional_text_as<Text>(16);
   return material;
 }
 
-Material read_material_row(Statement& row, std::string_view root) {
-  std::string path_buffer;
-  return to_material(read_material_view(row, root, path_buffer));
-}
+template Material read_material_columns<std::string>(Statement&, std::string_view, std::string&);
+template MaterialView read_material_columns<std::string_view>(Statement&, std::string_view, std::string&);
 
-namespace {
-
-std::optional<std::string_view> borrowed(const std::optional<std::string>& text) {
-  return text ? std::optional<std::string_view>(*text) : std::nullopt;
-}
-
-std::optional<std::string> owned(const std::optional<std::string_view>& text) {
-  return text ? std::optional<std::string>(*text) : std::nullopt;
-}
-
-}  // namespace
-
-MaterialView view_of(const Material& m) {
-  return {m.id,     m.case_id,     borrowed(m.event_id), m.original_name, m.stored_path,
-          m.absolute_path, m.media_type, m.media_kind, m.category,      m.source,
-          m.size_bytes, m.sha256,  m.note,               m.status,        m.archived_at,
-          borrowed(m.last_checked_at), m.case_title, borrowed(m.event_title)};
-}
-
-Material to_material(const MaterialView& m) {
-  return {std::string(m.id),         std::string(m.case_id),     owned(m.event_id),
-          std::string(m.original_name), std::string(m.stored_path), std::string(m.absolute_path),
-          std::string(m.media_type), std::string(m.media_kind),  std::string(m.category),
-          std::string(m.source),     m.size_bytes,               std::string(m.sha256),
-          std::string(m.note),       std::string(m.status),      std::string(m.archived_at),
-          owned(m.last_checked_at),  std::string(m.case_title),  owned(m.event_title)};
-}
-
-void write_material(JsonWriter& out, const MaterialView& material) {
+template <class Text>
+void write_material(JsonWriter& out, const BasicMaterial<Text>& material) {
   out.begin_object()
       .field("id", material.id)
       .field("caseId", material.case_id)
@@ -95,7 +67,8 @@ void write_material(JsonWriter& out, const MaterialView& material) {
       .end_object();
 }
 
-void write_material(JsonWriter& out, const Material& material) { write_material(out, view_of(material)); }
+template void write_material(JsonWriter&, const Material&);
+template void write_material(JsonWriter&, const MaterialView&);
 
 std::string material_list_reply(const std::vector<Material>& materials) {
   JsonWriter out;
@@ -108,7 +81,10 @@ std::string material_list_reply(const std::vector<Material>& materials) {
 Result<Material> load_material(Connection& db, std::string_view root, std::string_view id) {
   Statement statement = TRY(db.prepare(kLoadMaterialSql));
   statement.bind(1, id);
-  auto material = TRY(first_row(statement, [&](Statement& row) { return read_material_row(row, root); }));
+  std::string path_buffer;
+  auto material = TRY(first_row(statement, [&](Statement& row) {
+    return read_material_columns<std::string>(row, root, path_buffer);
+  }));
   if (!material) return AppError::not_found(std::string(kMaterialNotFoundEntity), std::string(id));
   return std::move(*material);
 }

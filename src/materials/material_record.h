@@ -16,26 +16,32 @@ namespace qinghe {
 inline constexpr std::string_view kMaterialNotFoundEntity = "材料";
 inline constexpr std::string_view kMaterialStatuses[] = {"archived", "missing"};
 
-struct Material {
-  std::string id;
-  std::string case_id;
-  std::optional<std::string> event_id;
-  std::string original_name;
-  std::string stored_path;    // relative to the workspace root, "/" separators
-  std::string absolute_path;  // the root joined with stored_path, as text
-  std::string media_type;
-  std::string media_kind;
-  std::string category;
-  std::string source;
+// The fields of a material with their texts owned (Material) or borrowed
+// (MaterialView): from a row of kMaterialSelect, valid until the statement
+// steps on, so that long lists are written without copying every text first.
+template <class Text>
+struct BasicMaterial {
+  Text id;
+  Text case_id;
+  std::optional<Text> event_id;
+  Text original_name;
+  Text stored_path;    // relative to the workspace root, "/" separators
+  Text absolute_path;  // the root joined with stored_path, as text
+  Text media_type;
+  Text media_kind;
+  Text category;
+  Text source;
   std::int64_t size_bytes = 0;
-  std::string sha256;
-  std::string note;
-  std::string status;
-  std::string archived_at;
-  std::optional<std::string> last_checked_at;
-  std::string case_title;
-  std::optional<std::string> event_title;
+  Text sha256;
+  Text note;
+  Text status;
+  Text archived_at;
+  std::optional<Text> last_checked_at;
+  Text case_title;
+  std::optional<Text> event_title;
 };
+using Material = BasicMaterial<std::string>;
+using MaterialView = BasicMaterial<std::string_view>;
 
 // Columns 0–16: the material's fields, then the case's title and the linked event's title.
 inline constexpr std::string_view kMaterialSelect =
@@ -43,40 +49,15 @@ inline constexpr std::string_view kMaterialSelect =
     "m.source, m.size_bytes, m.sha256, m.note, m.status, m.archived_at, m.last_checked_at, c.title, e.title "
     "FROM materials m JOIN cases c ON c.id = m.case_id LEFT JOIN case_events e ON e.id = m.event_id";
 
-// A material with its texts borrowed: from a Material, or straight from a row
-// of kMaterialSelect (then valid until the statement steps on), so that long
-// lists are written without copying every text first.
-struct MaterialView {
-  std::string_view id;
-  std::string_view case_id;
-  std::optional<std::string_view> event_id;
-  std::string_view original_name;
-  std::string_view stored_path;
-  std::string_view absolute_path;
-  std::string_view media_type;
-  std::string_view media_kind;
-  std::string_view category;
-  std::string_view source;
-  std::int64_t size_bytes = 0;
-  std::string_view sha256;
-  std::string_view note;
-  std::string_view status;
-  std::string_view archived_at;
-  std::optional<std::string_view> last_checked_at;
-  std::string_view case_title;
-  std::optional<std::string_view> event_title;
-};
+// Reads one row of kMaterialSelect (defined for Material and MaterialView).
+// The absolute path is composed in `path_buffer`, which a view borrows.
+template <class Text>
+BasicMaterial<Text> read_material_columns(Statement& row, std::string_view root, std::string& path_buffer);
 
-// One row of kMaterialSelect. The view's absolute path is composed in `path_buffer`.
-MaterialView read_material_view(Statement& row, std::string_view root, std::string& path_buffer);
-Material read_material_row(Statement& row, std::string_view root);
-
-MaterialView view_of(const Material& material);
-Material to_material(const MaterialView& material);
-
-// Writes one Material object, every key in the record's order.
-void write_material(JsonWriter& out, const MaterialView& material);
-void write_material(JsonWriter& out, const Material& material);
+// Writes one Material object, every key in the record's order (defined for
+// Material and MaterialView).
+template <class Text>
+void write_material(JsonWriter& out, const BasicMaterial<Text>& material);
 // The JSON array of the materials, in the order given.
 std::string material_list_reply(const std::vector<Material>& materials);
 

@@ -45,19 +45,14 @@ bool needs_cleaning(std::string_view text) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char lead = byte(i);
-    if (lead >= 0x20 && lead < 0x80) {
+    if (lead < 0x80) {
+      if (is_xml_forbidden(lead)) return true;
       ++i;
       continue;
     }
-    if (lead < 0x20) {
-      if (lead != 0x09 && lead != 0x0A && lead != 0x0D) return true;
-      ++i;
-      continue;
-    }
-    const std::size_t start = i;
-    const char32_t c = next_code_point(text, i);
-    // next_code_point reads an invalid sequence as U+FFFD from a single byte.
-    if (c == 0xFFFE || c == 0xFFFF || (c == 0xFFFD && i - start != 3)) return true;
+    const Utf8Unit unit = decode_utf8(text, i);
+    if (!unit.valid || is_xml_forbidden(unit.code_point)) return true;
+    i += unit.length;
   }
   return false;
 }

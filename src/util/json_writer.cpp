@@ -48,35 +48,6 @@ void advise_huge_pages(char* data, std::size_t size) {
 #endif
 }
 
-// The number of bytes of an invalid sequence that one U+FFFD replaces: the
-// lead byte plus the continuation bytes that were still acceptable, the way
-// nlohmann's replacing error handler consumes them.
-std::size_t invalid_sequence_length(std::string_view s, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t length;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 1;
-  }
-  std::size_t used = 1;
-  if (i + 1 < s.size() && byte(i + 1) >= low && byte(i + 1) <= high) {
-    ++used;
-    while (used < length && i + used < s.size() && (byte(i + used) & 0xC0) == 0x80) ++used;
-  }
-  return used;
-}
-
 constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
@@ -124,8 +95,10 @@ std::size_t plain_run_end(std::string_view s, std::size_t i) {
 std::size_t append_escape(std::string& out, std::string_view text, std::size_t i) {
   const unsigned char c = static_cast<unsigned char>(text[i]);
   if (c >= 0x80) {
+    // One U+FFFD for the bytes that could still have begun a sequence, the way
+    // nlohmann's replacing error handler consumes them.
     out.append("\xEF\xBF\xBD");
-    return i + invalid_sequence_length(text, i);
+    return i + decode_utf8(text, i).length;
   }
   switch (c) {
     case '"': out.append("\\\""); break;

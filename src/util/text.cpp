@@ -10,30 +10,45 @@ bool is_unicode_white_space(char32_t c) {
          c == 0x3000;
 }
 
-std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
+Utf8Unit decode_utf8(std::string_view s, std::size_t i) {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char lead = b(i);
-  if (lead < 0x80) return 1;
+  if (lead < 0x80) return {lead, 1, true};
+  constexpr Utf8Unit kInvalidByte{0xFFFD, 1, false};
+  // The sequence's length, the bits the lead byte carries, and the range of the
+  // second byte (narrower after E0, ED, F0 and F4: no overlong forms, no
+  // surrogates, nothing above U+10FFFF).
   std::size_t length;
+  char32_t c;
   unsigned char low = 0x80, high = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
+    c = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
+    c = lead & 0x0F;
     if (lead == 0xE0) low = 0xA0;
     if (lead == 0xED) high = 0x9F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     length = 4;
+    c = lead & 0x07;
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;
   } else {
-    return 0;
+    return kInvalidByte;
   }
-  if (i + length > s.size()) return 0;
-  if (b(i + 1) < low || b(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k)
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-  return length;
+  if (i + 1 >= s.size() || b(i + 1) < low || b(i + 1) > high) return kInvalidByte;
+  c = (c << 6) | (b(i + 1) & 0x3F);
+  for (std::size_t used = 2; used < length; ++used) {
+    if (i + used >= s.size() || (b(i + used) & 0xC0) != 0x80) return {0xFFFD, used, false};
+    c = (c << 6) | (b(i + used) & 0x3F);
+  }
+  return {c, length, true};
+}
+
+std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
+  const Utf8Unit unit = decode_utf8(s, i);
+  return unit.valid ? unit.length : 0;
 }
 
 namespace {
@@ -46,28 +61,16 @@ std::size_t trailing_white_space_length(std::string_view s, std::size_t end) {
     --start;
     if ((static_cast<unsigned char>(s[start]) & 0xC0) != 0x80) break;
   }
-  if (utf8_sequence_length(s, start) != end - start) return 0;
-  std::size_t i = start;
-  return is_unicode_white_space(next_code_point(s, i)) ? end - start : 0;
+  const Utf8Unit unit = decode_utf8(s, start);
+  return unit.valid && unit.length == end - start && is_unicode_white_space(unit.code_point) ? unit.length : 0;
 }
 
 }  // namespace
 
 char32_t next_code_point(std::string_view s, std::size_t& i) {
-  const std::size_t length = utf8_sequence_length(s, i);
-  const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[k])); };
-  char32_t c;
-  switch (length) {
-    case 1: c = b(i); break;
-    case 2: c = ((b(i) & 0x1F) << 6) | (b(i + 1) & 0x3F); break;
-    case 3: c = ((b(i) & 0x0F) << 12) | ((b(i + 1) & 0x3F) << 6) | (b(i + 2) & 0x3F); break;
-    case 4:
-      c = ((b(i) & 0x07) << 18) | ((b(i + 1) & 0x3F) << 12) | ((b(i + 2) & 0x3F) << 6) | (b(i + 3) & 0x3F);
-      break;
-    default: ++i; return 0xFFFD;
-  }
-  i += length;
-  return c;
+  const Utf8Unit unit = decode_utf8(s, i);
+  i += unit.valid ? unit.length : 1;
+  return unit.code_point;
 }
 
 std::string_view trim_view(std::string_view text) {

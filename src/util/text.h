@@ -23,6 +23,18 @@ std::string_view trim_end_view(std::string_view text);
 // Fills each "{}" of `pattern` with the next argument, in order.
 std::string format_text(std::string_view pattern, std::initializer_list<std::string_view> args);
 
+// What starts at `text[i]` (i < text.size()): a well-formed UTF-8 sequence,
+// with its scalar value and length, or bytes that are not one. For those,
+// `code_point` is U+FFFD and `length` counts the lead byte plus the bytes after
+// it that could still have continued a sequence (at least 1): the span one
+// replacement character stands for when a decoder replaces maximal subparts.
+struct Utf8Unit {
+  char32_t code_point;
+  std::size_t length;
+  bool valid;
+};
+Utf8Unit decode_utf8(std::string_view text, std::size_t i);
+
 bool is_valid_utf8(std::string_view text);
 // Length of the well-formed UTF-8 sequence starting at `text[i]`, or 0 when
 // the bytes there are not one.

@@ -193,6 +193,8 @@ std::string format_timestamp(Instant instant) {
 
 std::string now_timestamp() { return format_timestamp(now_instant()); }
 
+Instant truncate_to_millis(Instant instant) { return {instant.seconds, instant.nanos - instant.nanos % 1'000'000}; }
+
 Result<Instant> parse_rfc3339(std::string_view text) {
   if (auto instant = parse_trimmed_rfc3339(trim_view(text))) return *instant;
   return AppError::validation(format_text("时间格式不正确：{}", {text}));

@@ -44,6 +44,8 @@ Instant now_instant();
 // written with a sign and at least four digits.
 std::string format_timestamp(Instant instant);
 std::string now_timestamp();
+// The instant that format_timestamp's text stands for: milliseconds truncated.
+Instant truncate_to_millis(Instant instant);
 
 // Trims Unicode white space, then reads an RFC 3339 date-time (T, t or space;
 // Z, z or a ±HH:MM offset, U+2212 accepted as minus; any number of fraction

@@ -18,6 +18,7 @@ using testing::ids_of;
 using testing::key_order;
 using testing::run_sql;
 using testing::TestWorkspace;
+using testing::with;
 
 Instant at(std::string_view text) { return parse_rfc3339(text).value(); }
 
@@ -28,11 +29,6 @@ std::string seconds_from_now(std::int64_t seconds) {
 
 json event_input(const std::string& case_id, const std::string& occurred_at = "2024-03-05T09:30:00+08:00") {
   return {{"caseId", case_id}, {"eventType", "phone"}, {"title", "与委托人电话沟通"}, {"occurredAt", occurred_at}};
-}
-
-json with(json object, const std::string& key, const json& value) {
-  object[key] = value;
-  return object;
 }
 
 // An event row with the given texts, written directly so that its recording time is known.

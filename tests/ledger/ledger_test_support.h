@@ -1,5 +1,6 @@
 #pragma once
-// Small helpers shared by the ledger's command tests.
+// Small helpers shared by the ledger's command tests (run_sql and key_order,
+// which the other areas use too, are in support/command_harness.h).
 
 #include <string>
 #include <string_view>
@@ -11,19 +12,10 @@
 
 namespace qinghe::testing {
 
-// Runs SQL that must succeed on the workspace's database (fixtures, and
-// rewinding stored times so that a later write visibly moves them).
-inline void run_sql(const TestWorkspace& workspace, std::string_view sql) {
-  auto status = workspace.db().execute(sql);
-  ASSERT_TRUE(status.has_value()) << status.error().display_text() << "\n" << sql;
-}
-
-// The keys of a reply object in the order they were written.
-inline std::vector<std::string> key_order(std::string_view reply_text) {
-  const nlohmann::ordered_json object = nlohmann::ordered_json::parse(reply_text);
-  std::vector<std::string> keys;
-  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
-  return keys;
+// `object` with `key` set to `value`: one input varied from a valid one.
+inline nlohmann::json with(nlohmann::json object, const std::string& key, const nlohmann::json& value) {
+  object[key] = value;
+  return object;
 }
 
 // The `id` values of a list reply, in order.

@@ -15,14 +15,10 @@ using testing::ids_of;
 using testing::key_order;
 using testing::run_sql;
 using testing::TestWorkspace;
+using testing::with;
 
 json party(const std::string& case_id, const std::string& name, const std::string& role) {
   return {{"caseId", case_id}, {"name", name}, {"role", role}};
-}
-
-json with_id(json input, const json& id) {
-  input["id"] = id;
-  return input;
 }
 
 TEST(PartySave, CreatesWithoutAnIdAndTrimsFreeTexts) {
@@ -47,8 +43,8 @@ TEST(PartySave, CreatesWithoutAnIdAndTrimsFreeTexts) {
   EXPECT_EQ(saved["id"].get<std::string>().size(), 36u);
 
   // id null, absent or empty: a new party every time, names need not be unique.
-  const json inputs[] = {party(case_id, "甲", "client"), with_id(party(case_id, "甲", "client"), nullptr),
-                         with_id(party(case_id, "甲", "client"), "")};
+  const json inputs[] = {party(case_id, "甲", "client"), with(party(case_id, "甲", "client"), "id", nullptr),
+                         with(party(case_id, "甲", "client"), "id", "")};
   for (const json& input : inputs) EXPECT_NE(workspace.ok("party_save", {{"input", input}})["id"], saved["id"]);
   workspace.ok("party_save", {{"input", inputs[0]}});
   EXPECT_EQ(workspace.count("SELECT COUNT(*) FROM case_parties WHERE name = '甲'"), 4);
@@ -84,13 +80,13 @@ TEST(PartySave, UpdatesInPlaceAndNeverMovesToAnotherCase) {
   run_sql(workspace, "UPDATE case_parties SET created_at = '2020-01-01T00:00:00.000Z', updated_at = "
                      "'2020-01-01T00:00:00.000Z' WHERE id = '" + id + "'");
 
-  const json moved = workspace.error("party_save", {{"input", with_id(party(case_b, "乙", "opponent"), id)}});
+  const json moved = workspace.error("party_save", {{"input", with(party(case_b, "乙", "opponent"), "id", id)}});
   EXPECT_EQ(moved, json({{"code", "not_found"}, {"message", "当事人不存在：" + id}}));
-  const json unknown = workspace.error("party_save", {{"input", with_id(party(case_a, "乙", "opponent"), "nope")}});
+  const json unknown = workspace.error("party_save", {{"input", with(party(case_a, "乙", "opponent"), "id", "nope")}});
   EXPECT_EQ(unknown, json({{"code", "not_found"}, {"message", "当事人不存在：nope"}}));
   EXPECT_EQ(workspace.count("SELECT COUNT(*) FROM case_parties WHERE name = '甲' AND role = 'client'"), 1);
 
-  const json updated = workspace.ok("party_save", {{"input", with_id(party(case_a, " 乙 ", "opponent"), id)}});
+  const json updated = workspace.ok("party_save", {{"input", with(party(case_a, " 乙 ", "opponent"), "id", id)}});
   EXPECT_EQ(updated["id"], id);
   EXPECT_EQ(updated["caseId"], case_a);
   EXPECT_EQ(updated["name"], "乙");
@@ -105,7 +101,7 @@ TEST(PartySave, ArchivedCasesAndTheCaseRowAreLeftAlone) {
   const std::string case_id = add_case(workspace, "A", "archived");
   run_sql(workspace, "UPDATE cases SET updated_at = '2020-01-01T00:00:00.000Z'");
   const json saved = workspace.ok("party_save", {{"input", party(case_id, "甲", "client")}});
-  workspace.ok("party_save", {{"input", with_id(party(case_id, "乙", "client"), saved["id"])}});
+  workspace.ok("party_save", {{"input", with(party(case_id, "乙", "client"), "id", saved["id"])}});
   workspace.ok("party_delete", {{"partyId", saved["id"]}});
   EXPECT_EQ(workspace.count("SELECT COUNT(*) FROM cases WHERE updated_at = '2020-01-01T00:00:00.000Z'"), 1);
 }

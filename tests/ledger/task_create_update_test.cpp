@@ -33,10 +33,7 @@ TEST(TaskCreate, AnswersTheStoredTaskWithEveryKeyInOrder) {
   ASSERT_TRUE(call.ok()) << call.answer.text;
 
   // nlohmann's default object sorts its keys; read the order from the text itself.
-  const auto ordered = nlohmann::ordered_json::parse(call.answer.text);
-  std::vector<std::string> keys;
-  for (const auto& item : ordered.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "caseId", "kind", "title", "dueAt", "reminderAt", "assignee", "note",
+  EXPECT_EQ(testing::key_order(call.answer.text), (std::vector<std::string>{"id", "caseId", "kind", "title", "dueAt", "reminderAt", "assignee", "note",
                                             "basis", "status", "source", "sourceEventId", "sourceEventTitle",
                                             "createdAt", "updatedAt", "completedAt", "caseTitle"}));
 

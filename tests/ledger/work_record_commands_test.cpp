@@ -17,14 +17,10 @@ using testing::ids_of;
 using testing::key_order;
 using testing::run_sql;
 using testing::TestWorkspace;
+using testing::with;
 
 json record_input(const std::string& case_id) {
   return {{"caseId", case_id}, {"title", "阅卷笔记"}, {"body", "核对合同附件的签字页。"}};
-}
-
-json with(json object, const std::string& key, const json& value) {
-  object[key] = value;
-  return object;
 }
 
 TEST(WorkRecordSave, FirstSaveTakesTheDefaults) {

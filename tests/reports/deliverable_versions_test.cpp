@@ -55,10 +55,7 @@ TEST(ReportSave, AnswersTheStoredRecordWithEveryKeyInOrder) {
                                                               {"format", "\tdocx "}})}});
   ASSERT_TRUE(saved.ok()) << saved.answer.text;
   const auto reply = json::parse(saved.answer.text);  // keys sorted here; order checked below
-  std::vector<std::string> keys;
-  const auto in_order = nlohmann::ordered_json::parse(saved.answer.text);
-  for (const auto& [key, value] : in_order.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "caseId", "caseTitle", "kind", "title", "periodStart", "periodEnd",
+  EXPECT_EQ(testing::key_order(saved.answer.text), (std::vector<std::string>{"id", "caseId", "caseTitle", "kind", "title", "periodStart", "periodEnd",
                                             "body", "format", "options", "sourceRefs", "version", "createdAt",
                                             "updatedAt", "exportedAt", "exportPath"}));
   EXPECT_EQ(reply["caseId"], case_id);

@@ -33,11 +33,6 @@ struct ReportFixture {
   std::string contract_material, transfer_material, receipt_material;
 };
 
-inline void fixture_sql(const TestWorkspace& workspace, const std::string& sql) {
-  auto status = workspace.db().execute(sql);
-  ASSERT_TRUE(status.has_value()) << status.error().display_text() << "\n" << sql;
-}
-
 inline std::string create_event(const TestWorkspace& workspace, const std::string& case_id, std::string_view type,
                                 std::string_view title, std::string_view summary, std::string_view occurred_at,
                                 std::string_view participants) {
@@ -106,8 +101,8 @@ inline ReportFixture build_report_fixture(const TestWorkspace& workspace) {
   const std::string court = add_party("北京市朝阳区人民法院", "court", "010-65000000");
   const std::string other = add_party("某鉴定中心", "other", "");
   // Courts and others share one rank ordered by creation time.
-  fixture_sql(workspace, "UPDATE case_parties SET created_at = '2024-01-01T00:00:00.000Z' WHERE id = '" + court + "'");
-  fixture_sql(workspace, "UPDATE case_parties SET created_at = '2024-01-02T00:00:00.000Z' WHERE id = '" + other + "'");
+  run_sql(workspace, "UPDATE case_parties SET created_at = '2024-01-01T00:00:00.000Z' WHERE id = '" + court + "'");
+  run_sql(workspace, "UPDATE case_parties SET created_at = '2024-01-02T00:00:00.000Z' WHERE id = '" + other + "'");
 
   f.phone_event =
       create_event(workspace, f.case_id, "phone", "与委托人电话沟通", "确认借款金额为20万元\n\n约定补充转账记录",
@@ -123,7 +118,7 @@ inline ReportFixture build_report_fixture(const TestWorkspace& workspace) {
   const std::string draft_event =
       create_event(workspace, f.case_id, "document", "起草代理词（草稿事件）", "", "2024-03-21T10:00:00+08:00", "");
   create_event(workspace, f.case_id, "document", "四月的事件", "", "2024-04-01T00:00:00+08:00", "");
-  fixture_sql(workspace, "UPDATE case_events SET status = 'draft' WHERE id = '" + draft_event + "'");
+  run_sql(workspace, "UPDATE case_events SET status = 'draft' WHERE id = '" + draft_event + "'");
 
   const nlohmann::json archived =
       archive(workspace,
@@ -136,12 +131,12 @@ inline ReportFixture build_report_fixture(const TestWorkspace& workspace) {
   f.receipt_material = archive(workspace, {{"caseId", f.case_id}, {"eventId", f.phone_event}}, {"借条.jpg"})[0]["id"];
   std::filesystem::remove(archived[1]["absolutePath"].get<std::string>());
   workspace.ok("material_check");
-  fixture_sql(workspace,
+  run_sql(workspace,
               "UPDATE materials SET archived_at = '2024-03-12T00:00:00.000Z' WHERE id = '" + f.contract_material + "'");
-  fixture_sql(workspace,
+  run_sql(workspace,
               "UPDATE materials SET archived_at = '2024-03-12T00:00:01.000Z' WHERE id = '" + f.transfer_material + "'");
   // Everything was recorded today, long after it happened; only the meeting stays backfilled.
-  fixture_sql(workspace, "UPDATE case_events SET backfilled = (id = '" + f.meeting_event + "')");
+  run_sql(workspace, "UPDATE case_events SET backfilled = (id = '" + f.meeting_event + "')");
 
   f.client_record = save_record(workspace, {{"caseId", f.case_id},
                                             {"title", "整理证据目录"},
@@ -165,7 +160,7 @@ inline ReportFixture build_report_fixture(const TestWorkspace& workspace) {
       workspace,
       {{"caseId", f.case_id}, {"title", "委托前沟通记录"}, {"body", "二月的记录"}, {"visibility", "client"}});
   const auto pin_record = [&](const std::string& id, std::string_view created_at, std::string_view updated_at) {
-    fixture_sql(workspace, "UPDATE work_records SET created_at = '" + std::string(created_at) + "', updated_at = '" +
+    run_sql(workspace, "UPDATE work_records SET created_at = '" + std::string(created_at) + "', updated_at = '" +
                                std::string(updated_at) + "' WHERE id = '" + id + "'");
   };
   // Created in March and edited in April: included with its current version.

@@ -16,6 +16,8 @@ namespace qinghe {
 namespace {
 
 using nlohmann::json;
+using testing::key_order;
+using testing::run_sql;
 using testing::TestWorkspace;
 
 constexpr std::string_view kGeneratedLine = "- 生成时间：";
@@ -71,13 +73,6 @@ std::string event_updated_at(const TestWorkspace& workspace, const std::string& 
   statement.bind(1, id);
   EXPECT_TRUE(statement.step().value());
   return statement.text(0);
-}
-
-std::vector<std::string> key_order(std::string_view text) {
-  const nlohmann::ordered_json object = nlohmann::ordered_json::parse(text);
-  std::vector<std::string> keys;
-  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
-  return keys;
 }
 
 std::vector<std::string> item_titles(const json& reply) {
@@ -284,7 +279,7 @@ TEST(ReportPreview, StageOptionChangesTheHeaderOnly) {
     SCOPED_TRACE(c.case_stage + " / [" + c.option + "]");
     // Written directly: a case created through the commands never has a blank stage.
     const std::string case_id = testing::add_case(workspace, "阶段案");
-    testing::fixture_sql(workspace, "UPDATE cases SET stage = '" + c.case_stage + "' WHERE id = '" + case_id + "'");
+    testing::run_sql(workspace, "UPDATE cases SET stage = '" + c.case_stage + "' WHERE id = '" + case_id + "'");
     const std::string body =
         run_preview(workspace, preview_input(case_id, "client_report", {{"stage", c.option}})).body;
     EXPECT_NE(body.find("\n- 当前阶段：" + c.header_stage + "\n"), std::string::npos) << body;
@@ -370,7 +365,7 @@ TEST(ReportPreview, RecordsAndTasksCompareInstants) {
   const auto record = [&](std::string_view title, std::string_view created_at) {
     const std::string id = testing::save_record(
         workspace, {{"caseId", case_id}, {"title", title}, {"body", "正文"}, {"visibility", "client"}});
-    testing::fixture_sql(
+    testing::run_sql(
         workspace, "UPDATE work_records SET created_at = '" + std::string(created_at) + "' WHERE id = '" + id + "'");
   };
   record("开始前", "2024-03-04T15:59:59.999Z");
@@ -380,7 +375,7 @@ TEST(ReportPreview, RecordsAndTasksCompareInstants) {
   record("无法解析", "2024-03-05");
   const auto task = [&](std::string_view title, std::string_view due_at, std::string_view status) {
     const std::string id = testing::create_task(workspace, case_id, "deadline", title, "2024-03-05T08:00:00Z");
-    testing::fixture_sql(workspace, "UPDATE task_deadlines SET due_at = '" + std::string(due_at) + "', status = '" +
+    testing::run_sql(workspace, "UPDATE task_deadlines SET due_at = '" + std::string(due_at) + "', status = '" +
                                         std::string(status) + "' WHERE id = '" + id + "'");
   };
   task("早于期间", "2024-03-04T15:59:59.999Z", "open");

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -49,5 +50,20 @@ class TestWorkspace {
   TempDir dir_;
   WorkspaceState state_;
 };
+
+// Runs SQL that must succeed on the workspace's database (fixtures, and
+// rewinding stored times so that a later write visibly moves them).
+inline void run_sql(const TestWorkspace& workspace, std::string_view sql) {
+  auto status = workspace.db().execute(sql);
+  ASSERT_TRUE(status.has_value()) << status.error().display_text() << "\n" << sql;
+}
+
+// The keys of a reply object in the order they were written.
+inline std::vector<std::string> key_order(std::string_view reply_text) {
+  const nlohmann::ordered_json object = nlohmann::ordered_json::parse(reply_text);
+  std::vector<std::string> keys;
+  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
+  return keys;
+}
 
 }  // namespace qinghe::testing

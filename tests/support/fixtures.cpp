@@ -20,8 +20,10 @@ std::string add_case(const TestWorkspace& workspace, std::string_view title, std
 std::string add_event(const TestWorkspace& workspace, std::string_view case_id, std::string_view occurred_at,
                       std::string_view event_type, std::string_view title) {
   Connection db = workspace.db();
-  const std::string now = now_timestamp();
-  auto id = insert_event(db, NewEvent{case_id, event_type, title, "", occurred_at, "", "manual", now});
+  const Result<Instant> occurred = parse_rfc3339(occurred_at);
+  EXPECT_TRUE(occurred.has_value()) << occurred_at;
+  auto id = insert_event(db, NewEvent{case_id, event_type, title, "", occurred.value_or(Instant{}), "", "manual",
+                                      now_instant()});
   EXPECT_TRUE(id.has_value()) << (id ? "" : id.error().display_text());
   return id.value_or("");
 }

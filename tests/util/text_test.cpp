@@ -42,6 +42,44 @@ TEST(Utf8, ValidityAndReplacement) {
   EXPECT_EQ(count_code_points("青禾a"), 3u);
 }
 
+// Each unit: its value and length when well formed; for bytes that are not,
+// U+FFFD and the lead plus the bytes that could still have continued it.
+TEST(Utf8, DecodesOneUnitAtATime) {
+  struct Case {
+    std::string_view bytes;
+    char32_t code_point;
+    std::size_t length;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"a", U'a', 1, true},
+      {"\xc3\xa9", U'\u00e9', 2, true},
+      {"青", U'青', 3, true},
+      {"\xf0\x9f\x98\x80", U'\U0001F600', 4, true},
+      {"\xf4\x8f\xbf\xbf", U'\U0010FFFF', 4, true},
+      {"\xef\xbf\xbe", 0xFFFE, 3, true},
+      {"\xff", 0xFFFD, 1, false},                  // never a lead byte
+      {"\x80", 0xFFFD, 1, false},                  // a lone continuation byte
+      {"\xc0\xaf", 0xFFFD, 1, false},              // overlong
+      {"\xe0\x80\x80", 0xFFFD, 1, false},          // overlong: second byte out of range
+      {"\xed\xa0\x80", 0xFFFD, 1, false},          // surrogate
+      {"\xf4\x90\x80\x80", 0xFFFD, 1, false},      // above U+10FFFF
+      {"\xe9\x9d", 0xFFFD, 2, false},              // cut short by the end
+      {"\xe9\x9dz", 0xFFFD, 2, false},             // cut short by ASCII
+      {"\xf0\x9f\x98z", 0xFFFD, 3, false},
+  };
+  for (const Case& c : cases) {
+    const Utf8Unit unit = decode_utf8(c.bytes, 0);
+    EXPECT_EQ(unit.code_point, c.code_point) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(unit.length, c.length) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(unit.valid, c.valid) << ::testing::PrintToString(c.bytes);
+  }
+  // Walking by code point replaces each invalid byte on its own.
+  std::size_t i = 0;
+  EXPECT_EQ(next_code_point("\xe9\x9dz", i), 0xFFFDu);
+  EXPECT_EQ(i, 1u);
+}
+
 TEST(RequiredText, TrimsOrRefusesWithTheLabel) {
   EXPECT_EQ(required_text("姓名或名称", "  张三 \u3000").value(), "张三");
   auto empty = required_text("姓名或名称", " \u3000\t");

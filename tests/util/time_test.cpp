@@ -18,6 +18,16 @@ TEST(FormatTimestamp, TruncatesToMillisecondsAndPadsFields) {
   EXPECT_EQ(format_timestamp({-1, 1'000'000}), "1969-12-31T23:59:59.001Z");
 }
 
+// The instant a stored text reads back as is the one truncate_to_millis gives,
+// leap seconds and instants before 1970 included.
+TEST(TruncateToMillis, AgreesWithTheStoredText) {
+  const Instant base = at("2016-12-31T23:59:59Z");
+  for (const Instant instant : {Instant{base.seconds, 123'456'789}, Instant{base.seconds, 1'999'999'999},
+                                Instant{base.seconds, 1'000'000'001}, Instant{-1, 999'999}, Instant{0, 0}}) {
+    EXPECT_EQ(truncate_to_millis(instant), at(format_timestamp(instant))) << format_timestamp(instant);
+  }
+}
+
 TEST(FormatTimestamp, WritesYearsOutsideFourDigitsWithSign) {
   const std::int64_t year_10000 = days_from_civil({10000, 1, 1}) * 86400;
   const std::int64_t year_minus_1 = days_from_civil({-1, 1, 1}) * 86400;
