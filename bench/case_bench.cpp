@@ -25,7 +25,7 @@ constexpr const char* kCreatedTitle = "基准新建案件";
 void remove_created_cases() {
   auto db = open_workspace_db(bench_workspace().root);
   if (!db) return;
-  (void)db->execute(fill("DELETE FROM cases WHERE title = '{}'", {kCreatedTitle}));
+  (void)db->execute(format_text("DELETE FROM cases WHERE title = '{}'", {kCreatedTitle}));
 }
 
 void remove_created_cases_at_exit() {
@@ -74,7 +74,7 @@ void list_raw(Connection& db, std::string_view sql, bool include_archived, std::
 }
 
 std::string case_input_json(std::string_view title) {
-  return fill(
+  return format_text(
     R"({"title":"{}","caseNumber":"（2025）京0105民初1号","cause":"买卖合同纠纷","stage":"一审",)"
     R"("representation":"代理原告","clientName":"张三","opponentName":"李四","court":"北京市朝阳区人民法院",)"
     R"("lawyer":"苏言川","amountCents":12345600,"commissionedOn":"2025-03-05","summary":"委托人要求追回货款。"})",
@@ -102,7 +102,7 @@ const bool registered = [] {
   static std::atomic<std::size_t> get_command{0}, get_raw{0};
   register_command_pair(
       "case_get",
-      [] { return CommandCall{"case_get", fill(R"({"caseId":"{}"})", {next_case(get_command, 7)})}; },
+      [] { return CommandCall{"case_get", format_text(R"({"caseId":"{}"})", {next_case(get_command, 7)})}; },
       [](Connection& db) { read_case_detail(db, next_case(get_raw, 7)); });
 
   register_command_pair(
@@ -135,7 +135,7 @@ const bool registered = [] {
   register_command_pair(
       "case_update",
       [] {
-        return CommandCall{"case_update", fill(R"({"caseId":"{}","input":{}})", {bench_workspace().case_ids[updated_case_index(update_command)],
+        return CommandCall{"case_update", format_text(R"({"caseId":"{}","input":{}})", {bench_workspace().case_ids[updated_case_index(update_command)],
                                                              case_input_json("张三诉李四买卖合同纠纷")})};
       },
       [](Connection& db) {
@@ -157,11 +157,11 @@ const bool registered = [] {
   };
   register_command_pair(
       "case_archive",
-      [] { return CommandCall{"case_archive", fill(R"({"caseId":"{}"})", {archived_case(archive_command)})}; },
+      [] { return CommandCall{"case_archive", format_text(R"({"caseId":"{}"})", {archived_case(archive_command)})}; },
       [status_raw](Connection& db) { status_raw(kArchiveCaseSql, archived_case(archive_raw), db); });
   register_command_pair(
       "case_restore",
-      [] { return CommandCall{"case_restore", fill(R"({"caseId":"{}"})", {active_case(restore_command)})}; },
+      [] { return CommandCall{"case_restore", format_text(R"({"caseId":"{}"})", {active_case(restore_command)})}; },
       [status_raw](Connection& db) { status_raw(kRestoreCaseSql, active_case(restore_raw), db); });
 
   static std::atomic<std::size_t> party_command{0}, party_raw{0};
@@ -175,7 +175,7 @@ const bool registered = [] {
       "party_save update",
       [party_of] {
         const auto [party, case_id] = party_of(party_command);
-        return CommandCall{"party_save", fill(R"({"input":{"id":"{}","caseId":"{}","name":"王芳","role":"contact",)"
+        return CommandCall{"party_save", format_text(R"({"input":{"id":"{}","caseId":"{}","name":"王芳","role":"contact",)"
                                               R"("phone":"13800138000","organization":"上海远航贸易有限公司","note":""}})",
                                               {party, case_id})};
       },
@@ -202,7 +202,7 @@ const bool registered = [] {
       [insert_spare_party] {
         const std::string id = new_id();
         insert_spare_party(id);
-        return CommandCall{"party_delete", fill(R"({"partyId":"{}"})", {id})};
+        return CommandCall{"party_delete", format_text(R"({"partyId":"{}"})", {id})};
       },
       [insert_spare_party](Connection& db) {
         const std::string id = new_id();

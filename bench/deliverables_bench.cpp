@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/workspace_setup.h"
-#include "commands/invoke.h"
+#include "app/prepare_workspace.h"
+#include "commands/handle_command.h"
 #include "db/workspace_db.h"
 #include "ledger/ledger_sql.h"
 #include "reports/deliverable_sql.h"
@@ -211,12 +211,9 @@ void BM_ExportDocx(benchmark::State& state) {
   const WorkspaceState workspace{fixture.root};
   const std::string call = arguments({{"deliverableId", fixture.deliverable_id}, {"format", "docx"}});
   for (auto _ : state) {
-    bool answered = false;
-    invoke_handler_entry("report_export", call, &workspace, [&](Answer answer) {
-      answered = answer.kind == Answer::Kind::Value;
-      if (!answered) fail(answer.text);
-    });
-    if (!answered) fail("no answer");
+    const std::optional<Answer> answer = handle_command("report_export", call, &workspace);
+    if (!answer) fail("no answer");
+    if (answer->kind != Answer::Kind::Value) fail(answer->text);
     state.PauseTiming();
     clear_exports(fixture.root);
     state.ResumeTiming();

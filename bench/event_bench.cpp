@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "db/workspace_db.h"
-#include "ledger/event_store.h"
+#include "ledger/event_insert.h"
 #include "ledger/ledger_sql.h"
 #include "support/bench_workspace.h"
 #include "support/command_pairs.h"
@@ -42,7 +42,7 @@ void load_event_raw(Connection& db, const std::string& event_id) {
 }
 
 std::string event_input_json(const std::string& case_id) {
-  return fill(R"({"caseId":"{}","eventType":"phone","title":"{}","summary":"{}","occurredAt":"{}","participants":"{}"})",
+  return format_text(R"({"caseId":"{}","eventType":"phone","title":"{}","summary":"{}","occurredAt":"{}","participants":"{}"})",
               {case_id, kTitle, kSummary, kOccurredAt, kParticipants});
 }
 
@@ -77,7 +77,7 @@ const std::string& updated_record() {
 }
 
 std::string record_input_json(const std::string& id, const std::string& case_id) {
-  return fill(R"({"id":"{}","caseId":"{}","title":"阅卷笔记","body":"{}","visibility":"client","status":"confirmed"})",
+  return format_text(R"({"id":"{}","caseId":"{}","title":"阅卷笔记","body":"{}","visibility":"client","status":"confirmed"})",
               {id, case_id, kSummary});
 }
 
@@ -102,13 +102,13 @@ void save_record_raw(Connection& db, const std::string& id, const std::string& c
 const bool registered = [] {
   register_command_pair(
       "event_list case of 2k events with materials",
-      [] { return CommandCall{"event_list", fill(R"({"filter":{"caseId":"{}"}})", {bench_workspace().event_case_id})}; },
-      [](Connection& db) { list_events_raw(db, bench_workspace().event_case_id, "", "", "[]"); });
+      [] { return CommandCall{"event_list", format_text(R"({"filter":{"caseId":"{}"}})", {bench_workspace().load_event_case})}; },
+      [](Connection& db) { list_events_raw(db, bench_workspace().load_event_case, "", "", "[]"); });
 
   register_command_pair(
       "event_list big case, one quarter, two types",
       [] {
-        return CommandCall{"event_list", fill(R"({"filter":{"caseId":"{}","eventTypes":["phone","meeting"],)"
+        return CommandCall{"event_list", format_text(R"({"filter":{"caseId":"{}","eventTypes":["phone","meeting"],)"
                                               R"("from":"2025-04-01T00:00:00.000Z","to":"2025-06-30T23:59:59.999Z"}})",
                                               {bench_workspace().big_case_id})};
       },
@@ -119,7 +119,7 @@ const bool registered = [] {
 
   register_command_pair(
       "event_create",
-      [] { return CommandCall{"event_create", fill(R"({"input":{}})", {event_input_json(write_case())})}; },
+      [] { return CommandCall{"event_create", format_text(R"({"input":{}})", {event_input_json(write_case())})}; },
       [](Connection& db) {
         read_rows_by_id(db, kLoadCaseSql, write_case());
         const Instant occurred = parse_rfc3339(kOccurredAt).value();
@@ -133,7 +133,7 @@ const bool registered = [] {
       "event_update",
       [] {
         return CommandCall{"event_update",
-                           fill(R"({"eventId":"{}","input":{}})", {updated_event(), event_input_json(write_case())})};
+                           format_text(R"({"eventId":"{}","input":{}})", {updated_event(), event_input_json(write_case())})};
       },
       [](Connection& db) {
         const std::string& id = updated_event();
@@ -148,19 +148,19 @@ const bool registered = [] {
 
   register_command_pair(
       "work_record_list big case (1k records)",
-      [] { return CommandCall{"work_record_list", fill(R"({"caseId":"{}"})", {bench_workspace().big_case_id})}; },
+      [] { return CommandCall{"work_record_list", format_text(R"({"caseId":"{}"})", {bench_workspace().big_case_id})}; },
       [](Connection& db) { read_rows_by_id(db, kListWorkRecordsSql, bench_workspace().big_case_id); });
 
   register_command_pair(
       "work_record_save new",
-      [] { return CommandCall{"work_record_save", fill(R"({"input":{}})", {record_input_json("", write_case())})}; },
+      [] { return CommandCall{"work_record_save", format_text(R"({"input":{}})", {record_input_json("", write_case())})}; },
       [](Connection& db) { save_record_raw(db, new_id(), write_case(), false); });
 
   register_command_pair(
       "work_record_save update",
       [] {
         return CommandCall{"work_record_save",
-                           fill(R"({"input":{}})", {record_input_json(updated_record(), write_case())})};
+                           format_text(R"({"input":{}})", {record_input_json(updated_record(), write_case())})};
       },
       [](Connection& db) { save_record_raw(db, updated_record(), write_case(), true); });
   return true;

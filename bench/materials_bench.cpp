@@ -22,8 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/workspace_setup.h"
-#include "commands/invoke.h"
+#include "app/prepare_workspace.h"
+#include "commands/handle_command.h"
 #include "db/workspace_db.h"
 #include "materials/material_list.h"
 #include "support/bench_workspace.h"
@@ -53,9 +53,9 @@ const bool registered_list = [] {
       "material_list_case",
       [] {
         return CommandCall{"material_list",
-                           nlohmann::json{{"filter", {{"caseId", bench_workspace().event_case_id}}}}.dump()};
+                           nlohmann::json{{"filter", {{"caseId", bench_workspace().load_event_case}}}}.dump()};
       },
-      [](Connection& db) { raw_list(db, bench_workspace().event_case_id); });
+      [](Connection& db) { raw_list(db, bench_workspace().load_event_case); });
   return true;
 }();
 
@@ -129,10 +129,9 @@ void archive_one_file(const WorkspaceState& workspace, const std::string& case_i
                       std::string& archived_copy) {
   const std::string arguments =
       nlohmann::json{{"input", {{"caseId", case_id}, {"paths", {path}}}}}.dump();
-  invoke_handler_entry("material_archive", arguments, &workspace, [&](Answer answer) {
-    if (answer.kind != Answer::Kind::Value) fail("material_archive failed: " + answer.text);
-    archived_copy = nlohmann::json::parse(answer.text)[0]["absolutePath"];
-  });
+  const std::optional<Answer> answer = handle_command("material_archive", arguments, &workspace);
+  if (!answer || answer->kind != Answer::Kind::Value) fail("material_archive failed: " + (answer ? answer->text : ""));
+  archived_copy = nlohmann::json::parse(answer->text)[0]["absolutePath"];
 }
 
 std::string add_bench_case(const std::string& root) {

@@ -12,10 +12,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/workspace_setup.h"
-#include "support/bench_workspace.h"
+#include "app/prepare_workspace.h"
 #include "db/transaction.h"
 #include "db/workspace_db.h"
+#include "support/bench_workspace.h"
 #include "util/ids.h"
 #include "util/text.h"
 
@@ -34,7 +34,7 @@ std::string startup_workspace(int full_cases) {
   const int materials = scaled(20'000);
   const int cases = scaled(full_cases);
   const std::string root =
-      fill("{}-startup-{}-{}", {bench_workspace().root, to_string_int(materials), to_string_int(cases)});
+      format_text("{}-startup-{}-{}", {bench_workspace().root, decimal_text(materials), decimal_text(cases)});
   check(prepare_workspace(root));
   Connection db = open_workspace_db(root).value();
   Statement count = db.prepare("SELECT COUNT(*) FROM materials").value();
@@ -50,7 +50,7 @@ std::string startup_workspace(int full_cases) {
   std::vector<std::string> case_ids;
   for (int i = 0; i < cases; ++i) {
     case_ids.push_back(new_id());
-    check(insert_case.bind(1, case_ids.back()).bind(2, "案件 " + to_string_int(i)).run());
+    check(insert_case.bind(1, case_ids.back()).bind(2, "案件 " + decimal_text(i)).run());
     std::filesystem::create_directories(root + "/attachments/" + case_ids.back());
   }
   for (int i = 0; i < materials; ++i) {

@@ -75,7 +75,7 @@ void make_candidate(std::string_view task_id) {
 }
 
 std::string task_input_json(std::string_view case_id, std::string_view due_at) {
-  return fill(R"({"caseId":"{}","kind":"deadline","title":"提交补充证据材料","dueAt":"{}",)"
+  return format_text(R"({"caseId":"{}","kind":"deadline","title":"提交补充证据材料","dueAt":"{}",)"
               R"("reminderAt":"2025-03-01T09:00:00+08:00","assignee":"苏言川","note":"","basis":"《民事诉讼法》第六十八条"})",
               {case_id, due_at});
 }
@@ -83,11 +83,11 @@ std::string task_input_json(std::string_view case_id, std::string_view due_at) {
 const bool registered = [] {
   register_command_pair(
       "task_list/month_all_cases",
-      [] { return CommandCall{"task_list", fill(R"({"filter":{"from":"{}","to":"{}"}})", {kMonthFrom, kMonthTo})}; },
+      [] { return CommandCall{"task_list", format_text(R"({"filter":{"from":"{}","to":"{}"}})", {kMonthFrom, kMonthTo})}; },
       [](Connection& db) { list_rows(db, "", kMonthFrom, kMonthTo); });
   register_command_pair(
       "task_list/busy_case",
-      [] { return CommandCall{"task_list", fill(R"({"filter":{"caseId":"{}"}})", {bench_workspace().big_case_id})}; },
+      [] { return CommandCall{"task_list", format_text(R"({"filter":{"caseId":"{}"}})", {bench_workspace().big_case_id})}; },
       [](Connection& db) { list_rows(db, bench_workspace().big_case_id, "", ""); });
   register_command_pair(
       "task_list/everything", [] { return CommandCall{"task_list", R"({"filter":{}})"}; },
@@ -98,7 +98,7 @@ const bool registered = [] {
       "task_create",
       [] {
         const std::string& case_id = bench_workspace().case_ids[2];
-        return CommandCall{"task_create", fill(R"({"input":{}})", {task_input_json(case_id, kNewDueAt)})};
+        return CommandCall{"task_create", format_text(R"({"input":{}})", {task_input_json(case_id, kNewDueAt)})};
       },
       [](Connection& db) {
         const std::string& case_id = bench_workspace().case_ids[2];
@@ -115,7 +115,7 @@ const bool registered = [] {
   register_command_pair(
       "task_update",
       [] {
-        return CommandCall{"task_update", fill(R"({"taskId":"{}","input":{}})",
+        return CommandCall{"task_update", format_text(R"({"taskId":"{}","input":{}})",
                                                {writable_tasks().to_update, task_input_json(bench_workspace().big_case_id,
                                                                                       "2025-03-10T09:00:00+08:00")})};
       },
@@ -134,7 +134,7 @@ const bool registered = [] {
   register_command_pair(
       "task_set_status",
       [] {
-        return CommandCall{"task_set_status", fill(R"({"taskId":"{}","status":"done"})", {writable_tasks().to_set_status})};
+        return CommandCall{"task_set_status", format_text(R"({"taskId":"{}","status":"done"})", {writable_tasks().to_set_status})};
       },
       [](Connection& db) {
         const std::string& task_id = writable_tasks().to_set_status;
@@ -150,7 +150,7 @@ const bool registered = [] {
       "task_confirm",
       [] {
         make_candidate(writable_tasks().to_confirm);
-        return CommandCall{"task_confirm", fill(R"({"taskId":"{}"})", {writable_tasks().to_confirm})};
+        return CommandCall{"task_confirm", format_text(R"({"taskId":"{}"})", {writable_tasks().to_confirm})};
       },
       [](Connection& db) {
         const std::string& task_id = writable_tasks().to_confirm;

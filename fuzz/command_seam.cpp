@@ -1,13 +1,16 @@
 #include "command_seam.h"
 
 #include "commands/command_table.h"
+#include "commands/handle_command.h"
 
 namespace qinghe::fuzzing {
 
 SeamResult run_command(std::string_view name, std::string_view arguments_json, const WorkspaceState& state) {
   SeamResult result;
-  result.handled = invoke_handler_entry(name, arguments_json, &state,
-                                        [&](Answer answer) { result.answers.push_back(std::move(answer)); });
+  if (std::optional<Answer> answer = handle_command(name, arguments_json, &state)) {
+    result.handled = true;
+    result.answers.push_back(std::move(*answer));
+  }
   return result;
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/invoke.h"
+#include "commands/answer.h"
 #include "commands/workspace_state.h"
 
 namespace qinghe::fuzzing {

@@ -9,8 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/workspace_setup.h"
+#include "app/prepare_workspace.h"
 #include "command_seam.h"
+#include "util/fs.h"
 
 namespace qinghe::fuzzing {
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "app/workspace_setup.h"
+#include "app/prepare_workspace.h"
 #include "db/transaction.h"
 #include "db/workspace_db.h"
 #include "util/text.h"
@@ -124,7 +124,7 @@ void generate(BenchWorkspace& w, Connection& db, Generator& g) {
     const std::string created = format_timestamp(g.instant());
     insert_case.bind(1, id)
         .bind(2, client + "诉" + opponent + cause)
-        .bind(3, fill("（{}）京0105民初{}号", {to_string_int(2023 + i % 4), to_string_int(10000 + i)}))
+        .bind(3, format_text("（{}）京0105民初{}号", {decimal_text(2023 + i % 4), decimal_text(10000 + i)}))
         .bind(4, cause)
         .bind(5, g.pick(kStages))
         .bind(6, "代理原告参加诉讼")
@@ -150,7 +150,7 @@ void generate(BenchWorkspace& w, Connection& db, Generator& g) {
     }
   }
   w.big_case_id = w.case_ids[0];
-  w.event_case_id = w.case_ids.size() > 1 ? w.case_ids[1] : w.case_ids[0];
+  w.load_event_case = w.case_ids.size() > 1 ? w.case_ids[1] : w.case_ids[0];
 
   // Events: the two special cases first, the rest spread over all cases.
   const int events = g.scaled(200'000);
@@ -160,7 +160,7 @@ void generate(BenchWorkspace& w, Connection& db, Generator& g) {
   int materials_made = 0;
   for (int i = 0; i < events; ++i) {
     const std::string& case_id = i < big_events                  ? w.big_case_id
-                                 : i < big_events + listed_events ? w.event_case_id
+                                 : i < big_events + listed_events ? w.load_event_case
                                                                   : w.case_ids[g.next() % w.case_ids.size()];
     const Instant occurred = i < big_events ? g.instant_in_2025() : g.instant();
     const std::string id = g.id();
@@ -273,7 +273,7 @@ void reload(BenchWorkspace& w, Connection& db) {
   w.task_ids = ids("SELECT id FROM task_deadlines ORDER BY rowid");
   w.deliverable_ids = ids("SELECT id FROM deliverables ORDER BY rowid");
   w.big_case_id = w.case_ids[0];
-  w.event_case_id = w.case_ids.size() > 1 ? w.case_ids[1] : w.case_ids[0];
+  w.load_event_case = w.case_ids.size() > 1 ? w.case_ids[1] : w.case_ids[0];
 }
 
 }  // namespace
@@ -289,7 +289,7 @@ const BenchWorkspace& bench_workspace() {
     BenchWorkspace w;
     const char* dir = std::getenv("QINGHE_BENCH_DIR");
     const char* tmp = std::getenv("TMPDIR");
-    w.root = dir && *dir ? dir : fill("{}/qinghe-bench-{}", {tmp && *tmp ? tmp : "/tmp", std::to_string(bench_scale())});
+    w.root = dir && *dir ? dir : format_text("{}/qinghe-bench-{}", {tmp && *tmp ? tmp : "/tmp", std::to_string(bench_scale())});
     check(prepare_workspace(w.root));
     auto db = open_workspace_db(w.root);
     if (!db) throw std::runtime_error(db.error().display_text());

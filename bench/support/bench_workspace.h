@@ -14,7 +14,7 @@ struct BenchWorkspace {
   // A case with 5,000 events, 1,000 work records and 500 tasks over one year.
   std::string big_case_id;
   // A case with 2,000 events, most of them with archived materials.
-  std::string event_case_id;
+  std::string load_event_case;
   std::vector<std::string> case_ids;
   std::vector<std::string> event_ids;
   std::vector<std::string> task_ids;

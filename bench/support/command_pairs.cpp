@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "commands/invoke.h"
+#include "commands/handle_command.h"
 #include "db/workspace_db.h"
 #include "support/bench_workspace.h"
 
@@ -90,16 +90,13 @@ void register_command_pair(const std::string& label, std::function<CommandCall()
     const WorkspaceState workspace{bench_workspace().root};
     for (auto _ : state) {
       const CommandCall call = make_call();
-      bool answered = false;
-      invoke_handler_entry(call.name, call.arguments_json, &workspace, [&](Answer answer) {
-        answered = true;
-        if (answer.kind != Answer::Kind::Value) {
-          std::fprintf(stderr, "bench: %s failed: %s\n", call.name.c_str(), answer.text.c_str());
-          std::abort();
-        }
-        benchmark::DoNotOptimize(answer.text.data());
-      });
-      if (!answered) std::abort();
+      const std::optional<Answer> answer = handle_command(call.name, call.arguments_json, &workspace);
+      if (!answer) std::abort();
+      if (answer->kind != Answer::Kind::Value) {
+        std::fprintf(stderr, "bench: %s failed: %s\n", call.name.c_str(), answer->text.c_str());
+        std::abort();
+      }
+      benchmark::DoNotOptimize(answer->text.data());
     }
   })->Unit(benchmark::kMillisecond);
   register_sql("sql/" + label, std::move(raw));

@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/workspace_setup.h"
+#include "app/prepare_workspace.h"
 #include "commands/argument_text.h"
-#include "commands/dispatch.h"
+#include "commands/handle_command.h"
 #include "util/json_writer.h"
 
 namespace {
@@ -45,14 +45,10 @@ std::string handle_line(const std::string& line, const WorkspaceState& state) {
   static const nlohmann::json kNoArguments = nlohmann::json::object();
   const nlohmann::json& arguments = args == request->end() ? kNoArguments : *args;
 
-  std::string out;
-  const bool handled = dispatch_command(name, arguments, &state, [&](Answer answer) { out = answer_line(answer); });
-  if (!handled) {
-    JsonWriter unhandled;
-    unhandled.begin_object().field("unhandled", name).end_object();
-    return unhandled.take();
-  }
-  return out;
+  if (const std::optional<Answer> answer = handle_parsed_command(name, arguments, &state)) return answer_line(*answer);
+  JsonWriter unhandled;
+  unhandled.begin_object().field("unhandled", name).end_object();
+  return unhandled.take();
 }
 
 }  // namespace

@@ -12,14 +12,16 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/temporaries_lock.h"
 #include "db/workspace_db.h"
 #include "materials/archive_files.h"
 #include "materials/placement_record.h"
 #include "reports/export_file.h"
+#include "util/fs.h"
 #include "util/ids.h"
+#include "util/temporaries_lock.h"
 #include "util/time.h"
 #include "util/unique_fd.h"
+#include "util/workspace_layout.h"
 
 namespace qinghe {
 namespace {
@@ -139,8 +141,8 @@ class RecordedCopies {
 // Where unreferenced copies go: recovery/unreferenced-<date>/<case>/, made when first needed.
 class RecoveryFolder {
  public:
-  RecoveryFolder(std::string_view root, std::string date)
-      : recovery_(join_path(root, "recovery")), dated_("unreferenced-" + std::move(date)) {}
+  RecoveryFolder(std::string recovery, std::string date)
+      : recovery_(std::move(recovery)), dated_("unreferenced-" + std::move(date)) {}
 
   // Moves `name` out of the case folder without replacing anything, and
   // flushes both folders; false when it stays.
@@ -177,7 +179,8 @@ struct Placement {
 };
 
 Placement split_placement(const std::string& stored_path) {
-  const std::string_view rest = std::string_view(stored_path).substr(std::string_view("attachments/").size());
+  // A placement note holds attachment paths only (placement_record.h).
+  const std::string_view rest = std::string_view(stored_path).substr(kAttachmentsFolderName.size() + 1);
   const std::size_t slash = rest.find('/');
   return {std::string(rest.substr(0, slash)), std::string(rest.substr(slash + 1))};
 }
@@ -213,10 +216,11 @@ SweepResult sweep_leftovers(std::string_view root) {
   if (!lock) return result;
   result.swept = true;
 
-  const auto attachments = Folder::open(AT_FDCWD, join_path(root, "attachments"), true);
-  if (const auto staging = Folder::open(AT_FDCWD, staging_dir(root), true)) {
+  const WorkspaceLayout layout(root);
+  const auto attachments = Folder::open(AT_FDCWD, layout.attachments, true);
+  if (const auto staging = Folder::open(AT_FDCWD, layout.staging, true)) {
     RecordedCopies recorded(root);
-    RecoveryFolder recovery(root, date_text_cn(now_instant()));
+    RecoveryFolder recovery(layout.recovery, date_text_cn(now_instant()));
     for (const Folder::Entry& entry : staging->entries()) {
       if (!is_placement_record_name(entry.name) || !attachments) continue;
       const auto stored_paths = read_placement_record(staging->fd(), entry.name);
@@ -225,7 +229,7 @@ SweepResult sweep_leftovers(std::string_view root) {
     }
     result.removed += remove_matching(*staging, is_staging_temporary);
   }
-  if (const auto exports = Folder::open(AT_FDCWD, join_path(root, "exports"), true))
+  if (const auto exports = Folder::open(AT_FDCWD, layout.exports, true))
     result.removed += remove_matching(*exports, is_export_temporary);
   if (attachments && attachments->remove(std::string(kWriteProbeName))) ++result.removed;
   return result;

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "app/app_config.h"
-#include "app/setup_workspace.h"
-#include "commands/invoke.h"
+#include "app/setup_hook.h"
+#include "commands/handle_command.h"
 
 namespace qinghe {
 
@@ -12,7 +12,7 @@ namespace qinghe {
 // needs no thread of its own to be built.
 int run_app(const shell::LaunchOptions& launch) {
   shell::Shell app_shell;
-  app_shell.with_dialogs().setup(setup_workspace).command_handler(invoke_handler_entry);
+  app_shell.with_dialogs().setup(setup_hook).command_handler(handle_command);
   auto status = app_shell.run(generated_app_config(), launch);
   if (!status) {
     std::fprintf(stderr, "启动青禾案簿应用失败: %s\n", status.error().text.c_str());

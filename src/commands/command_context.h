@@ -1,44 +1,26 @@
 #pragma once
-// What a command body receives from the frame: the workspace state, its
-// decoded arguments in command-table order, and the one connection.
+// What a command body is given besides its arguments: the workspace root and
+// the command's one connection, as far as the command table says the command
+// needs them.
 
 #include <string>
-#include <utility>
-#include <variant>
-#include <vector>
 
-#include "commands/records.h"
 #include "commands/workspace_state.h"
 #include "db/connection.h"
 
 namespace qinghe {
 
-using ArgumentValue =
-    std::variant<std::string, std::vector<std::string>, CaseFilter, CaseInput, PartyInput, EventFilter, EventInput,
-                 WorkRecordInput, TaskFilter, TaskInput, MaterialArchiveInput, MaterialFilter, ReportPreviewInput,
-                 ReportSaveInput>;
-
 class CommandContext {
  public:
-  CommandContext(const WorkspaceState* state, std::vector<ArgumentValue> arguments, Connection* connection)
-      : state_(state), arguments_(std::move(arguments)), connection_(connection) {}
+  CommandContext(const WorkspaceState* state, Connection* connection) : state_(state), connection_(connection) {}
 
+  // Commands that need the workspace state (all but material_preview).
   const std::string& root() const { return state_->root; }
+  // Commands that need the database (all but workspace_open and material_preview).
   Connection& db() const { return *connection_; }
-
-  // The argument at `index`, of the kind the command table declares for it.
-  const std::string& text(std::size_t index) const { return std::get<std::string>(arguments_[index]); }
-  const std::vector<std::string>& texts(std::size_t index) const {
-    return std::get<std::vector<std::string>>(arguments_[index]);
-  }
-  template <class Record>
-  const Record& record(std::size_t index) const {
-    return std::get<Record>(arguments_[index]);
-  }
 
  private:
   const WorkspaceState* state_;
-  std::vector<ArgumentValue> arguments_;
   Connection* connection_;
 };
 

@@ -1,103 +1,73 @@
 #include "commands/command_table.h"
 
-#include <nlohmann/json.hpp>
-
-#include "commands/record_decoding.h"
+#include "commands/command_bodies.h"
 
 namespace qinghe {
 namespace {
 
-using Decoded = std::expected<ArgumentValue, std::string>;
+template <class Arguments>
+using Body = Result<std::string> (*)(const CommandContext&, const Arguments&);
 
-Decoded text_argument(const nlohmann::json& value) {
-  auto text = decode_text(value);
-  if (!text) return std::unexpected(std::move(text).error());
-  return ArgumentValue(std::move(*text));
+template <class Arguments>
+std::expected<std::any, ArgumentRefusal> decode(const nlohmann::json& payload) {
+  auto arguments = decode_arguments<Arguments>(payload);
+  if (!arguments) return std::unexpected(std::move(arguments).error());
+  return std::any(std::move(*arguments));
 }
 
-Decoded text_list_argument(const nlohmann::json& value) {
-  auto list = decode_text_list(value);
-  if (!list) return std::unexpected(std::move(list).error());
-  return ArgumentValue(std::move(*list));
+template <class Arguments, Body<Arguments> body>
+Result<std::string> run(const CommandContext& context, const std::any& arguments) {
+  return body(context, std::any_cast<const Arguments&>(arguments));
 }
 
-template <class Record>
-Decoded record_argument(const nlohmann::json& value) {
-  auto record = decode_record<Record>(value);
-  if (!record) return std::unexpected(std::move(record).error());
-  return ArgumentValue(std::move(*record));
+template <class BodyPointer>
+struct ArgumentsOf;
+template <class Arguments>
+struct ArgumentsOf<Body<Arguments>> {
+  using Type = Arguments;
+};
+
+// A row of the table. The argument struct is the body's own parameter type,
+// so the arguments decoded are always those the body reads.
+template <auto body>
+constexpr CommandSpec command(std::string_view name, Needs needs) {
+  using Arguments = typename ArgumentsOf<decltype(body)>::Type;
+  return {name, needs, &decode<Arguments>, &run<Arguments, body>};
 }
 
-constexpr ArgumentSpec text(std::string_view key) { return {key, &text_argument}; }
-constexpr ArgumentSpec text_list(std::string_view key) { return {key, &text_list_argument}; }
-template <class Record>
-constexpr ArgumentSpec record(std::string_view key) {
-  return {key, &record_argument<Record>};
-}
-
-constexpr ArgumentSpec kNone[] = {{"", nullptr}};
-constexpr ArgumentSpec kKind[] = {text("kind")};
-constexpr ArgumentSpec kCaseFilter[] = {record<CaseFilter>("filter")};
-constexpr ArgumentSpec kCaseId[] = {text("caseId")};
-constexpr ArgumentSpec kCaseInput[] = {record<CaseInput>("input")};
-constexpr ArgumentSpec kCaseIdInput[] = {text("caseId"), record<CaseInput>("input")};
-constexpr ArgumentSpec kPartyInput[] = {record<PartyInput>("input")};
-constexpr ArgumentSpec kPartyId[] = {text("partyId")};
-constexpr ArgumentSpec kEventFilter[] = {record<EventFilter>("filter")};
-constexpr ArgumentSpec kEventInput[] = {record<EventInput>("input")};
-constexpr ArgumentSpec kEventIdInput[] = {text("eventId"), record<EventInput>("input")};
-constexpr ArgumentSpec kWorkRecordInput[] = {record<WorkRecordInput>("input")};
-constexpr ArgumentSpec kTaskFilter[] = {record<TaskFilter>("filter")};
-constexpr ArgumentSpec kTaskInput[] = {record<TaskInput>("input")};
-constexpr ArgumentSpec kTaskIdInput[] = {text("taskId"), record<TaskInput>("input")};
-constexpr ArgumentSpec kTaskIdStatus[] = {text("taskId"), text("status")};
-constexpr ArgumentSpec kTaskId[] = {text("taskId")};
-constexpr ArgumentSpec kPaths[] = {text_list("paths")};
-constexpr ArgumentSpec kMaterialArchiveInput[] = {record<MaterialArchiveInput>("input")};
-constexpr ArgumentSpec kMaterialFilter[] = {record<MaterialFilter>("filter")};
-constexpr ArgumentSpec kMaterialIdNewPath[] = {text("materialId"), text("newPath")};
-constexpr ArgumentSpec kMaterialId[] = {text("materialId")};
-constexpr ArgumentSpec kReportPreviewInput[] = {record<ReportPreviewInput>("input")};
-constexpr ArgumentSpec kReportSaveInput[] = {record<ReportSaveInput>("input")};
-constexpr ArgumentSpec kDeliverableId[] = {text("deliverableId")};
-constexpr ArgumentSpec kDeliverableIdFormat[] = {text("deliverableId"), text("format")};
-
-constexpr std::span<const ArgumentSpec> none{kNone, 0};
-
-// Columns: name, state, arguments, database, body.
 const CommandSpec kCommands[] = {
-    {"workspace_info", true, none, true, &bodies::workspace_info},
-    {"workspace_open", true, kKind, false, &bodies::workspace_open},
-    {"case_list", true, kCaseFilter, true, &bodies::case_list},
-    {"case_get", true, kCaseId, true, &bodies::case_get},
-    {"case_create", true, kCaseInput, true, &bodies::case_create},
-    {"case_update", true, kCaseIdInput, true, &bodies::case_update},
-    {"case_archive", true, kCaseId, true, &bodies::case_archive},
-    {"case_restore", true, kCaseId, true, &bodies::case_restore},
-    {"party_save", true, kPartyInput, true, &bodies::party_save},
-    {"party_delete", true, kPartyId, true, &bodies::party_delete},
-    {"event_list", true, kEventFilter, true, &bodies::event_list},
-    {"event_create", true, kEventInput, true, &bodies::event_create},
-    {"event_update", true, kEventIdInput, true, &bodies::event_update},
-    {"work_record_list", true, kCaseId, true, &bodies::work_record_list},
-    {"work_record_save", true, kWorkRecordInput, true, &bodies::work_record_save},
-    {"task_list", true, kTaskFilter, true, &bodies::task_list},
-    {"task_create", true, kTaskInput, true, &bodies::task_create},
-    {"task_update", true, kTaskIdInput, true, &bodies::task_update},
-    {"task_set_status", true, kTaskIdStatus, true, &bodies::task_set_status},
-    {"task_confirm", true, kTaskId, true, &bodies::task_confirm},
-    {"material_preview", false, kPaths, false, &bodies::material_preview},
-    {"material_archive", true, kMaterialArchiveInput, true, &bodies::material_archive},
-    {"material_list", true, kMaterialFilter, true, &bodies::material_list},
-    {"material_check", true, none, true, &bodies::material_check},
-    {"material_relocate", true, kMaterialIdNewPath, true, &bodies::material_relocate},
-    {"material_open", true, kMaterialId, true, &bodies::material_open},
-    {"material_reveal", true, kMaterialId, true, &bodies::material_reveal},
-    {"report_preview", true, kReportPreviewInput, true, &bodies::report_preview},
-    {"report_save", true, kReportSaveInput, true, &bodies::report_save},
-    {"report_list", true, kCaseId, true, &bodies::report_list},
-    {"report_get", true, kDeliverableId, true, &bodies::report_get},
-    {"report_export", true, kDeliverableIdFormat, true, &bodies::report_export},
+    command<&bodies::workspace_info>("workspace_info", Needs::Database),
+    command<&bodies::workspace_open>("workspace_open", Needs::WorkspaceState),
+    command<&bodies::case_list>("case_list", Needs::Database),
+    command<&bodies::case_get>("case_get", Needs::Database),
+    command<&bodies::case_create>("case_create", Needs::Database),
+    command<&bodies::case_update>("case_update", Needs::Database),
+    command<&bodies::case_archive>("case_archive", Needs::Database),
+    command<&bodies::case_restore>("case_restore", Needs::Database),
+    command<&bodies::party_save>("party_save", Needs::Database),
+    command<&bodies::party_delete>("party_delete", Needs::Database),
+    command<&bodies::event_list>("event_list", Needs::Database),
+    command<&bodies::event_create>("event_create", Needs::Database),
+    command<&bodies::event_update>("event_update", Needs::Database),
+    command<&bodies::work_record_list>("work_record_list", Needs::Database),
+    command<&bodies::work_record_save>("work_record_save", Needs::Database),
+    command<&bodies::task_list>("task_list", Needs::Database),
+    command<&bodies::task_create>("task_create", Needs::Database),
+    command<&bodies::task_update>("task_update", Needs::Database),
+    command<&bodies::task_set_status>("task_set_status", Needs::Database),
+    command<&bodies::task_confirm>("task_confirm", Needs::Database),
+    command<&bodies::material_preview>("material_preview", Needs::Nothing),
+    command<&bodies::material_archive>("material_archive", Needs::Database),
+    command<&bodies::material_list>("material_list", Needs::Database),
+    command<&bodies::material_check>("material_check", Needs::Database),
+    command<&bodies::material_relocate>("material_relocate", Needs::Database),
+    command<&bodies::material_open>("material_open", Needs::Database),
+    command<&bodies::material_reveal>("material_reveal", Needs::Database),
+    command<&bodies::report_preview>("report_preview", Needs::Database),
+    command<&bodies::report_save>("report_save", Needs::Database),
+    command<&bodies::report_list>("report_list", Needs::Database),
+    command<&bodies::report_get>("report_get", Needs::Database),
+    command<&bodies::report_export>("report_export", Needs::Database),
 };
 
 }  // namespace

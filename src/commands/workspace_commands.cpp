@@ -3,14 +3,14 @@
 
 #include <array>
 
-#include "app/workspace_setup.h"
 #include "commands/command_bodies.h"
 #include "commands/workspace_commands.h"
-#include "db/workspace_db.h"
 #include "util/checks.h"
+#include "util/fs.h"
 #include "util/json_writer.h"
 #include "util/opener.h"
 #include "util/text.h"
+#include "util/workspace_layout.h"
 
 namespace qinghe {
 
@@ -22,7 +22,8 @@ const std::string_view kOpenTaskCountQuery = "SELECT COUNT(*) FROM task_deadline
 
 namespace {
 
-constexpr std::string_view kAppVersion = "0.1.0";
+// The project version CMake builds the program with.
+constexpr std::string_view kAppVersion = QINGHE_VERSION;
 
 Result<std::int64_t> single_integer(Connection& connection, std::string_view sql) {
   Statement statement = TRY(connection.prepare(sql));
@@ -33,9 +34,7 @@ Result<std::int64_t> single_integer(Connection& connection, std::string_view sql
 }
 
 // A path as reply text: bytes that are not valid UTF-8 become U+FFFD.
-std::string path_text(std::string_view root, std::string_view name) {
-  return to_valid_utf8(name.empty() ? std::string(root) : join_path(root, name));
-}
+std::string path_text(std::string_view path) { return to_valid_utf8(path); }
 
 }  // namespace
 
@@ -43,20 +42,20 @@ Result<std::int64_t> count_open_tasks(Connection& connection) { return single_in
 
 namespace bodies {
 
-Result<std::string> workspace_info(const CommandContext& context) {
+Result<std::string> workspace_info(const CommandContext& context, const NoArguments&) {
   Connection& db = context.db();
   const std::int64_t schema_version = TRY(single_integer(db, kSchemaVersionQuery));
   const std::int64_t case_count = TRY(single_integer(db, kCaseCountQuery));
   const std::int64_t event_count = TRY(single_integer(db, kEventCountQuery));
   const std::int64_t material_count = TRY(single_integer(db, kMaterialCountQuery));
   const std::int64_t open_task_count = TRY(count_open_tasks(db));
-  const std::string& root = context.root();
+  const WorkspaceLayout layout(context.root());
   JsonWriter out;
   out.begin_object()
-      .field("rootPath", path_text(root, ""))
-      .field("dbPath", path_text(root, "workspace.db"))
-      .field("attachmentsPath", path_text(root, "attachments"))
-      .field("exportsPath", path_text(root, "exports"))
+      .field("rootPath", path_text(layout.root))
+      .field("dbPath", path_text(layout.database))
+      .field("attachmentsPath", path_text(layout.attachments))
+      .field("exportsPath", path_text(layout.exports))
       .field("schemaVersion", schema_version)
       .field("caseCount", case_count)
       .field("eventCount", event_count)
@@ -68,28 +67,28 @@ Result<std::string> workspace_info(const CommandContext& context) {
   return out.take();
 }
 
-Result<std::string> workspace_open(const CommandContext& context) {
+Result<std::string> workspace_open(const CommandContext& context, const FolderKindArguments& arguments) {
   struct Folder {
     std::string_view kind;
-    std::string_view name;  // below the root; empty for the root itself
+    std::string WorkspaceLayout::*path;
   };
-  constexpr std::array<Folder, 3> kFolders = {{{"workspace", ""}, {"attachments", "attachments"}, {"exports", "exports"}}};
-  const std::string& kind = context.text(0);
+  constexpr std::array<Folder, 3> kFolders = {
+      {{"workspace", &WorkspaceLayout::root}, {"attachments", &WorkspaceLayout::attachments}, {"exports", &WorkspaceLayout::exports}}};
+  const std::string& kind = arguments.kind;
   const Folder* chosen = nullptr;
   for (const Folder& folder : kFolders)
     if (folder.kind == kind) chosen = &folder;
-  if (chosen == nullptr) return std::unexpected(AppError::validation("未知的工作区目录类型"));
+  if (chosen == nullptr) return AppError::validation("未知的工作区目录类型");
 
-  const std::string folder = chosen->name.empty() ? context.root() : join_path(context.root(), chosen->name);
+  const WorkspaceLayout layout(context.root());
+  const std::string& folder = layout.*(chosen->path);
   TRY(create_folder_all(folder));
   if (auto started = spawn_detached(open_command(to_valid_utf8(folder))); !started)
-    return std::unexpected(AppError::internal(fill("打开目录失败：{}", {started.error().text})));
+    return AppError::internal(format_text("打开目录失败：{}", {started.error().text}));
   JsonWriter out;
-  out.string(path_text(context.root(), chosen->name));
+  out.string(path_text(folder));
   return out.take();
 }
-
-AppError not_built_yet(std::string_view command) { return AppError::internal(fill("功能尚未完成：{}", {command})); }
 
 }  // namespace bodies
 }  // namespace qinghe

@@ -15,7 +15,7 @@ Result<Connection> Connection::open(const std::string& path) {
   if (code != SQLITE_OK) {
     AppError error = db_error(db, code);
     sqlite3_close(db);
-    return std::unexpected(std::move(error));
+    return error;
   }
   sqlite3_extended_result_codes(db, 1);
   return Connection(db);
@@ -36,7 +36,7 @@ Connection::~Connection() {
 Status Connection::execute(std::string_view sql) {
   const std::string text(sql);
   const int code = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr);
-  if (code != SQLITE_OK) return std::unexpected(db_error(db_, code));
+  if (code != SQLITE_OK) return db_error(db_, code);
   return {};
 }
 
@@ -45,14 +45,14 @@ Result<Statement> Connection::prepare(std::string_view sql) {
   const int code = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (code != SQLITE_OK) {
     sqlite3_finalize(stmt);
-    return std::unexpected(db_error(db_, code));
+    return db_error(db_, code);
   }
   return Statement(db_, stmt);
 }
 
 Status Connection::set_busy_timeout(int milliseconds) {
   const int code = sqlite3_busy_timeout(db_, milliseconds);
-  if (code != SQLITE_OK) return std::unexpected(db_error(db_, code));
+  if (code != SQLITE_OK) return db_error(db_, code);
   return {};
 }
 

@@ -44,12 +44,12 @@ Statement& Statement::bind_null(int index) {
 }
 
 Result<bool> Statement::step() {
-  if (error_) return std::unexpected(*error_);
+  if (error_) return *error_;
   const int code = sqlite3_step(stmt_);
   if (code == SQLITE_ROW) return true;
   if (code == SQLITE_DONE) return false;
   error_ = db_error(db_, code);
-  return std::unexpected(*error_);
+  return *error_;
 }
 
 Status Statement::run() {
@@ -69,8 +69,8 @@ void Statement::wrong_type(int column, const char* wanted) {
   static constexpr const char* kTypeNames[] = {"", "integer", "real", "text", "blob", "null"};
   const int type = sqlite3_column_type(stmt_, column);
   const char* name = sqlite3_column_name(stmt_, column);
-  error_ = AppError::db(SQLITE_MISMATCH, fill("第 {} 列（{}）的类型为 {}，应为 {}",
-                                              {to_string_int(column), name ? name : "?", kTypeNames[type], wanted}));
+  error_ = AppError::db(SQLITE_MISMATCH, format_text("第 {} 列（{}）的类型为 {}，应为 {}",
+                                              {decimal_text(column), name ? name : "?", kTypeNames[type], wanted}));
 }
 
 std::string Statement::text(int column) { return std::string(text_view(column)); }
@@ -108,7 +108,7 @@ std::optional<std::int64_t> Statement::optional_integer(int column) {
 }
 
 Status Statement::column_status() const {
-  if (error_) return std::unexpected(*error_);
+  if (error_) return *error_;
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include "db/schema.h"
 #include "db/transaction.h"
 #include "util/text.h"
+#include "util/workspace_layout.h"
 
 namespace qinghe {
 namespace {
@@ -52,14 +53,14 @@ Result<std::int64_t> read_user_version(Connection& connection, Clock::time_point
 // not checkpoint a write-ahead log into the file either: it stays as it is.
 AppError refuse_newer_version(Connection& connection, std::int64_t version) {
   sqlite3_db_config(connection.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  return AppError::conflict(fill("工作区数据库版本 {} 高于当前程序支持的 {}，请升级青禾案簿后再打开",
-                                 {to_string_int(version), to_string_int(kSchemaVersion)}));
+  return AppError::conflict(format_text("工作区数据库版本 {} 高于当前程序支持的 {}，请升级青禾案簿后再打开",
+                                 {decimal_text(version), decimal_text(kSchemaVersion)}));
 }
 
 // The file opened with the busy timeout set before anything else: every later
 // statement of the open may need a lock that another process holds.
 Result<Connection> open_file(std::string_view root) {
-  Connection connection = TRY(Connection::open(workspace_db_path(root)));
+  Connection connection = TRY(Connection::open(WorkspaceLayout(root).database));
   TRY(connection.set_busy_timeout(kBusyTimeoutMs));
   return connection;
 }
@@ -84,15 +85,6 @@ Clock::time_point open_deadline() { return Clock::now() + std::chrono::milliseco
 
 }  // namespace
 
-std::string join_path(std::string_view root, std::string_view name) {
-  std::string path(root);
-  if (path.empty() || path.back() != '/') path.push_back('/');
-  path.append(name);
-  return path;
-}
-
-std::string workspace_db_path(std::string_view root) { return join_path(root, "workspace.db"); }
-
 Result<Connection> open_workspace_db(std::string_view root) {
   const Clock::time_point deadline = open_deadline();
   Connection connection = TRY(open_file(root));
@@ -104,14 +96,14 @@ Result<Connection> open_workspace_db_for_migration(std::string_view root) {
   const Clock::time_point deadline = open_deadline();
   Connection connection = TRY(open_file(root));
   const std::int64_t version = TRY(read_user_version(connection, deadline));
-  if (version > kSchemaVersion) return std::unexpected(refuse_newer_version(connection, version));
+  if (version > kSchemaVersion) return refuse_newer_version(connection, version);
   TRY(configure(connection, deadline));
   return connection;
 }
 
 Status migrate_workspace_db(Connection& connection) {
   const std::int64_t version = TRY(read_user_version(connection, open_deadline()));
-  if (version > kSchemaVersion) return std::unexpected(refuse_newer_version(connection, version));
+  if (version > kSchemaVersion) return refuse_newer_version(connection, version);
   if (version == kSchemaVersion) return {};
   Transaction transaction = TRY(Transaction::begin(connection));
   TRY(connection.execute(kSchemaScript));

@@ -6,12 +6,6 @@
 
 namespace qinghe {
 
-// `root` joined with `name` by exactly one "/" (none added when `root` ends in one).
-std::string join_path(std::string_view root, std::string_view name);
-
-// <root>/workspace.db
-std::string workspace_db_path(std::string_view root);
-
 // Opens `<root>/workspace.db` (created when absent) with a 5000 ms busy
 // timeout, foreign keys on, WAL and synchronous FULL. The timeout is set
 // before any statement runs, and the open's statements are retried while

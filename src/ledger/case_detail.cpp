@@ -1,14 +1,20 @@
 #include "ledger/case_detail.h"
 
+#include "db/sql_text.h"
 #include "ledger/ledger_sql.h"
 #include "util/text.h"
 
 namespace qinghe {
 
-const std::string kCasePartiesSql = fill(
-    "{} FROM case_parties WHERE case_id = ?1 "
-    "ORDER BY CASE role WHEN 'client' THEN 0 WHEN 'opponent' THEN 1 WHEN 'contact' THEN 2 ELSE 3 END, created_at",
-    {kPartySelect});
+namespace {
+
+constexpr std::string_view kOfCaseInRoleOrder =
+    " FROM case_parties WHERE case_id = ?1 "
+    "ORDER BY CASE role WHEN 'client' THEN 0 WHEN 'opponent' THEN 1 WHEN 'contact' THEN 2 ELSE 3 END, created_at";
+
+}  // namespace
+
+const std::string_view kCasePartiesSql = joined_sql<kPartySelect, kOfCaseInRoleOrder>;
 
 const std::string_view kCaseFiguresSql =
     "SELECT (SELECT COUNT(*) FROM case_events WHERE case_id = ?1), "

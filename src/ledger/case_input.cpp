@@ -21,11 +21,11 @@ Result<CaseInput> normalize_case_input(const CaseInput& input) {
   normal.summary = trim(input.summary);
   if (normal.stage.empty()) normal.stage = kDefaultCaseStage;
 
-  if (input.amount_cents && *input.amount_cents < 0) return std::unexpected(AppError::validation("标的额不能为负数"));
+  if (input.amount_cents && *input.amount_cents < 0) return AppError::validation("标的额不能为负数");
   normal.amount_cents = input.amount_cents;
 
   if (!normal.commissioned_on.empty() && !parse_date_ymd(normal.commissioned_on))
-    return std::unexpected(AppError::validation("委托日期格式应为 YYYY-MM-DD"));
+    return AppError::validation("委托日期格式应为 YYYY-MM-DD");
   return normal;
 }
 

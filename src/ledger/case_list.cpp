@@ -1,5 +1,6 @@
 #include "ledger/case_list.h"
 
+#include "db/sql_text.h"
 #include "ledger/ledger_sql.h"
 #include "util/text.h"
 
@@ -18,17 +19,15 @@ constexpr std::string_view kListCasesFilterAndOrder =
     "OR c.cause LIKE :like ESCAPE '\\') "
     "ORDER BY c.updated_at DESC";
 
-}  // namespace
-
-const std::string kListCasesSql = fill(
-    "SELECT {}, "
+constexpr std::string_view kSelect = "SELECT ";
+constexpr std::string_view kCountedCaseByCase =
+    ", "
     "(SELECT COUNT(*) FROM case_parties p WHERE p.case_id = c.id), "
     "(SELECT COUNT(*) FROM case_events e WHERE e.case_id = c.id), "
     "(SELECT COUNT(*) FROM materials m WHERE m.case_id = c.id AND m.status = 'archived'), "
     "(SELECT COUNT(*) FROM task_deadlines t WHERE t.case_id = c.id AND t.status = 'open'), "
     "(SELECT MIN(t.due_at) FROM task_deadlines t WHERE t.case_id = c.id AND t.status = 'open') "
-    "FROM cases c {}",
-    {kCaseColumns, kListCasesFilterAndOrder});
+    "FROM cases c ";
 
 // Each table is read once from end to end and counted per case; a case without
 // rows there has no group, hence the COALESCE to 0 (and NULL for the due
@@ -37,16 +36,21 @@ const std::string kListCasesSql = fill(
 // up once more for its status. The cases are still scanned first and in the
 // same order, so the sort meets the same rows in the same sequence and equal
 // update times keep the order the per-case form gives them.
-const std::string kListAllCasesSql = fill(
-    "SELECT {}, COALESCE(p.n, 0), COALESCE(e.n, 0), COALESCE(m.n, 0), COALESCE(t.n, 0), t.next_due_at "
+constexpr std::string_view kCountedInOnePass =
+    ", COALESCE(p.n, 0), COALESCE(e.n, 0), COALESCE(m.n, 0), COALESCE(t.n, 0), t.next_due_at "
     "FROM cases c "
     "LEFT JOIN (SELECT case_id, COUNT(*) AS n FROM case_parties GROUP BY case_id) p ON p.case_id = c.id "
     "LEFT JOIN (SELECT case_id, COUNT(*) AS n FROM case_events GROUP BY case_id) e ON e.case_id = c.id "
     "LEFT JOIN (SELECT case_id, COUNT(*) AS n FROM materials NOT INDEXED WHERE status = 'archived' "
     "GROUP BY case_id) m ON m.case_id = c.id "
     "LEFT JOIN (SELECT case_id, COUNT(*) AS n, MIN(due_at) AS next_due_at FROM task_deadlines NOT INDEXED "
-    "WHERE status = 'open' GROUP BY case_id) t ON t.case_id = c.id {}",
-    {kCaseColumns, kListCasesFilterAndOrder});
+    "WHERE status = 'open' GROUP BY case_id) t ON t.case_id = c.id ";
+
+}  // namespace
+
+const std::string_view kListCasesSql = joined_sql<kSelect, kCaseColumns, kCountedCaseByCase, kListCasesFilterAndOrder>;
+const std::string_view kListAllCasesSql =
+    joined_sql<kSelect, kCaseColumns, kCountedInOnePass, kListCasesFilterAndOrder>;
 
 namespace {
 
@@ -80,7 +84,7 @@ Status each_listed_case(Connection& db, const CaseFilter& filter, Use use) {
 
 }  // namespace
 
-const std::string& list_cases_sql(std::string_view query, std::string_view stage) {
+std::string_view list_cases_sql(std::string_view query, std::string_view stage) {
   return query.empty() && stage.empty() ? kListAllCasesSql : kListCasesSql;
 }
 
@@ -92,12 +96,6 @@ std::string case_search_pattern(std::string_view query) {
   }
   pattern.push_back('%');
   return pattern;
-}
-
-Result<std::vector<CaseSummary>> list_cases(Connection& db, const CaseFilter& filter) {
-  std::vector<CaseSummary> cases;
-  TRY(each_listed_case<std::string>(db, filter, [&](CaseSummary summary) { cases.push_back(std::move(summary)); }));
-  return cases;
 }
 
 Status write_case_list(Connection& db, const CaseFilter& filter, JsonWriter& out) {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/records.h"
+#include "commands/arguments.h"
 #include "db/connection.h"
 #include "ledger/case_detail.h"
 #include "util/json_writer.h"
@@ -30,11 +30,10 @@ std::string case_search_pattern(std::string_view query);
 // the list holds every case (or every active one), and the figures are counted
 // in one pass over each table; a search or a stage usually lists a few cases,
 // whose figures are counted case by case.
-const std::string& list_cases_sql(std::string_view query, std::string_view stage);
+std::string_view list_cases_sql(std::string_view query, std::string_view stage);
 
-// Filter texts are trimmed; an empty query or stage switches that filter off.
-Result<std::vector<CaseSummary>> list_cases(Connection& db, const CaseFilter& filter);
-// The same list written as one JSON array, each row as it is read.
+// The listed cases written as one JSON array, each row as it is read. Filter
+// texts are trimmed; an empty query or stage switches that filter off.
 Status write_case_list(Connection& db, const CaseFilter& filter, JsonWriter& out);
 
 }  // namespace qinghe

@@ -1,11 +1,16 @@
 #include "ledger/case_record.h"
 
+#include "db/sql_text.h"
 #include "ledger/ledger_sql.h"
 #include "util/text.h"
 
 namespace qinghe {
 
-const std::string kLoadCaseSql = fill("SELECT {} FROM cases c WHERE c.id = ?1", {kCaseColumns});
+namespace {
+constexpr std::string_view kSelect = "SELECT ";
+constexpr std::string_view kById = " FROM cases c WHERE c.id = ?1";
+}  // namespace
+const std::string_view kLoadCaseSql = joined_sql<kSelect, kCaseColumns, kById>;
 
 template <class Text>
 BasicCaseRecord<Text> read_case_columns(Statement& row) {
@@ -57,13 +62,13 @@ Result<CaseRecord> load_case(Connection& db, std::string_view case_id) {
   Statement statement = TRY(db.prepare(kLoadCaseSql));
   statement.bind(1, case_id);
   auto row = TRY(first_row(statement, read_case_row));
-  if (!row) return std::unexpected(AppError::not_found(std::string(kCaseNotFoundEntity), std::string(case_id)));
+  if (!row) return AppError::not_found(std::string(kCaseNotFoundEntity), std::string(case_id));
   return std::move(*row);
 }
 
 Result<CaseRecord> ensure_case_active(Connection& db, std::string_view case_id) {
   CaseRecord record = TRY(load_case(db, case_id));
-  if (record.status != "active") return std::unexpected(AppError::conflict(std::string(kCaseArchivedMessage)));
+  if (record.status != "active") return AppError::conflict(std::string(kCaseArchivedMessage));
   return record;
 }
 

@@ -63,7 +63,7 @@ Result<CaseDetail> set_case_status(Connection& db, std::string_view sql, std::st
   Statement update = TRY(db.prepare(sql));
   update.bind(1, case_id).bind(2, now);
   TRY(update.run());
-  if (db.changes() == 0) return std::unexpected(case_not_found(case_id));
+  if (db.changes() == 0) return case_not_found(case_id);
   return reload_detail(db, case_id);
 }
 
@@ -96,7 +96,7 @@ Result<CaseDetail> update_case(Connection& db, std::string_view case_id, const C
   update.bind(1, case_id).bind(14, now);
   bind_case_fields(update, normal);
   TRY(update.run());
-  if (db.changes() == 0) return std::unexpected(case_not_found(case_id));
+  if (db.changes() == 0) return case_not_found(case_id);
   return reload_detail(db, case_id);
 }
 

@@ -1,7 +1,7 @@
 // The bodies of the event commands: list, record and correct case events.
 
 #include "commands/command_bodies.h"
-#include "ledger/case_events.h"
+#include "ledger/event_reads.h"
 #include "ledger/event_writes.h"
 
 namespace qinghe::bodies {
@@ -15,18 +15,18 @@ std::string event_text(const CaseEvent& event) {
 
 }  // namespace
 
-Result<std::string> event_list(const CommandContext& context) {
+Result<std::string> event_list(const CommandContext& context, const FilterArguments<EventFilter>& arguments) {
   JsonWriter out;
-  TRY(write_event_list(context.db(), context.record<EventFilter>(0), out));
+  TRY(write_event_list(context.db(), arguments.filter, out));
   return out.take();
 }
 
-Result<std::string> event_create(const CommandContext& context) {
-  return event_text(TRY(create_event(context.db(), context.record<EventInput>(0))));
+Result<std::string> event_create(const CommandContext& context, const InputArguments<EventInput>& arguments) {
+  return event_text(TRY(create_event(context.db(), arguments.input)));
 }
 
-Result<std::string> event_update(const CommandContext& context) {
-  return event_text(TRY(update_event(context.db(), context.text(0), context.record<EventInput>(1))));
+Result<std::string> event_update(const CommandContext& context, const EventUpdateArguments& arguments) {
+  return event_text(TRY(update_event(context.db(), arguments.event_id, arguments.input)));
 }
 
 }  // namespace qinghe::bodies

@@ -1,7 +1,7 @@
 #include "ledger/event_writes.h"
 
 #include "ledger/case_record.h"
-#include "ledger/event_store.h"
+#include "ledger/event_insert.h"
 #include "ledger/ledger_sql.h"
 #include "util/checks.h"
 #include "util/text.h"
@@ -49,7 +49,7 @@ Result<CaseEvent> create_event(Connection& db, const EventInput& input) {
 
 Result<CaseEvent> update_event(Connection& db, std::string_view event_id, const EventInput& input) {
   const CaseEvent stored = TRY(load_event(db, event_id));
-  if (input.case_id != stored.case_id) return std::unexpected(AppError::validation("不能把办案事件移动到其他案卷"));
+  if (input.case_id != stored.case_id) return AppError::validation("不能把办案事件移动到其他案卷");
   TRY(ensure_case_active(db, stored.case_id));
   const CheckedEventFields fields = TRY(check_event_fields(input));
   const Instant created = TRY(parse_rfc3339(stored.created_at));

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "commands/records.h"
+#include "commands/arguments.h"
 #include "db/connection.h"
-#include "ledger/case_events.h"
+#include "ledger/event_reads.h"
 
 namespace qinghe {
 

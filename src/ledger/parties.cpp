@@ -1,5 +1,6 @@
 #include "ledger/parties.h"
 
+#include "db/sql_text.h"
 #include "ledger/ledger_sql.h"
 #include "util/checks.h"
 #include "util/ids.h"
@@ -8,7 +9,10 @@
 
 namespace qinghe {
 
-const std::string kLoadPartySql = fill("{} FROM case_parties WHERE id = ?1", {kPartySelect});
+namespace {
+constexpr std::string_view kById = " FROM case_parties WHERE id = ?1";
+}  // namespace
+const std::string_view kLoadPartySql = joined_sql<kPartySelect, kById>;
 const std::string_view kUpdatePartySql =
     "UPDATE case_parties SET name = ?3, role = ?4, phone = ?5, organization = ?6, "
     "note = ?7, updated_at = ?8 "
@@ -31,7 +35,7 @@ Result<Party> load_party(Connection& db, std::string_view party_id) {
   Statement statement = TRY(db.prepare(kLoadPartySql));
   statement.bind(1, party_id);
   auto party = TRY(first_row(statement, read_party_row));
-  if (!party) return std::unexpected(party_not_found(party_id));
+  if (!party) return party_not_found(party_id);
   return std::move(*party);
 }
 
@@ -56,7 +60,7 @@ Result<Party> save_party(Connection& db, const PartyInput& input) {
       .bind(7, note)
       .bind(8, now);
   TRY(write.run());
-  if (updating && db.changes() == 0) return std::unexpected(party_not_found(party_id));
+  if (updating && db.changes() == 0) return party_not_found(party_id);
   return load_party(db, party_id);
 }
 
@@ -64,7 +68,7 @@ Status delete_party(Connection& db, std::string_view party_id) {
   Statement statement = TRY(db.prepare(kDeletePartySql));
   statement.bind(1, party_id);
   TRY(statement.run());
-  if (db.changes() == 0) return std::unexpected(party_not_found(party_id));
+  if (db.changes() == 0) return party_not_found(party_id);
   return {};
 }
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "commands/records.h"
+#include "commands/arguments.h"
 #include "db/connection.h"
 #include "ledger/case_detail.h"
 

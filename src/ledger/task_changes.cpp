@@ -62,7 +62,7 @@ Result<Task> create_task(Connection& db, const TaskInput& input) {
 Result<Task> update_task(Connection& db, std::string_view task_id, const TaskInput& input) {
   const Task current = TRY(load_task(db, task_id));
   if (current.case_id != input.case_id)
-    return std::unexpected(AppError::validation(std::string(kMovedToAnotherCaseMessage)));
+    return AppError::validation(std::string(kMovedToAnotherCaseMessage));
   TRY(ensure_case_active(db, current.case_id));
   const NormalizedTask task = TRY(normalize_task_input(db, input));
   const std::string now = now_timestamp();
@@ -86,7 +86,7 @@ Result<Task> set_task_status(Connection& db, std::string_view task_id, std::stri
   TRY(check_allowed("待办状态", status, kTaskStatuses));
   const Task current = TRY(load_task(db, task_id));
   if (current.status == kCandidateStatus)
-    return std::unexpected(AppError::conflict(std::string(kCandidateNeedsConfirmMessage)));
+    return AppError::conflict(std::string(kCandidateNeedsConfirmMessage));
   const std::string now = now_timestamp();
   const std::optional<std::string> completed_at =
       status == "done" ? std::optional<std::string>(now) : std::nullopt;
@@ -99,7 +99,7 @@ Result<Task> set_task_status(Connection& db, std::string_view task_id, std::stri
 Result<Task> confirm_task(Connection& db, std::string_view task_id) {
   const Task current = TRY(load_task(db, task_id));
   if (current.status != kCandidateStatus)
-    return std::unexpected(AppError::conflict(std::string(kOnlyCandidatesConfirmMessage)));
+    return AppError::conflict(std::string(kOnlyCandidatesConfirmMessage));
   Statement update = TRY(db.prepare(kConfirmTaskSql));
   update.bind(1, task_id).bind(2, now_timestamp());
   TRY(update.run());

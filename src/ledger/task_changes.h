@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "commands/records.h"
+#include "commands/arguments.h"
 #include "db/connection.h"
-#include "ledger/tasks.h"
+#include "ledger/task_record.h"
 
 namespace qinghe {
 

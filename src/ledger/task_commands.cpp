@@ -3,14 +3,14 @@
 
 #include "commands/command_bodies.h"
 #include "ledger/task_changes.h"
-#include "ledger/tasks.h"
+#include "ledger/task_list.h"
 
 namespace qinghe::bodies {
 namespace {
 
 // respond_task: the one reply of the four commands that answer with one task.
 Result<std::string> respond_task(const Result<Task>& task) {
-  if (!task) return std::unexpected(task.error());
+  if (!task) return task.error();
   JsonWriter out;
   write_task(out, *task);
   return out.take();
@@ -18,26 +18,26 @@ Result<std::string> respond_task(const Result<Task>& task) {
 
 }  // namespace
 
-Result<std::string> task_list(const CommandContext& context) {
+Result<std::string> task_list(const CommandContext& context, const FilterArguments<TaskFilter>& arguments) {
   JsonWriter out;
-  TRY(write_task_list(context.db(), context.record<TaskFilter>(0), out));
+  TRY(write_task_list(context.db(), arguments.filter, out));
   return out.take();
 }
 
-Result<std::string> task_create(const CommandContext& context) {
-  return respond_task(create_task(context.db(), context.record<TaskInput>(0)));
+Result<std::string> task_create(const CommandContext& context, const InputArguments<TaskInput>& arguments) {
+  return respond_task(create_task(context.db(), arguments.input));
 }
 
-Result<std::string> task_update(const CommandContext& context) {
-  return respond_task(update_task(context.db(), context.text(0), context.record<TaskInput>(1)));
+Result<std::string> task_update(const CommandContext& context, const TaskUpdateArguments& arguments) {
+  return respond_task(update_task(context.db(), arguments.task_id, arguments.input));
 }
 
-Result<std::string> task_set_status(const CommandContext& context) {
-  return respond_task(set_task_status(context.db(), context.text(0), context.text(1)));
+Result<std::string> task_set_status(const CommandContext& context, const TaskStatusArguments& arguments) {
+  return respond_task(set_task_status(context.db(), arguments.task_id, arguments.status));
 }
 
-Result<std::string> task_confirm(const CommandContext& context) {
-  return respond_task(confirm_task(context.db(), context.text(0)));
+Result<std::string> task_confirm(const CommandContext& context, const TaskIdArguments& arguments) {
+  return respond_task(confirm_task(context.db(), arguments.task_id));
 }
 
 }  // namespace qinghe::bodies

@@ -3,7 +3,7 @@
 
 #include "ledger/task_input.h"
 
-#include "ledger/event_store.h"
+#include "ledger/event_insert.h"
 #include "util/checks.h"
 #include "util/text.h"
 #include "util/time.h"

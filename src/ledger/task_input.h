@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/records.h"
+#include "commands/arguments.h"
 #include "db/connection.h"
 
 namespace qinghe {

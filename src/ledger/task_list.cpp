@@ -1,9 +1,11 @@
 // The filtered task list. Every filter is a fixed condition with a named
 // parameter; an empty text, or "[]" for a list, switches it off.
 
+#include "ledger/task_list.h"
+
+#include "db/sql_text.h"
 #include "ledger/ledger_sql.h"
-#include "ledger/task_row.h"
-#include "ledger/tasks.h"
+#include "ledger/task_record.h"
 #include "util/text.h"
 
 namespace qinghe {
@@ -13,8 +15,10 @@ namespace {
 // SQLite cannot use the (case_id, due_at) index through
 // "(:case_id = '' OR …)": one case's tasks would be found by walking every
 // case of the workspace. Both forms select the same rows in the same order.
-constexpr std::string_view kListTasksTemplate =
-    "{} WHERE {}"
+constexpr std::string_view kWhere = " WHERE ";
+constexpr std::string_view kAnyCase = "(:case_id = '' OR t.case_id = :case_id)";
+constexpr std::string_view kOneCase = "t.case_id = :case_id";
+constexpr std::string_view kListTasksConditions =
     " AND (:from = '' OR t.due_at >= :from)"
     " AND (:to = '' OR t.due_at <= :to)"
     " AND ((:statuses != '[]' AND t.status IN (SELECT value FROM json_each(:statuses)))"
@@ -24,8 +28,8 @@ constexpr std::string_view kListTasksTemplate =
 
 }  // namespace
 
-const std::string kListTasksSql = fill(kListTasksTemplate, {kTaskSelect, "(:case_id = '' OR t.case_id = :case_id)"});
-const std::string kListCaseTasksSql = fill(kListTasksTemplate, {kTaskSelect, "t.case_id = :case_id"});
+const std::string_view kListTasksSql = joined_sql<kTaskSelect, kWhere, kAnyCase, kListTasksConditions>;
+const std::string_view kListCaseTasksSql = joined_sql<kTaskSelect, kWhere, kOneCase, kListTasksConditions>;
 
 namespace {
 
@@ -70,12 +74,6 @@ Status write_task_list(Connection& db, const TaskFilter& filter, JsonWriter& out
   TRY(each_listed_task<std::string_view>(db, filter, [&](const BasicTask<std::string_view>& task) { write_task(out, task); }));
   out.end_array();
   return {};
-}
-
-Result<std::vector<Task>> list_tasks(Connection& db, const TaskFilter& filter) {
-  std::vector<Task> tasks;
-  TRY(for_each_task(db, filter, [&](const Task& task) { tasks.push_back(task); }));
-  return tasks;
 }
 
 }  // namespace qinghe

@@ -1,13 +1,17 @@
 // One task: its row, its JSON object and its load by id.
 
-#include "ledger/task_row.h"
+#include "ledger/task_record.h"
+
+#include "db/sql_text.h"
 #include "ledger/ledger_sql.h"
-#include "ledger/tasks.h"
 #include "util/text.h"
 
 namespace qinghe {
 
-const std::string kLoadTaskSql = fill("{} WHERE t.id = ?1", {kTaskSelect});
+namespace {
+constexpr std::string_view kById = " WHERE t.id = ?1";
+}  // namespace
+const std::string_view kLoadTaskSql = joined_sql<kTaskSelect, kById>;
 
 template <class Text>
 BasicTask<Text> read_task_columns(Statement& row) {
@@ -63,7 +67,7 @@ Result<Task> load_task(Connection& db, std::string_view task_id) {
   Statement statement = TRY(db.prepare(kLoadTaskSql));
   statement.bind(1, task_id);
   auto task = TRY(first_row(statement, read_task_row));
-  if (!task) return std::unexpected(AppError::not_found(std::string(kTaskNotFoundEntity), std::string(task_id)));
+  if (!task) return AppError::not_found(std::string(kTaskNotFoundEntity), std::string(task_id));
   return std::move(*task);
 }
 

@@ -5,14 +5,14 @@
 
 namespace qinghe::bodies {
 
-Result<std::string> work_record_list(const CommandContext& context) {
+Result<std::string> work_record_list(const CommandContext& context, const CaseIdArguments& arguments) {
   JsonWriter out;
-  TRY(write_work_record_list(context.db(), context.text(0), out));
+  TRY(write_work_record_list(context.db(), arguments.case_id, out));
   return out.take();
 }
 
-Result<std::string> work_record_save(const CommandContext& context) {
-  const WorkRecord record = TRY(save_work_record(context.db(), context.record<WorkRecordInput>(0)));
+Result<std::string> work_record_save(const CommandContext& context, const InputArguments<WorkRecordInput>& arguments) {
+  const WorkRecord record = TRY(save_work_record(context.db(), arguments.input));
   JsonWriter out;
   write_work_record(out, record);
   return out.take();

@@ -1,7 +1,8 @@
 #include "ledger/work_records.h"
 
+#include "db/sql_text.h"
 #include "ledger/case_record.h"
-#include "ledger/event_store.h"
+#include "ledger/event_insert.h"
 #include "ledger/ledger_sql.h"
 #include "util/checks.h"
 #include "util/ids.h"
@@ -13,12 +14,14 @@ namespace {
 
 constexpr std::string_view kWorkRecordColumns =
     "id, case_id, event_id, title, body, visibility, status, version, created_at, updated_at, confirmed_at";
+constexpr std::string_view kSelect = "SELECT ";
+constexpr std::string_view kOfCaseNewestFirst = " FROM work_records WHERE case_id = ?1 ORDER BY updated_at DESC";
+constexpr std::string_view kById = " FROM work_records WHERE id = ?1";
 
 }  // namespace
 
-const std::string kListWorkRecordsSql =
-    fill("SELECT {} FROM work_records WHERE case_id = ?1 ORDER BY updated_at DESC", {kWorkRecordColumns});
-const std::string kLoadWorkRecordSql = fill("SELECT {} FROM work_records WHERE id = ?1", {kWorkRecordColumns});
+const std::string_view kListWorkRecordsSql = joined_sql<kSelect, kWorkRecordColumns, kOfCaseNewestFirst>;
+const std::string_view kLoadWorkRecordSql = joined_sql<kSelect, kWorkRecordColumns, kById>;
 const std::string_view kUpdateWorkRecordSql =
     "UPDATE work_records SET event_id = ?2, title = ?3, body = ?4, visibility = ?5, status = ?6, "
     "version = version + 1, updated_at = ?7, confirmed_at = ?8 WHERE id = ?1";
@@ -83,7 +86,7 @@ Result<WorkRecord> load_work_record(Connection& db, std::string_view record_id) 
   statement.bind(1, record_id);
   auto record = TRY(first_row(statement, read_work_record_row));
   if (!record)
-    return std::unexpected(AppError::not_found(std::string(kWorkRecordNotFoundEntity), std::string(record_id)));
+    return AppError::not_found(std::string(kWorkRecordNotFoundEntity), std::string(record_id));
   return std::move(*record);
 }
 
@@ -102,7 +105,7 @@ Result<WorkRecord> save_work_record(Connection& db, const WorkRecordInput& input
   if (input.id && !input.id->empty()) {
     const WorkRecord stored = TRY(load_work_record(db, *input.id));
     if (stored.case_id != input.case_id)
-      return std::unexpected(AppError::validation("不能把工作记录移动到其他案卷"));
+      return AppError::validation("不能把工作记录移动到其他案卷");
     Statement update = TRY(db.prepare(kUpdateWorkRecordSql));
     update.bind(1, *input.id)
         .bind(2, event_id)

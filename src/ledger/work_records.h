@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/records.h"
+#include "commands/arguments.h"
 #include "db/connection.h"
 #include "util/json_writer.h"
 

@@ -14,18 +14,9 @@ namespace qinghe {
 
 inline constexpr std::string_view kWriteProbeName = ".qinghe-write-probe";
 
-// <root>/recovery/staging
-std::string staging_dir(std::string_view root);
-
 // Creates `folder` with all missing parents, writes the probe file "ok" into it
 // and deletes it again. Io of the step that fails.
 Status write_probe(std::string_view folder);
-
-// Whether `path` names a regular file, following symbolic links; any failure counts as no.
-bool is_regular_file(const std::string& path);
-
-// Everything before the last "/" ("." when there is none, "/" for a file at the root).
-std::string parent_folder(std::string_view path);
 
 // Copies the regular file `source` into the new file `destination` (created,
 // never replacing anything) by copy_and_digest (file_copy.h): digest and size
@@ -36,9 +27,6 @@ std::string parent_folder(std::string_view path);
 Result<FileDigest> copy_file_hashed(const std::string& source, const std::string& destination,
                                     std::string_view seam);
 
-// Flushes a folder's entries (new names, renames) to disk.
-Status sync_folder(const std::string& folder);
-
 // Puts the flushed copy `staged` at `target` by one rename, which replaces an
 // existing target atomically. When that rename fails (another volume), the
 // copy is made again under a hidden temporary name in the target's folder,
@@ -47,8 +35,5 @@ Status sync_folder(const std::string& folder);
 // is as it was and no temporary copy remains. The caller flushes the target's
 // folder afterwards.
 Status place_copy(const std::string& staged, const std::string& target, std::string_view expected_sha256);
-
-// Deletes a file when it exists; failures are ignored (used for clean-up only).
-void remove_quietly(const std::string& path);
 
 }  // namespace qinghe

@@ -63,7 +63,7 @@ Result<std::int64_t> copy_chunk_in_kernel(int source, int destination) {
     if (copied >= 0) return copied;
     if (errno == EINTR) continue;
     if (kernel_copy_unsupported(errno)) return 0;
-    return std::unexpected(last_io_error());
+    return last_io_error();
   }
 }
 
@@ -72,7 +72,7 @@ Result<std::int64_t> copy_block(int source, int destination, std::vector<unsigne
   for (;;) {
     const ssize_t got = read(source, block.data(), block.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::unexpected(last_io_error());
+    if (got < 0) return last_io_error();
     TRY(write_all(destination, block.data(), static_cast<std::size_t>(got)));
     return got;
   }
@@ -137,7 +137,7 @@ class FollowingDigest {
     } else {
       catch_up();
     }
-    if (error_) return std::unexpected(*error_);
+    if (error_) return *error_;
     return sha_.hex_digest();
   }
 
@@ -184,8 +184,8 @@ class FollowingDigest {
       const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(end - digested_, block_.size()));
       const ssize_t got = pread(file_, block_.data(), wanted, digested_);
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return std::unexpected(last_io_error());
-      if (got == 0) return std::unexpected(AppError::io_errno(EIO));  // the copy shrank under our hands
+      if (got < 0) return last_io_error();
+      if (got == 0) return AppError::io_errno(EIO);  // the copy shrank under our hands
       sha_.update(block_.data(), static_cast<std::size_t>(got));
       digested_ += got;
     }
@@ -218,8 +218,8 @@ Status write_all(int fd, const unsigned char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t written = write(fd, data, size);
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return std::unexpected(last_io_error());
-    if (written == 0) return std::unexpected(AppError::io_errno(EIO));  // never loop on a write that takes nothing
+    if (written < 0) return last_io_error();
+    if (written == 0) return AppError::io_errno(EIO);  // never loop on a write that takes nothing
     data += written;
     size -= static_cast<std::size_t>(written);
   }
@@ -257,7 +257,7 @@ Result<FileDigest> copy_and_digest(int source, int destination, std::string_view
   }
   // The flush waits for the disk while the digest may still be reading back
   // the last pieces; both are done before this answers.
-  if (!digest.failed() && fsync(destination) != 0) return std::unexpected(last_io_error());
+  if (!digest.failed() && fsync(destination) != 0) return last_io_error();
   const std::string sha256 = TRY(digest.finish());
   return FileDigest{sha256, size};
 }

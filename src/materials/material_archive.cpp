@@ -2,12 +2,9 @@
 
 #include <optional>
 
-#include "app/temporaries_lock.h"
-#include "app/workspace_setup.h"
 #include "db/transaction.h"
-#include "db/workspace_db.h"
 #include "ledger/case_record.h"
-#include "ledger/event_store.h"
+#include "ledger/event_insert.h"
 #include "materials/archive_files.h"
 #include "materials/material_preview.h"
 #include "materials/media_types.h"
@@ -15,9 +12,12 @@
 #include "materials/test_seams.h"
 #include "util/checks.h"
 #include "util/file_names.h"
+#include "util/fs.h"
 #include "util/ids.h"
+#include "util/temporaries_lock.h"
 #include "util/text.h"
 #include "util/time.h"
+#include "util/workspace_layout.h"
 
 namespace qinghe {
 namespace {
@@ -69,7 +69,7 @@ std::string category_or_default(std::string_view category) {
 Status check_event_link(Connection& db, const MaterialArchiveInput& input) {
   if (!input.event_id) return {};
   if (!input.event_id->empty()) TRY(ensure_event_in_case(db, *input.event_id, input.case_id, kLinkedEventOfAnotherCase));
-  if (input.new_event) return std::unexpected(AppError::validation("不能同时关联既有事件和新建事件"));
+  if (input.new_event) return AppError::validation("不能同时关联既有事件和新建事件");
   return {};
 }
 
@@ -77,15 +77,15 @@ Status check_event_link(Connection& db, const MaterialArchiveInput& input) {
 Result<StagedMaterial> stage_file(std::string_view root, const std::string& staging, std::string_view case_id,
                                   const std::string& path) {
   if (!is_regular_file(path))
-    return std::unexpected(AppError::validation(fill("文件不存在或不是普通文件：{}", {path})));
+    return AppError::validation(format_text("文件不存在或不是普通文件：{}", {path}));
   StagedMaterial file;
   file.file_name = picked_file_name(path);
   file.material_id = new_id();
-  file.staging_path = join_path(staging, fill("{}.part", {file.material_id}));
+  file.staging_path = join_path(staging, format_text("{}.part", {file.material_id}));
   const FileDigest digest = TRY(copy_file_hashed(path, file.staging_path, "archive.copy-started"));
   file.sha256 = digest.sha256;
   file.size = digest.size;
-  file.stored_path = fill("attachments/{}/{}-{}", {case_id, file.material_id, safe_file_name(file.file_name)});
+  file.stored_path = format_text("{}/{}/{}-{}", {kAttachmentsFolderName, case_id, file.material_id, safe_file_name(file.file_name)});
   file.final_path = join_path(root, file.stored_path);
   file.media_kind = media_kind_of(file.file_name);
   file.media_type = media_type_of(file.file_name);
@@ -151,8 +151,9 @@ Result<std::vector<Material>> archive_materials(Connection& db, std::string_view
   // Held until the copies are recorded: until then they are work in progress
   // that the start-up sweep of another process must leave alone.
   const TemporariesLock in_progress = TRY(TemporariesLock::share(root));
-  const std::string attachments = join_path(root, "attachments");
-  const std::string staging = staging_dir(root);
+  const WorkspaceLayout layout(root);
+  const std::string& attachments = layout.attachments;
+  const std::string& staging = layout.staging;
   TRY(write_probe(attachments));
   TRY(write_probe(staging));
   const std::string case_folder = join_path(attachments, input.case_id);

@@ -1,8 +1,7 @@
 #include "materials/material_check.h"
 
 #include "db/transaction.h"
-#include "db/workspace_db.h"
-#include "materials/archive_files.h"
+#include "util/fs.h"
 #include "util/time.h"
 
 namespace qinghe {

@@ -21,52 +21,53 @@ std::string path_reply(std::string_view path) {
 }
 
 // Opens or reveals the material's copy through the system opener; the reply is its absolute path.
-Result<std::string> hand_to_opener(const CommandContext& context, LauncherCommand (*command_for)(std::string_view),
-                                   std::string_view failure_template) {
-  const Material material = TRY(load_material(context.db(), context.root(), context.text(0)));
+Result<std::string> hand_to_opener(const CommandContext& context, std::string_view material_id,
+                                   LauncherCommand (*command_for)(std::string_view), std::string_view failure_template) {
+  const Material material = TRY(load_material(context.db(), context.root(), material_id));
   const std::string path = TRY(ensure_material_present(context.db(), context.root(), material));
   if (auto started = spawn_detached(command_for(path)); !started)
-    return std::unexpected(AppError::internal(fill(failure_template, {started.error().text})));
+    return AppError::internal(format_text(failure_template, {started.error().text}));
   return path_reply(material.absolute_path);
 }
 
 }  // namespace
 
-Result<std::string> material_preview(const CommandContext& context) {
-  return material_preview_reply(TRY(preview_materials(context.texts(0))));
+Result<std::string> material_preview(const CommandContext&, const PathsArguments& arguments) {
+  return material_preview_reply(TRY(preview_materials(arguments.paths)));
 }
 
-Result<std::string> material_archive(const CommandContext& context) {
+Result<std::string> material_archive(const CommandContext& context,
+                                     const InputArguments<MaterialArchiveInput>& arguments) {
   return material_list_reply(
-      TRY(archive_materials(context.db(), context.root(), context.record<MaterialArchiveInput>(0))));
+      TRY(archive_materials(context.db(), context.root(), arguments.input)));
 }
 
-Result<std::string> material_list(const CommandContext& context) {
+Result<std::string> material_list(const CommandContext& context, const FilterArguments<MaterialFilter>& arguments) {
   // Each row is written as it is read: the list can hold every material of the workspace.
   JsonWriter out;
   out.begin_array();
-  TRY(visit_materials(context.db(), context.root(), context.record<MaterialFilter>(0),
+  TRY(visit_materials(context.db(), context.root(), arguments.filter,
                       [&](const MaterialView& material) { write_material(out, material); }));
   out.end_array();
   return out.take();
 }
 
-Result<std::string> material_check(const CommandContext& context) {
+Result<std::string> material_check(const CommandContext& context, const NoArguments&) {
   return material_list_reply(TRY(check_materials(context.db(), context.root())));
 }
 
-Result<std::string> material_relocate(const CommandContext& context) {
+Result<std::string> material_relocate(const CommandContext& context, const MaterialRelocateArguments& arguments) {
   JsonWriter out;
-  write_material(out, TRY(relocate_material(context.db(), context.root(), context.text(0), context.text(1))));
+  write_material(out, TRY(relocate_material(context.db(), context.root(), arguments.material_id, arguments.new_path)));
   return out.take();
 }
 
-Result<std::string> material_open(const CommandContext& context) {
-  return hand_to_opener(context, &open_command, "打开文件失败：{}");
+Result<std::string> material_open(const CommandContext& context, const MaterialIdArguments& arguments) {
+  return hand_to_opener(context, arguments.material_id, &open_command, "打开文件失败：{}");
 }
 
-Result<std::string> material_reveal(const CommandContext& context) {
-  return hand_to_opener(context, &reveal_command, "定位文件失败：{}");
+Result<std::string> material_reveal(const CommandContext& context, const MaterialIdArguments& arguments) {
+  return hand_to_opener(context, arguments.material_id, &reveal_command, "定位文件失败：{}");
 }
 
 }  // namespace qinghe::bodies

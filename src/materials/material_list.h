@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/records.h"
+#include "commands/arguments.h"
 #include "db/connection.h"
 #include "materials/material_record.h"
 
@@ -14,7 +14,7 @@ namespace qinghe {
 
 // kMaterialSelect with the five filters (named parameters :case_id, :category,
 // :from, :to, :query and :like; an empty one is off) and the order.
-extern const std::string kListMaterialsSql;
+extern const std::string_view kListMaterialsSql;
 
 // Hands each listed material to `visit`, newest archive first, one row at a
 // time, so a long list need not be held in memory before it is written.

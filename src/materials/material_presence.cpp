@@ -1,7 +1,6 @@
 #include "materials/material_presence.h"
 
-#include "db/workspace_db.h"
-#include "materials/archive_files.h"
+#include "util/fs.h"
 #include "util/time.h"
 
 namespace qinghe {
@@ -19,7 +18,7 @@ Result<std::string> ensure_material_present(Connection& db, std::string_view roo
   if (is_regular_file(path)) return path;
   Statement update = TRY(db.prepare(kMarkMissingSql));
   TRY(update.bind(1, material.id).bind(2, now_timestamp()).run());
-  return std::unexpected(AppError::conflict(std::string(kCopyGoneMessage)));
+  return AppError::conflict(std::string(kCopyGoneMessage));
 }
 
 }  // namespace qinghe

@@ -18,17 +18,16 @@ namespace {
 
 Result<std::string> canonical_path(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-  if (!resolved) return std::unexpected(AppError::io_errno(errno));
+  if (!resolved) return AppError::io_errno(errno);
   return std::string(resolved.get());
 }
 
 }  // namespace
 
 Status check_path_count(std::size_t count) {
-  if (count == 0) return std::unexpected(AppError::validation("请选择至少一个文件"));
+  if (count == 0) return AppError::validation("请选择至少一个文件");
   if (count > kMaxArchiveFiles)
-    return std::unexpected(
-        AppError::validation(fill("一次最多归档 {} 个文件", {to_string_int(static_cast<std::int64_t>(kMaxArchiveFiles))})));
+    return AppError::validation(format_text("一次最多归档 {} 个文件", {decimal_text(static_cast<std::int64_t>(kMaxArchiveFiles))}));
   return {};
 }
 
@@ -40,12 +39,12 @@ Result<std::vector<MaterialPreviewItem>> preview_materials(const std::vector<std
     struct stat info {};
     // A NUL byte would cut the path short and name another file: no file has such a name.
     if (path.find('\0') != std::string::npos || stat(path.c_str(), &info) != 0)
-      return std::unexpected(AppError::validation(fill("文件不存在：{}", {path})));
+      return AppError::validation(format_text("文件不存在：{}", {path}));
     if (!S_ISREG(info.st_mode))
-      return std::unexpected(AppError::validation(fill("暂只支持归档单个文件，请勿选择目录：{}", {path})));
-    if (path_on_pseudo_file_system(path)) return std::unexpected(pseudo_file_refused(path));
+      return AppError::validation(format_text("暂只支持归档单个文件，请勿选择目录：{}", {path}));
+    if (path_on_pseudo_file_system(path)) return pseudo_file_refused(path);
     if (!seen.insert(TRY(canonical_path(path))).second) continue;
-    if (stat(path.c_str(), &info) != 0) return std::unexpected(AppError::io_errno(errno));
+    if (stat(path.c_str(), &info) != 0) return AppError::io_errno(errno);
     MaterialPreviewItem item;
     item.path = path;
     item.name = picked_file_name(path);

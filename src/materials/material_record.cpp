@@ -1,12 +1,14 @@
 #include "materials/material_record.h"
 
-#include "db/workspace_db.h"
+#include "db/sql_text.h"
+#include "util/fs.h"
 #include "util/text.h"
 
 namespace qinghe {
 namespace {
 
-const std::string kLoadMaterialSql = fill("{} WHERE m.id = ?1", {kMaterialSelect});
+constexpr std::string_view kById = " WHERE m.id = ?1";
+const std::string_view kLoadMaterialSql = joined_sql<kMaterialSelect, kById>;
 
 }  // namespace
 
@@ -83,7 +85,7 @@ Result<Material> load_material(Connection& db, std::string_view root, std::strin
   auto material = TRY(first_row(statement, [&](Statement& row) {
     return read_material_columns<std::string>(row, root, path_buffer);
   }));
-  if (!material) return std::unexpected(AppError::not_found(std::string(kMaterialNotFoundEntity), std::string(id)));
+  if (!material) return AppError::not_found(std::string(kMaterialNotFoundEntity), std::string(id));
   return std::move(*material);
 }
 

@@ -1,14 +1,14 @@
 #include "materials/material_relocate.h"
 
-#include "app/temporaries_lock.h"
-#include "app/workspace_setup.h"
-#include "db/workspace_db.h"
 #include "materials/archive_files.h"
 #include "materials/placement_record.h"
 #include "materials/test_seams.h"
+#include "util/fs.h"
 #include "util/ids.h"
+#include "util/temporaries_lock.h"
 #include "util/text.h"
 #include "util/time.h"
+#include "util/workspace_layout.h"
 
 namespace qinghe {
 namespace {
@@ -39,10 +39,10 @@ class StagedCopy {
 Result<Material> relocate_material(Connection& db, std::string_view root, std::string_view material_id,
                                    const std::string& new_path) {
   const Material material = TRY(load_material(db, root, material_id));
-  if (!is_regular_file(new_path)) return std::unexpected(AppError::validation(std::string(kNotAFileMessage)));
+  if (!is_regular_file(new_path)) return AppError::validation(std::string(kNotAFileMessage));
   // A wrong file is refused before anything is written into the workspace.
   const FileDigest picked = TRY(hash_file(new_path));
-  if (!same_digest(picked.sha256, material.sha256)) return std::unexpected(digest_mismatch());
+  if (!same_digest(picked.sha256, material.sha256)) return digest_mismatch();
   test_seam("relocate.hashed");
 
   // Keeps the start-up sweep of another process away from the staged copy.
@@ -50,13 +50,13 @@ Result<Material> relocate_material(Connection& db, std::string_view root, std::s
   const std::string target = join_path(root, material.stored_path);
   const std::string target_folder = parent_folder(target);
   TRY(create_folder_all(target_folder));
-  const std::string staging = staging_dir(root);
+  const std::string staging = WorkspaceLayout(root).staging;
   TRY(create_folder_all(staging));
 
   // The picked file may change after it was hashed: the bytes actually copied are checked again.
-  StagedCopy staged(join_path(staging, fill("{}.relocate", {new_id()})));
+  StagedCopy staged(join_path(staging, format_text("{}.relocate", {new_id()})));
   const FileDigest copied = TRY(copy_file_hashed(new_path, staged.path(), "relocate.copy-started"));
-  if (!same_digest(copied.sha256, material.sha256)) return std::unexpected(digest_mismatch());
+  if (!same_digest(copied.sha256, material.sha256)) return digest_mismatch();
   test_seam("relocate.verified");
 
   // Names the target, whose folder may receive a hidden temporary copy, until the call ends.

@@ -5,10 +5,10 @@
 
 #include <cerrno>
 
-#include "db/workspace_db.h"
-#include "materials/archive_files.h"
+#include "util/fs.h"
 #include "util/ids.h"
 #include "util/unique_fd.h"
+#include "util/workspace_layout.h"
 
 namespace qinghe {
 namespace {
@@ -22,9 +22,10 @@ bool is_plain_component(std::string_view part) {
 
 // "attachments/<folder>/<name>", nothing else.
 bool is_attachment_path(std::string_view path) {
-  constexpr std::string_view kPrefix = "attachments/";
-  if (!path.starts_with(kPrefix)) return false;
-  const std::string_view rest = path.substr(kPrefix.size());
+  if (!path.starts_with(kAttachmentsFolderName)) return false;
+  std::string_view rest = path.substr(kAttachmentsFolderName.size());
+  if (!rest.starts_with('/')) return false;
+  rest.remove_prefix(1);
   const std::size_t slash = rest.find('/');
   return slash != std::string_view::npos && is_plain_component(rest.substr(0, slash)) &&
          is_plain_component(rest.substr(slash + 1));
@@ -34,7 +35,7 @@ Status write_all(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = ::write(fd, text.data(), text.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return std::unexpected(AppError::io_errno(written < 0 ? errno : EIO));
+    if (written <= 0) return AppError::io_errno(written < 0 ? errno : EIO);
     text.remove_prefix(static_cast<std::size_t>(written));
   }
   return {};
@@ -45,13 +46,13 @@ Status write_all(int fd, std::string_view text) {
 Result<PlacementRecord> PlacementRecord::write(std::string_view root, const std::vector<std::string>& stored_paths) {
   std::string text;
   for (const std::string& path : stored_paths) text.append(path).push_back('\n');
-  const std::string staging = staging_dir(root);
+  const std::string staging = WorkspaceLayout(root).staging;
   const std::string path = join_path(staging, new_id() + std::string(kPlacementRecordSuffix));
   UniqueFd file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
-  if (!file) return std::unexpected(AppError::io_errno(errno));
+  if (!file) return AppError::io_errno(errno);
   PlacementRecord record(path);  // deletes the file again when anything below fails
   TRY(write_all(file.get(), text));
-  if (fsync(file.get()) != 0) return std::unexpected(AppError::io_errno(errno));
+  if (fsync(file.get()) != 0) return AppError::io_errno(errno);
   TRY(file.close());
   // The note's name must be on disk before any move it announces.
   TRY(sync_folder(staging));

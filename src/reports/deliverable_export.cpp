@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "app/temporaries_lock.h"
-#include "app/workspace_setup.h"
-#include "db/workspace_db.h"
 #include "reports/deliverable_record.h"
 #include "reports/deliverable_sql.h"
 #include "reports/docx_package.h"
@@ -13,17 +10,18 @@
 #include "reports/vocabularies.h"
 #include "util/checks.h"
 #include "util/file_names.h"
+#include "util/fs.h"
 #include "util/json_writer.h"
+#include "util/temporaries_lock.h"
 #include "util/text.h"
 #include "util/time.h"
+#include "util/workspace_layout.h"
 
 namespace qinghe {
 
 const std::string_view kRecordExportSql = "UPDATE deliverables SET exported_at = ?2, export_path = ?3 WHERE id = ?1";
 
 namespace {
-
-constexpr std::string_view kExportsFolder = "exports";
 
 Result<std::string> chosen_format(std::string_view requested, const Deliverable& deliverable) {
   const std::string_view trimmed = trim_view(requested);
@@ -42,16 +40,15 @@ Status record_export(Connection& db, std::string_view deliverable_id, std::strin
   update.bind(1, deliverable_id).bind(2, now_timestamp()).bind(3, path);
   TRY(update.run());
   if (db.changes() == 0) {
-    return std::unexpected(
-        AppError::not_found(std::string(kDeliverableNotFoundEntity), std::string(deliverable_id)));
+    return AppError::not_found(std::string(kDeliverableNotFoundEntity), std::string(deliverable_id));
   }
-  return ok();
+  return {};
 }
 
 }  // namespace
 
 std::string export_base_name(std::string_view case_title, std::string_view kind, std::int64_t version) {
-  std::string base = fill("{}-{}-v{}", {case_title, deliverable_kind_label(kind), to_string_int(version)});
+  std::string base = format_text("{}-{}-v{}", {case_title, deliverable_kind_label(kind), decimal_text(version)});
   // The name is made, not picked from a path: a slash in the case title (two
   // parties, "甲公司/乙公司") becomes "_" like every other forbidden character
   // instead of cutting the name to what follows it.
@@ -63,7 +60,7 @@ Result<ExportResult> export_deliverable(Connection& db, std::string_view root, s
                                         std::string_view format_argument) {
   const Deliverable deliverable = TRY(load_deliverable(db, deliverable_id));
   const std::string format = TRY(chosen_format(format_argument, deliverable));
-  const std::string folder = join_path(root, kExportsFolder);
+  const std::string folder = WorkspaceLayout(root).exports;
   TRY(create_folder_all(folder));
 
   const std::string base = export_base_name(deliverable.case_title, deliverable.kind, deliverable.version);

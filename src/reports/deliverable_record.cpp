@@ -1,14 +1,18 @@
 #include "reports/deliverable_record.h"
 
+#include "db/sql_text.h"
 #include "reports/deliverable_sql.h"
 #include "reports/stored_json.h"
 #include "util/text.h"
 
 namespace qinghe {
 
-const std::string kLoadDeliverableSql = fill("{} WHERE d.id = ?1", {kDeliverableSelect});
-const std::string kListDeliverablesSql =
-    fill("{} WHERE (:case_id = '' OR d.case_id = :case_id) ORDER BY d.created_at DESC", {kDeliverableSelect});
+namespace {
+constexpr std::string_view kById = " WHERE d.id = ?1";
+constexpr std::string_view kOfCaseNewestFirst = " WHERE (:case_id = '' OR d.case_id = :case_id) ORDER BY d.created_at DESC";
+}  // namespace
+const std::string_view kLoadDeliverableSql = joined_sql<kDeliverableSelect, kById>;
+const std::string_view kListDeliverablesSql = joined_sql<kDeliverableSelect, kOfCaseNewestFirst>;
 
 namespace {
 
@@ -80,8 +84,7 @@ Result<Deliverable> load_deliverable(Connection& db, std::string_view deliverabl
   statement.bind(1, deliverable_id);
   auto row = TRY(first_row(statement, read_deliverable_row));
   if (!row) {
-    return std::unexpected(
-        AppError::not_found(std::string(kDeliverableNotFoundEntity), std::string(deliverable_id)));
+    return AppError::not_found(std::string(kDeliverableNotFoundEntity), std::string(deliverable_id));
   }
   return std::move(*row);
 }
@@ -99,7 +102,7 @@ Status write_deliverable_list(Connection& db, std::string_view case_id, JsonWrit
     write_deliverable(out, deliverable);
   }
   out.end_array();
-  return ok();
+  return {};
 }
 
 }  // namespace qinghe

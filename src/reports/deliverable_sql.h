@@ -10,8 +10,8 @@ namespace qinghe {
 
 // deliverable_record.cpp: one version by id; the versions of a case (every
 // case when :case_id is empty), newest first.
-extern const std::string kLoadDeliverableSql;
-extern const std::string kListDeliverablesSql;
+extern const std::string_view kLoadDeliverableSql;
+extern const std::string_view kListDeliverablesSql;
 
 // deliverable_versions.cpp: the next version number of (case, kind), and the insert.
 extern const std::string_view kNextVersionSql;

@@ -24,12 +24,12 @@ constexpr std::string_view kDefaultFormat = "markdown";
 Status check_stored_json_shapes(const ReportSaveInput& input) {
   using Type = JsonText::Type;
   if (input.options.type != Type::Object && input.options.type != Type::Null) {
-    return std::unexpected(AppError::validation("输出选项必须是对象"));
+    return AppError::validation("输出选项必须是对象");
   }
   if (input.source_refs.type != Type::Array && input.source_refs.type != Type::Null) {
-    return std::unexpected(AppError::validation("来源引用必须是数组"));
+    return AppError::validation("来源引用必须是数组");
   }
-  return ok();
+  return {};
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "commands/records.h"
+#include "commands/arguments.h"
 #include "db/connection.h"
 #include "reports/deliverable_record.h"
 #include "util/result.h"

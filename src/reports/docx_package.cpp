@@ -47,36 +47,36 @@ AppError writer_error(zip_t* archive) { return AppError::export_failure(zip_stre
 Status add_part(zip_t* archive, const Part& part) {
   // The archive reads the content when it is closed; the caller keeps it alive until then.
   zip_source_t* source = zip_source_buffer(archive, part.content.data(), part.content.size(), 0);
-  if (source == nullptr) return std::unexpected(writer_error(archive));
+  if (source == nullptr) return writer_error(archive);
   const zip_int64_t index = zip_file_add(archive, part.name, source, 0);
   if (index < 0) {
     zip_source_free(source);
-    return std::unexpected(writer_error(archive));
+    return writer_error(archive);
   }
   const auto entry = static_cast<zip_uint64_t>(index);
   if (zip_set_file_compression(archive, entry, ZIP_CM_DEFLATE, kCompressionLevel) < 0 ||
       zip_file_set_dostime(archive, entry, kDosTime, kDosDate, 0) < 0 ||
       zip_file_set_external_attributes(archive, entry, 0, ZIP_OPSYS_UNIX, kRegularFile0644) < 0) {
-    return std::unexpected(writer_error(archive));
+    return writer_error(archive);
   }
-  return ok();
+  return {};
 }
 
 // The bytes an in-memory source holds after the archive was written into it.
 Result<std::string> read_whole(zip_source_t* source) {
   zip_stat_t stat;
   zip_stat_init(&stat);
-  if (zip_source_open(source) < 0) return std::unexpected(writer_error(zip_source_error(source)));
+  if (zip_source_open(source) < 0) return writer_error(zip_source_error(source));
   if (zip_source_stat(source, &stat) < 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
     AppError error = writer_error(zip_source_error(source));
     zip_source_close(source);
-    return std::unexpected(error);
+    return error;
   }
   std::string bytes(stat.size, '\0');
   const zip_int64_t read = zip_source_read(source, bytes.data(), stat.size);
   zip_source_close(source);
   if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) {
-    return std::unexpected(AppError::export_failure("无法读取生成的 DOCX 数据"));
+    return AppError::export_failure("无法读取生成的 DOCX 数据");
   }
   return bytes;
 }
@@ -93,11 +93,11 @@ Result<std::string> build_docx(std::string_view body) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
-  if (target == nullptr) return std::unexpected(writer_error(&error));
+  if (target == nullptr) return writer_error(&error);
   zip_t* archive = zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (archive == nullptr) {
     zip_source_free(target);
-    return std::unexpected(writer_error(&error));
+    return writer_error(&error);
   }
   zip_error_fini(&error);
   // Keep the target alive past zip_close, which would otherwise free it.
@@ -107,14 +107,14 @@ Result<std::string> build_docx(std::string_view body) {
     if (Status added = add_part(archive, part); !added) {
       zip_discard(archive);
       zip_source_free(target);
-      return std::unexpected(added.error());
+      return added.error();
     }
   }
   if (zip_close(archive) < 0) {
     AppError failure = writer_error(archive);
     zip_discard(archive);
     zip_source_free(target);
-    return std::unexpected(failure);
+    return failure;
   }
   Result<std::string> bytes = read_whole(target);
   zip_source_free(target);

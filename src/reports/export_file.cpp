@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "db/workspace_db.h"
+#include "util/fs.h"
 #include "util/ids.h"
 #include "util/text.h"
 
@@ -43,7 +43,7 @@ std::string candidate_name(std::string_view base, int counter, std::string_view 
   std::string suffix;
   if (counter > 1) {
     suffix.push_back('-');
-    suffix.append(to_string_int(counter));
+    suffix.append(decimal_text(counter));
   }
   suffix.push_back('.');
   suffix.append(extension);
@@ -58,7 +58,7 @@ Result<bool> entry_exists(const std::string& path) {
   struct stat info {};
   if (lstat(path.c_str(), &info) == 0) return true;
   if (errno == ENOENT) return false;
-  return std::unexpected(AppError::io_errno(errno));
+  return AppError::io_errno(errno);
 }
 
 Status write_all(int fd, std::string_view content) {
@@ -66,20 +66,20 @@ Status write_all(int fd, std::string_view content) {
     const ssize_t written = write(fd, content.data(), content.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(AppError::io_errno(errno));
+      return AppError::io_errno(errno);
     }
     content.remove_prefix(static_cast<std::size_t>(written));
   }
-  return ok();
+  return {};
 }
 
 // Creates a fresh temporary file in `folder` holding `content`, synced to disk.
 Status write_temporary(const std::string& path, std::string_view content) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(AppError::io_errno(errno));
+  if (fd < 0) return AppError::io_errno(errno);
   Status written = write_all(fd, content);
-  if (written && fsync(fd) != 0) written = std::unexpected(AppError::io_errno(errno));
-  if (close(fd) != 0 && written) written = std::unexpected(AppError::io_errno(errno));
+  if (written && fsync(fd) != 0) written = AppError::io_errno(errno);
+  if (close(fd) != 0 && written) written = AppError::io_errno(errno);
   if (!written) unlink(path.c_str());
   return written;
 }
@@ -92,25 +92,13 @@ enum class Move { Done, Taken };
 Result<Move> move_without_replacing(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Move::Done;
   if (errno == EEXIST) return Move::Taken;
-  if (errno != EINVAL && errno != ENOSYS) return std::unexpected(AppError::io_errno(errno));
+  if (errno != EINVAL && errno != ENOSYS) return AppError::io_errno(errno);
   if (link(from.c_str(), to.c_str()) != 0) {
     if (errno == EEXIST) return Move::Taken;
-    return std::unexpected(AppError::io_errno(errno));
+    return AppError::io_errno(errno);
   }
   unlink(from.c_str());
   return Move::Done;
-}
-
-// Makes the new directory entry durable.
-Status sync_folder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(AppError::io_errno(errno));
-  const int result = fsync(fd);
-  const int error = errno;
-  close(fd);
-  // Some file systems cannot sync a folder; the file itself is already on disk.
-  if (result != 0 && error != EINVAL) return std::unexpected(AppError::io_errno(error));
-  return ok();
 }
 
 }  // namespace
@@ -126,7 +114,7 @@ Result<std::size_t> first_free_candidate(const std::string& folder, const std::v
   for (std::size_t index = 0; index < candidates.size(); ++index) {
     if (!TRY(entry_exists(join_path(folder, candidates[index])))) return index;
   }
-  return std::unexpected(too_many_names());
+  return too_many_names();
 }
 
 Result<std::string> publish_new_file(const std::string& folder, const std::vector<std::string>& candidates,
@@ -137,7 +125,7 @@ Result<std::string> publish_new_file(const std::string& folder, const std::vecto
     const Result<Move> moved = move_without_replacing(temporary, join_path(folder, candidates[index]));
     if (!moved) {
       unlink(temporary.c_str());
-      return std::unexpected(moved.error());
+      return moved.error();
     }
     if (*moved == Move::Done) {
       TRY(sync_folder(folder));
@@ -145,7 +133,7 @@ Result<std::string> publish_new_file(const std::string& folder, const std::vecto
     }
   }
   unlink(temporary.c_str());
-  return std::unexpected(too_many_names());
+  return too_many_names();
 }
 
 }  // namespace qinghe

@@ -1,9 +1,9 @@
 #include "reports/report_generation.h"
 
 #include "ledger/case_detail.h"
-#include "ledger/case_events.h"
+#include "ledger/event_reads.h"
 #include "ledger/case_record.h"
-#include "ledger/tasks.h"
+#include "ledger/task_list.h"
 #include "ledger/work_records.h"
 #include "reports/labels.h"
 #include "reports/report_layouts.h"
@@ -30,7 +30,7 @@ struct Period {
 Result<Period> parse_period(const ReportPreviewInput& input) {
   const Instant from = TRY(parse_rfc3339(input.from));
   const Instant to = TRY(parse_rfc3339(input.to));
-  if (from > to) return std::unexpected(AppError::validation("开始时间不能晚于结束时间"));
+  if (from > to) return AppError::validation("开始时间不能晚于结束时间");
   return Period{from, to};
 }
 
@@ -101,7 +101,7 @@ std::vector<SourceRef> source_refs(const ReportData& data, const ReportOptions& 
   for (const CaseEvent& event : data.events) refs.push_back({"event", event.id, event.title, event.updated_at});
   for (const WorkRecord& record : data.records) {
     if (record.visibility == "internal" && !options.include_internal) continue;
-    refs.push_back({"work_record", record.id, record.title, fill("v{}", {to_string_int(record.version)})});
+    refs.push_back({"work_record", record.id, record.title, format_text("v{}", {decimal_text(record.version)})});
   }
   if (options.include_attachments)
     for (const CaseEvent& event : data.events)
@@ -142,7 +142,7 @@ Result<ReportPreview> generate_report(Connection& db, const ReportPreviewInput& 
   preview.body = report_body(report_kind_of(input.kind), data, options, header);
   preview.case_id = input.case_id;
   preview.kind = input.kind;
-  preview.title = fill("{} · {}（{} 至 {}）", {deliverable_kind_label(input.kind), data.case_record.title,
+  preview.title = format_text("{} · {}（{} 至 {}）", {deliverable_kind_label(input.kind), data.case_record.title,
                                                date_text_or_raw(input.from), date_text_or_raw(input.to)});
   preview.period_start = input.from;
   preview.period_end = input.to;

@@ -74,13 +74,13 @@ std::string joined_names(const std::vector<EventMaterialRef>& materials) {
 
 void append_work_log_event(std::string& out, const CaseEvent& event, std::string_view time,
                            const ReportOptions& options) {
-  out += fill("- **{} {}｜{}**\n", {time, event_type_label(event.event_type), event.title});
+  out += format_text("- **{} {}｜{}**\n", {time, event_type_label(event.event_type), event.title});
   if (!event.summary.empty()) append_indented_lines(out, event.summary);
-  if (!event.participants.empty()) out += fill("  参与人：{}\n", {event.participants});
+  if (!event.participants.empty()) out += format_text("  参与人：{}\n", {event.participants});
   // The event's own source is not shown: every confirmed event reads as a manual record.
   out += event.backfilled ? "  来源：手工记录（补记）\n" : "  来源：手工记录\n";
   if (options.include_attachments && !event.materials.empty())
-    out += fill("  附件：{}\n", {joined_names(event.materials)});
+    out += format_text("  附件：{}\n", {joined_names(event.materials)});
 }
 
 void append_work_log_events(std::string& out, const std::vector<CaseEvent>& events, const ReportOptions& options) {
@@ -95,7 +95,7 @@ void append_work_log_events(std::string& out, const std::vector<CaseEvent>& even
     if (i == 0 || moment.day != current_day) {
       if (i != 0) out += '\n';
       current_day = std::move(moment.day);
-      out += fill("### {}\n\n", {current_day});
+      out += format_text("### {}\n\n", {current_day});
     }
     append_work_log_event(out, events[i], moment.time, options);
   }
@@ -110,8 +110,8 @@ void append_work_log_records(std::string& out, const std::vector<WorkRecord>& re
   for (const WorkRecord& record : records) {
     const bool internal = record.visibility == "internal";
     if (internal && !options.include_internal) continue;
-    out += fill("### {}{}（v{}）\n\n{}\n\n",
-                {internal ? "[内部] " : "", record.title, to_string_int(record.version), record.body});
+    out += format_text("### {}{}（v{}）\n\n{}\n\n",
+                {internal ? "[内部] " : "", record.title, decimal_text(record.version), record.body});
   }
 }
 
@@ -119,10 +119,10 @@ void append_work_log_tasks(std::string& out, const std::vector<Task>& tasks) {
   if (tasks.empty()) return;
   out += "## 期间待办与期限\n\n";
   for (const Task& task : tasks) {
-    out += fill("- [{}] {} {}（{}）", {task.status == "done" ? "已完成" : "未完成", datetime_text_or_raw(task.due_at),
+    out += format_text("- [{}] {} {}（{}）", {task.status == "done" ? "已完成" : "未完成", datetime_text_or_raw(task.due_at),
                                        task.title, task_kind_label(task.kind)});
-    if (!task.assignee.empty()) out += fill("；负责人：{}", {task.assignee});
-    if (!task.basis.empty()) out += fill("；依据：{}", {task.basis});
+    if (!task.assignee.empty()) out += format_text("；负责人：{}", {task.assignee});
+    if (!task.basis.empty()) out += format_text("；依据：{}", {task.basis});
     out += '\n';
   }
   out += '\n';
@@ -132,9 +132,9 @@ void append_progress_sentence(std::string& out, const CaseRecord& case_record) {
   const std::string_view stage = or_text(case_record.stage, "办理中");
   const std::string_view summary = trim_view(case_record.summary);
   if (summary.empty())
-    out += fill("本案目前处于「{}」阶段，具体进展见本期工作记录。", {stage});
+    out += format_text("本案目前处于「{}」阶段，具体进展见本期工作记录。", {stage});
   else
-    out += fill("本案目前处于「{}」阶段。{}", {stage, summary});
+    out += format_text("本案目前处于「{}」阶段。{}", {stage, summary});
 }
 
 void append_client_report_events(std::string& out, const std::vector<CaseEvent>& events) {
@@ -143,9 +143,9 @@ void append_client_report_events(std::string& out, const std::vector<CaseEvent>&
     return;
   }
   for (const CaseEvent& event : events) {
-    out += fill("- {}\u3000{}：{}",
+    out += format_text("- {}\u3000{}：{}",
                 {date_text_or_raw(event.occurred_at), event_type_label(event.event_type), event.title});
-    if (!event.summary.empty()) out += fill("（{}）", {joined_summary(event.summary)});
+    if (!event.summary.empty()) out += format_text("（{}）", {joined_summary(event.summary)});
     out += '\n';
   }
   out += '\n';
@@ -158,8 +158,8 @@ void append_client_report_tasks(std::string& out, const std::vector<Task>& open_
   bool any = false;
   for (const Task& task : open_tasks) {
     if (task.kind != "todo") continue;
-    const std::string due = task.due_at.empty() ? "" : fill("（{}前）", {datetime_text_or_raw(task.due_at)});
-    out += fill("- {}{}\n", {task.title, due});
+    const std::string due = task.due_at.empty() ? "" : format_text("（{}前）", {datetime_text_or_raw(task.due_at)});
+    out += format_text("- {}{}\n", {task.title, due});
     any = true;
   }
   out += any ? "\n" : "暂无需要您配合的事项。\n\n";
@@ -168,7 +168,7 @@ void append_client_report_tasks(std::string& out, const std::vector<Task>& open_
   any = false;
   for (const Task& task : open_tasks) {
     if (task.kind == "todo") continue;
-    out += fill("- {}\u3000{}（{}）\n", {datetime_text_or_raw(task.due_at), task.title, task_kind_label(task.kind)});
+    out += format_text("- {}\u3000{}（{}）\n", {datetime_text_or_raw(task.due_at), task.title, task_kind_label(task.kind)});
     any = true;
   }
   out += any ? "\n" : "暂无已安排的下一节点。\n\n";
@@ -177,19 +177,19 @@ void append_client_report_tasks(std::string& out, const std::vector<Task>& open_
 void append_client_report_appendices(std::string& out, const ReportData& data, const ReportOptions& options) {
   if (options.include_attachments && !data.material_names.empty()) {
     out += "## 附：本期材料\n\n（以下为归档材料名称，原件保留在律师本地案卷中。）\n\n";
-    for (const std::string& name : data.material_names) out += fill("- {}\n", {name});
+    for (const std::string& name : data.material_names) out += format_text("- {}\n", {name});
     out += '\n';
   }
   if (options.include_contacts && !data.parties.empty()) {
     out += "## 附：联系方式\n\n（本节由律师在导出前选择包含，请确认收件范围。）\n\n";
     for (const Party& party : data.parties)
-      out += fill("- {}（{}）{}\n", {party.name, party_role_label(party.role), or_text(party.phone, "未登记电话")});
+      out += format_text("- {}（{}）{}\n", {party.name, party_role_label(party.role), or_text(party.phone, "未登记电话")});
     out += '\n';
   }
   if (options.include_internal && data.internal_count >= 1) {
     out += "## 内部备注（请勿直接外发）\n\n";
     for (const WorkRecord& record : data.records)
-      if (record.visibility == "internal") out += fill("### {}\n\n{}\n\n", {record.title, record.body});
+      if (record.visibility == "internal") out += format_text("### {}\n\n{}\n\n", {record.title, record.body});
   }
 }
 
@@ -205,14 +205,14 @@ std::string report_header(const CaseRecord& case_record, std::string_view from_t
                           std::string_view stage_option, Instant generated) {
   const std::string_view stage_override = trim_view(stage_option);
   const std::string_view stage = stage_override.empty() ? std::string_view(case_record.stage) : stage_override;
-  return fill(
+  return format_text(
       "- 案件：{}\n- 案号：{}\n- 委托人：{}\n- 当前阶段：{}\n- 统计期间：{} 至 {}\n- 生成时间：{}\n",
       {case_record.title, or_text(case_record.case_number, kNotFilled), or_text(case_record.client_name, kNotFilled),
        or_text(stage, kNotFilled), from_text, to_text, datetime_text_cn(generated)});
 }
 
 std::string work_log_body(const ReportData& data, const ReportOptions& options, std::string_view header) {
-  std::string out = fill("# 办案日志 · {}\n\n{}\n## 办案流水\n\n", {data.case_record.title, header});
+  std::string out = format_text("# 办案日志 · {}\n\n{}\n## 办案流水\n\n", {data.case_record.title, header});
   append_work_log_events(out, data.events, options);
   append_work_log_records(out, data.records, options);
   append_work_log_tasks(out, data.period_tasks);
@@ -221,7 +221,7 @@ std::string work_log_body(const ReportData& data, const ReportOptions& options, 
 }
 
 std::string client_report_body(const ReportData& data, const ReportOptions& options, std::string_view header) {
-  std::string out = fill("# 案件进展汇报\n\n**致：** {}\n\n{}\n## 一、当前进展\n\n",
+  std::string out = format_text("# 案件进展汇报\n\n**致：** {}\n\n{}\n## 一、当前进展\n\n",
                          {or_text(data.case_record.client_name, "委托人"), header});
   append_progress_sentence(out, data.case_record);
   out += "\n\n## 二、已做工作\n\n";
@@ -233,12 +233,12 @@ std::string client_report_body(const ReportData& data, const ReportOptions& opti
 }
 
 std::string review_summary_body(const ReportData& data, std::string_view header) {
-  std::string out = fill("# 办案复盘（草稿） · {}\n\n{}\n## 一、案件过程\n\n", {data.case_record.title, header});
+  std::string out = format_text("# 办案复盘（草稿） · {}\n\n{}\n## 一、案件过程\n\n", {data.case_record.title, header});
   if (data.events.empty()) out += "本期没有已确认的办案事件。\n";
   for (const CaseEvent& event : data.events) {
-    out += fill("- {}\u3000{}：{}\n",
+    out += format_text("- {}\u3000{}：{}\n",
                 {date_text_or_raw(event.occurred_at), event_type_label(event.event_type), event.title});
-    if (!event.summary.empty()) out += fill("  {}\n", {joined_summary(event.summary)});
+    if (!event.summary.empty()) out += format_text("  {}\n", {joined_summary(event.summary)});
   }
   out += kReviewSummaryTail;
   return out;

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/records.h"
+#include "commands/arguments.h"
 #include "ledger/case_detail.h"
-#include "ledger/case_events.h"
+#include "ledger/event_reads.h"
 #include "ledger/case_record.h"
-#include "ledger/tasks.h"
+#include "ledger/task_record.h"
 #include "ledger/work_records.h"
 #include "util/time.h"
 

@@ -171,7 +171,7 @@ void Bridge::handle(const Request& request, const std::shared_ptr<PendingReply>&
   } else if (*request.kind == kPaintKind && test_trace_enabled()) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    test_trace(fill("paint {}", {to_string_int(static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec)}));
+    test_trace("paint {}", {decimal_text(static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec)});
     reply->answer(envelope_for(Answer{Answer::Kind::Value, "null"}));
   } else {
     reply->reject(unsupported_request_text(*request.kind));
@@ -190,28 +190,25 @@ void Bridge::handle_invoke(const Request& request, const std::shared_ptr<Pending
   const std::string& name = *request.name;
   reply->set_what(name);
   if (!settings_.grant->allows_command(settings_.window_label, name) || !*settings_.handler) {
-    test_trace(fill("invoke {} unknown", {name}));
+    test_trace("invoke {} unknown", {name});
     reject_in_turn(reply, unknown_command_text(name));
     return;
   }
   settings_.worker->post([reply, name, arguments = *request.args, handler = settings_.handler,
                           state = settings_.state] {
-    const Responder respond = [reply, name](Answer answer) {
-      static constexpr std::string_view kKinds[] = {"value", "error", "rejected"};
-      test_trace(fill("invoke {} {}", {name, kKinds[static_cast<int>(answer.kind)]}));
-      reply->answer(envelope_for(answer));
-    };
-    bool handled = false;
     try {
-      handled = (*handler)(name, arguments, state->workspace(), respond);
+      const std::optional<Answer> answer = (*handler)(name, arguments, state->workspace());
+      if (!answer) {
+        test_trace("invoke {} unknown", {name});
+        reply->reject(unknown_command_text(name));
+        return;
+      }
+      static constexpr std::string_view kKinds[] = {"value", "error", "rejected"};
+      test_trace("invoke {} {}", {name, kKinds[static_cast<int>(answer->kind)]});
+      reply->answer(envelope_for(*answer));
     } catch (...) {
       // A failing command must not end the worker; the page gets a plain text.
-      reply->reject(fill("命令执行失败：{}", {name}));
-      return;
-    }
-    if (!handled) {
-      test_trace(fill("invoke {} unknown", {name}));
-      reply->reject(unknown_command_text(name));
+      reply->reject(format_text("命令执行失败：{}", {name}));
     }
   });
 }
@@ -231,7 +228,7 @@ void Bridge::handle_open_dialog(const Request& request, const std::shared_ptr<Pe
     reply->reject(options.error());
     return;
   }
-  test_trace(fill("dialog.open {}", {*request.options}));
+  test_trace("dialog.open {}", {*request.options});
   show_open_dialog(
       window_, *options,
       [reply](std::string answer_json) { reply->answer(envelope_for(Answer{Answer::Kind::Value, answer_json})); },

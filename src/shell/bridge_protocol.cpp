@@ -113,10 +113,10 @@ std::string injected_script(std::string_view token, bool report_first_paint) {
   return script;
 }
 
-std::string unknown_command_text(std::string_view name) { return fill("未知命令：{}", {name}); }
+std::string unknown_command_text(std::string_view name) { return format_text("未知命令：{}", {name}); }
 
-std::string unanswered_command_text(std::string_view name) { return fill("命令没有给出答复：{}", {name}); }
+std::string unanswered_command_text(std::string_view name) { return format_text("命令没有给出答复：{}", {name}); }
 
-std::string unsupported_request_text(std::string_view kind) { return fill("不支持的外壳请求：{}", {kind}); }
+std::string unsupported_request_text(std::string_view kind) { return format_text("不支持的外壳请求：{}", {kind}); }
 
 }  // namespace qinghe::shell

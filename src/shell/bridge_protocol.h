@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/invoke.h"
+#include "commands/answer.h"
 
 namespace qinghe::shell {
 

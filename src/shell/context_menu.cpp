@@ -50,7 +50,7 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
     WebKitContextMenuItem* first = webkit_context_menu_first(menu);
     if (webkit_context_menu_item_is_separator(first)) webkit_context_menu_remove(menu, first);
   }
-  test_trace("context menu: " + (kept.empty() ? std::string("none") : kept));
+  test_trace("context menu: {}", {kept.empty() ? std::string_view("none") : std::string_view(kept)});
   return webkit_context_menu_get_n_items(menu) == 0;  // TRUE: no menu at all
 }
 

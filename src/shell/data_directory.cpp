@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "db/workspace_db.h"
+#include "util/fs.h"
 
 namespace qinghe::shell {
 namespace {

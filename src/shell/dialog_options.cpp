@@ -36,7 +36,7 @@ std::expected<DialogOptions, std::string> read_options(const json& value) {
   }
   for (auto [key, target] : {std::pair{"multiple", &options.multiple}, std::pair{"directory", &options.directory}}) {
     if (auto flag = value.find(key); flag != value.end()) {
-      if (!flag->is_boolean()) return std::unexpected(fill("{} 必须是布尔值", {key}));
+      if (!flag->is_boolean()) return std::unexpected(format_text("{} 必须是布尔值", {key}));
       *target = flag->get<bool>();
     }
   }
@@ -64,10 +64,10 @@ bool is_path_answer(const json& value) {
 std::expected<DialogOptions, std::string> parse_dialog_options(std::string_view text) {
   try {
     auto options = read_options(json::parse(text));
-    if (!options) return std::unexpected(fill("文件对话框的参数不正确：{}", {options.error()}));
+    if (!options) return std::unexpected(format_text("文件对话框的参数不正确：{}", {options.error()}));
     return options;
   } catch (const json::exception& error) {
-    return std::unexpected(fill("文件对话框的参数不正确：{}", {error.what()}));
+    return std::unexpected(format_text("文件对话框的参数不正确：{}", {error.what()}));
   }
 }
 

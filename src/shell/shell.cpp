@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "db/workspace_db.h"
 #include "shell/application_icon.h"
 #include "shell/bridge.h"
 #include "shell/command_worker.h"
@@ -17,6 +16,7 @@
 #include "shell/managed_state.h"
 #include "shell/startup_failure.h"
 #include "shell/test_trace.h"
+#include "util/fs.h"
 
 namespace qinghe::shell {
 namespace {

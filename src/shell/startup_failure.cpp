@@ -19,7 +19,7 @@ void report_startup_failure(std::string_view text) {
   // Not the product name alone: that names the main window.
   gtk_window_set_title(GTK_WINDOW(dialog), "启动失败");
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-  test_trace("startup failure dialog: " + message);
+  test_trace("startup failure dialog: {}", {message});
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
 }

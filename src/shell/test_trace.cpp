@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "util/text.h"
+
 namespace qinghe::shell {
 namespace {
 
@@ -21,11 +23,11 @@ std::FILE* trace_file() {
 
 bool test_trace_enabled() { return trace_file() != nullptr; }
 
-void test_trace(std::string_view line) {
+void test_trace(std::string_view pattern, std::initializer_list<std::string_view> args) {
   std::FILE* file = trace_file();
   if (!file) return;
   // One write a line: the main thread and the command worker both trace.
-  std::string text(line);
+  std::string text = format_text(pattern, args);
   text += '\n';
   std::fwrite(text.data(), 1, text.size(), file);
   std::fflush(file);

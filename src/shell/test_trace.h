@@ -3,16 +3,19 @@
 // the file named by QINGHE_TEST_TRACE, so window tests can wait for the page
 // to reach the backend. The normal program has no trace at all.
 
+#include <initializer_list>
 #include <string_view>
 
 namespace qinghe::shell {
 
 #if QINGHE_AUTOMATION
 bool test_trace_enabled();
-void test_trace(std::string_view line);
+// Appends `pattern` with each "{}" filled by the next of `args`
+// (format_text); the line is built only when tracing is on.
+void test_trace(std::string_view pattern, std::initializer_list<std::string_view> args = {});
 #else
 inline bool test_trace_enabled() { return false; }
-inline void test_trace(std::string_view) {}
+inline void test_trace(std::string_view, std::initializer_list<std::string_view> = {}) {}
 #endif
 
 }  // namespace qinghe::shell

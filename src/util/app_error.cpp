@@ -33,12 +33,12 @@ std::string AppError::display_text() const {
   return std::visit(
       Overloaded{
           [](const Validation& e) { return e.message; },
-          [](const NotFound& e) { return fill("{}不存在：{}", {e.entity, e.id}); },
+          [](const NotFound& e) { return format_text("{}不存在：{}", {e.entity, e.id}); },
           [](const Conflict& e) { return e.message; },
-          [](const Io& e) { return fill("文件操作失败：{}", {e.source.text}); },
-          [](const Db& e) { return fill("数据库操作失败：{}", {e.source.text}); },
-          [](const Json& e) { return fill("数据格式错误：{}", {e.source.text}); },
-          [](const Export& e) { return fill("导出失败：{}", {e.message}); },
+          [](const Io& e) { return format_text("文件操作失败：{}", {e.source.text}); },
+          [](const Db& e) { return format_text("数据库操作失败：{}", {e.source.text}); },
+          [](const Json& e) { return format_text("数据格式错误：{}", {e.source.text}); },
+          [](const Export& e) { return format_text("导出失败：{}", {e.message}); },
           [](const Internal& e) { return e.message; },
       },
       value_);
@@ -66,8 +66,8 @@ std::string AppError::debug_text() const {
             return "NotFound { entity: " + quoted(e.entity) + ", id: " + quoted(e.id) + " }";
           },
           [&](const Conflict& e) { return "Conflict(" + quoted(e.message) + ")"; },
-          [&](const Io& e) { return "Io(" + to_string_int(e.source.error_number) + ", " + quoted(e.source.text) + ")"; },
-          [&](const Db& e) { return "Db(" + to_string_int(e.source.code) + ", " + quoted(e.source.text) + ")"; },
+          [&](const Io& e) { return "Io(" + decimal_text(e.source.error_number) + ", " + quoted(e.source.text) + ")"; },
+          [&](const Db& e) { return "Db(" + decimal_text(e.source.code) + ", " + quoted(e.source.text) + ")"; },
           [&](const Json& e) { return "Json(" + quoted(e.source.text) + ")"; },
           [&](const Export& e) { return "Export(" + quoted(e.message) + ")"; },
           [&](const Internal& e) { return "Internal(" + quoted(e.message) + ")"; },
@@ -80,7 +80,7 @@ bool operator==(const AppError& a, const AppError& b) {
 }
 
 AppError naming_path(AppError error, std::string_view path) {
-  const auto prefixed = [&](const std::string& text) { return fill("{}：{}", {path, text}); };
+  const auto prefixed = [&](const std::string& text) { return format_text("{}：{}", {path, text}); };
   if (auto* e = std::get_if<AppError::Io>(&error.value_)) e->source.text = prefixed(e->source.text);
   if (auto* e = std::get_if<AppError::Db>(&error.value_)) e->source.text = prefixed(e->source.text);
   return error;

@@ -22,7 +22,7 @@ Result<Sha256> Sha256::start() {
   EVP_MD_CTX* context = EVP_MD_CTX_new();
   if (context == nullptr || EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1) {
     EVP_MD_CTX_free(context);
-    return std::unexpected(AppError::internal("无法初始化 SHA-256 摘要"));
+    return AppError::internal("无法初始化 SHA-256 摘要");
   }
   return Sha256(context);
 }
@@ -58,7 +58,7 @@ Result<FileDigest> hash_file(const std::string& path) {
   for (;;) {
     const ssize_t got = read(file.get(), buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::unexpected(AppError::io_errno(errno));
+    if (got < 0) return AppError::io_errno(errno);
     if (got == 0) break;
     sha.update(buffer.data(), static_cast<std::size_t>(got));
     result.size += got;

@@ -7,15 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "util/fs.h"
+
 namespace qinghe {
 namespace {
-
-std::string parent_folder(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string_view::npos) return ".";
-  if (slash == 0) return "/";
-  return std::string(path.substr(0, slash));
-}
 
 // Reads the whole of `fd`; returns the bytes read (the child's errno, or nothing).
 std::size_t read_fully(int fd, void* buffer, std::size_t size) {

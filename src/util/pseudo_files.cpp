@@ -43,7 +43,7 @@ bool path_on_pseudo_file_system(const std::string& path) {
 }
 
 AppError pseudo_file_refused(std::string_view path) {
-  return AppError::validation(fill("不支持系统虚拟文件（/proc、/sys 等）：{}", {path}));
+  return AppError::validation(format_text("不支持系统虚拟文件（/proc、/sys 等）：{}", {path}));
 }
 
 }  // namespace qinghe

@@ -1,6 +1,11 @@
 #pragma once
 // Errors are values: every fallible step returns Result<T>, and TRY() unwraps
 // it or returns the error to the caller, so a body reads as its steps.
+//
+// Result is std::expected<T, AppError> made [[nodiscard]] (the library's own
+// is not, so a dropped failure would go unnoticed) and built straight from an
+// AppError: `return AppError::validation(…);`. Success without a value is
+// `return {};`.
 
 #include <expected>
 #include <utility>
@@ -10,19 +15,28 @@
 namespace qinghe {
 
 template <class T>
-using Result = std::expected<T, AppError>;
-using Status = std::expected<void, AppError>;
+class [[nodiscard]] Result : public std::expected<T, AppError> {
+  using Base = std::expected<T, AppError>;
 
-inline Status ok() { return {}; }
+ public:
+  using Base::Base;
+  Result() = default;
+  Result(AppError error) : Base(std::unexpect, std::move(error)) {}  // implicit on purpose
+  Result(const Base& other) : Base(other) {}
+  Result(Base&& other) : Base(std::move(other)) {}
+};
+
+using Status = Result<void>;
 
 }  // namespace qinghe
 
-// Evaluates `expr` (a Result); on error returns it from the enclosing function,
-// otherwise yields the value. GNU statement expression, as g++ and clang allow.
-#define TRY(expr)                                                  \
-  ({                                                               \
-    auto&& qinghe_try_result_ = (expr);                            \
-    if (!qinghe_try_result_)                                       \
+// Evaluates `expr` (a Result, or any std::expected); on error returns the
+// error from the enclosing function, otherwise yields the value. A statement
+// expression, which g++ and clang accept in standard mode too.
+#define TRY(expr)                                                    \
+  ({                                                                 \
+    auto&& qinghe_try_result_ = (expr);                              \
+    if (!qinghe_try_result_) [[unlikely]]                            \
       return std::unexpected(std::move(qinghe_try_result_).error()); \
-    std::move(qinghe_try_result_).value();                         \
+    std::move(qinghe_try_result_).value();                           \
   })

@@ -102,7 +102,7 @@ std::string_view trim_end_view(std::string_view text) {
   return text.substr(0, end);
 }
 
-std::string fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
+std::string format_text(std::string_view pattern, std::initializer_list<std::string_view> args) {
   std::string out;
   out.reserve(pattern.size() + 32);
   auto arg = args.begin();
@@ -168,7 +168,7 @@ std::size_t count_code_points(std::string_view text) {
   return count;
 }
 
-std::string to_string_int(std::int64_t value) {
+std::string decimal_text(std::int64_t value) {
   char buffer[24];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
   return std::string(buffer, end);

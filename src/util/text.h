@@ -21,7 +21,7 @@ std::string trim(std::string_view text);
 std::string_view trim_end_view(std::string_view text);
 
 // Fills each "{}" of `pattern` with the next argument, in order.
-std::string fill(std::string_view pattern, std::initializer_list<std::string_view> args);
+std::string format_text(std::string_view pattern, std::initializer_list<std::string_view> args);
 
 // What starts at `text[i]` (i < text.size()): a well-formed UTF-8 sequence,
 // with its scalar value and length, or bytes that are not one. For those,
@@ -48,6 +48,7 @@ char32_t next_code_point(std::string_view text, std::size_t& i);
 void append_utf8(std::string& out, char32_t code_point);
 std::size_t count_code_points(std::string_view text);
 
-std::string to_string_int(std::int64_t value);
+// The decimal digits of `value`, with a leading "-" when negative.
+std::string decimal_text(std::int64_t value);
 
 }  // namespace qinghe

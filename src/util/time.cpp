@@ -17,7 +17,7 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 }
 
 void append_padded(std::string& out, std::int64_t value, int width) {
-  std::string digits = to_string_int(value < 0 ? -value : value);
+  std::string digits = decimal_text(value < 0 ? -value : value);
   if (value < 0) out.push_back('-');
   for (int i = static_cast<int>(digits.size()); i < width; ++i) out.push_back('0');
   out.append(digits);
@@ -197,12 +197,12 @@ Instant truncate_to_millis(Instant instant) { return {instant.seconds, instant.n
 
 Result<Instant> parse_rfc3339(std::string_view text) {
   if (auto instant = parse_trimmed_rfc3339(trim_view(text))) return *instant;
-  return std::unexpected(AppError::validation(fill("时间格式不正确：{}", {text})));
+  return AppError::validation(format_text("时间格式不正确：{}", {text}));
 }
 
 Status ensure_not_future_at(Instant instant, Instant now) {
   const Instant limit{now.seconds + 300, now.nanos};
-  if (instant > limit) return std::unexpected(AppError::validation("实际发生时间不能晚于当前时间"));
+  if (instant > limit) return AppError::validation("实际发生时间不能晚于当前时间");
   return {};
 }
 
@@ -266,7 +266,7 @@ std::string time_text_cn(Instant instant) {
 
 std::string datetime_text_cn(Instant instant) { return date_text_cn(instant) + " " + time_text_cn(instant); }
 
-std::string write_cn_offset() {
+std::string cn_offset_text() {
   std::string out = "+";
   append_padded(out, kShanghaiOffsetSeconds / 3600, 2);
   out.push_back(':');

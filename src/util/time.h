@@ -67,7 +67,7 @@ LocalDateTime shift_to_cn_offset(Instant instant);
 std::string date_text_cn(Instant instant);       // YYYY-MM-DD at +08:00
 std::string datetime_text_cn(Instant instant);   // YYYY-MM-DD HH:MM at +08:00
 std::string time_text_cn(Instant instant);       // HH:MM at +08:00
-std::string write_cn_offset();                   // "+08:00"
+std::string cn_offset_text();                   // "+08:00"
 
 // Calendar arithmetic (proleptic Gregorian).
 std::int64_t days_from_civil(CalendarDate date);

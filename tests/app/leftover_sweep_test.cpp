@@ -10,11 +10,11 @@
 
 #include <filesystem>
 
-#include "app/temporaries_lock.h"
-#include "app/workspace_setup.h"
+#include "app/prepare_workspace.h"
 #include "support/command_harness.h"
 #include "support/fixtures.h"
 #include "util/ids.h"
+#include "util/temporaries_lock.h"
 #include "util/time.h"
 
 namespace qinghe {

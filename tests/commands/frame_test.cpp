@@ -8,7 +8,7 @@
 
 #include "commands/argument_text.h"
 #include "commands/command_table.h"
-#include "commands/invoke.h"
+#include "commands/handle_command.h"
 #include "support/command_harness.h"
 
 namespace qinghe {
@@ -76,18 +76,13 @@ TEST(CommandFrame, WhichFailureWins) {
 }
 
 TEST(CommandFrame, MissingStateBeatsEverythingButMaterialPreview) {
-  int answers = 0;
-  Answer last{Answer::Kind::Value, {}};
-  const auto respond = [&](Answer answer) {
-    ++answers;
-    last = std::move(answer);
-  };
-  ASSERT_TRUE(invoke_handler_entry("case_get", "{}", nullptr, respond));
-  EXPECT_EQ(last.kind, Answer::Kind::Rejected);
-  EXPECT_EQ(last.text, "命令 case_get 无法取得工作区状态");
-  ASSERT_TRUE(invoke_handler_entry("material_preview", R"({"paths":[]})", nullptr, respond));
-  EXPECT_EQ(last.kind, Answer::Kind::Error);
-  EXPECT_EQ(answers, 2);
+  const std::optional<Answer> case_get = handle_command("case_get", "{}", nullptr);
+  ASSERT_TRUE(case_get.has_value());
+  EXPECT_EQ(case_get->kind, Answer::Kind::Rejected);
+  EXPECT_EQ(case_get->text, "命令 case_get 无法取得工作区状态");
+  const std::optional<Answer> preview = handle_command("material_preview", R"({"paths":[]})", nullptr);
+  ASSERT_TRUE(preview.has_value());
+  EXPECT_EQ(preview->kind, Answer::Kind::Error);
 }
 
 TEST(CommandFrame, UnreadablePayloadsAreRejectedPlainly) {
@@ -120,7 +115,7 @@ TEST(ArgumentText, IsReadToItsEnd) {
   EXPECT_EQ(parse_argument_text(R"({"a":"\u0000"})").value()["a"], std::string(1, '\0'));
 }
 
-TEST(CommandFrame, BodiesNotBuiltYetAnswerAfterTheirConnection) {
+TEST(CommandFrame, EveryCommandAnswersWithoutAnInternalError) {
   TestWorkspace workspace;
   for (const auto& command : all_commands()) {
     if (command.name.starts_with("workspace_")) continue;
@@ -128,8 +123,8 @@ TEST(CommandFrame, BodiesNotBuiltYetAnswerAfterTheirConnection) {
     // that do not decode are refused before the body, as they must be.
     const auto result = workspace.call_text(command.name, "{}");
     ASSERT_TRUE(result.handled) << command.name;
-    if (result.answer.kind == Answer::Kind::Error && result.error_code() == "internal") {
-      EXPECT_EQ(result.error_message(), "功能尚未完成：" + std::string(command.name));
+    if (result.answer.kind == Answer::Kind::Error) {
+      EXPECT_NE(result.error_code(), "internal") << command.name;
     }
   }
 }

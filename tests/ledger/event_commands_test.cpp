@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ledger/event_store.h"
+#include "ledger/event_insert.h"
 #include "ledger/ledger_test_support.h"
 #include "support/command_harness.h"
 #include "support/fixtures.h"

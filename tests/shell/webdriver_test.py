@@ -270,7 +270,7 @@ class BridgeFixture(unittest.TestCase):
         self.assertEqual(result["task_list"]["value"], "later")
         self.assertEqual(result["report_get"]["value"], "from another thread")
         self.assertEqual(result["case_create"]["value"], 1)
-        self.assertEqual(result["task_create"]["rejected"], "命令没有给出答复：task_create")
+        self.assertEqual(result["task_create"]["rejected"], "命令执行失败：task_create")
         self.assertEqual(result["party_delete"]["rejected"], "未知命令：party_delete")
         self.assertEqual(result["echo"]["rejected"], "未知命令：echo")
 

@@ -1,6 +1,6 @@
 #include "support/command_harness.h"
 
-#include "app/workspace_setup.h"
+#include "app/prepare_workspace.h"
 #include "db/workspace_db.h"
 
 namespace qinghe::testing {
@@ -22,12 +22,10 @@ TestWorkspace::TestWorkspace() : state_{dir_.join("workspace")} {
 
 CallResult TestWorkspace::call_text(std::string_view name, std::string_view arguments_json) const {
   CallResult result;
-  int answers = 0;
-  result.handled = invoke_handler_entry(name, arguments_json, &state_, [&](Answer answer) {
-    ++answers;
-    result.answer = std::move(answer);
-  });
-  EXPECT_EQ(answers, result.handled ? 1 : 0) << name;
+  if (std::optional<Answer> answer = handle_command(name, arguments_json, &state_)) {
+    result.handled = true;
+    result.answer = std::move(*answer);
+  }
   return result;
 }
 

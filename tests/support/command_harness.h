@@ -1,6 +1,6 @@
 #pragma once
 // In-process road to the command layer for tests: a fresh workspace in a
-// temporary folder and calls through the same handler entry as the window.
+// temporary folder and calls through the same command handler as the window.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/invoke.h"
+#include "commands/handle_command.h"
 #include "db/connection.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include "support/fixtures.h"
 
-#include "ledger/event_store.h"
+#include "ledger/event_insert.h"
 #include "util/ids.h"
 #include "util/time.h"
 

@@ -28,9 +28,9 @@ TEST(Trim, RemovesEveryUnicodeWhiteSpaceAtTheEdgesOnly) {
 }
 
 TEST(Fill, ReplacesPlaceholdersInOrder) {
-  EXPECT_EQ(fill("{}不在允许范围内：{}", {"当事人角色", "Client "}), "当事人角色不在允许范围内：Client ");
-  EXPECT_EQ(fill("{} and {}", {"only"}), "only and {}");
-  EXPECT_EQ(fill("none", {"x"}), "none");
+  EXPECT_EQ(format_text("{}不在允许范围内：{}", {"当事人角色", "Client "}), "当事人角色不在允许范围内：Client ");
+  EXPECT_EQ(format_text("{} and {}", {"only"}), "only and {}");
+  EXPECT_EQ(format_text("none", {"x"}), "none");
 }
 
 TEST(Utf8, ValidityAndReplacement) {

@@ -155,7 +155,7 @@ TEST(ChinaOffset, DayChangesAtSixteenHundredUtc) {
   const LocalDateTime shifted = shift_to_cn_offset(at("2024-02-28T20:00:00Z"));
   EXPECT_EQ(shifted.date, (CalendarDate{2024, 2, 29}));
   EXPECT_EQ(shifted.hour, 4);
-  EXPECT_EQ(write_cn_offset(), "+08:00");
+  EXPECT_EQ(cn_offset_text(), "+08:00");
 }
 
 TEST(Calendar, DaysRoundTripAcrossEras) {

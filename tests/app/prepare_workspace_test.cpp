@@ -1,4 +1,4 @@
-#include "app/workspace_setup.h"
+#include "app/prepare_workspace.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -7,6 +7,7 @@
 
 #include "db/workspace_db.h"
 #include "support/temp_dir.h"
+#include "util/fs.h"
 
 namespace qinghe {
 namespace {

@@ -1,4 +1,4 @@
-#include "commands/record_decoding.h"
+#include "commands/argument_decoding.h"
 
 #include <cstdint>
 #include <limits>
@@ -55,7 +55,7 @@ template <> const RecordSpec<ReportOptions>& spec_of<ReportOptions>();
 std::string expecting(std::string_view name) { return "struct " + std::string(name); }
 
 std::string invalid_type(const Json& value, std::string_view expected) {
-  return fill("invalid type: {}, expected {}", {describe_json_value(value), expected});
+  return format_text("invalid type: {}, expected {}", {describe_json_value(value), expected});
 }
 
 // ---------------------------------------------------------------- leaf values
@@ -80,14 +80,19 @@ std::expected<std::int64_t, std::string> read_integer(const Json& value) {
   if (value.is_number_unsigned()) {
     const auto unsigned_value = value.get<std::uint64_t>();
     if (unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-      return Failure(fill("invalid value: integer `{}`, expected i64", {std::to_string(unsigned_value)}));
+      return Failure(format_text("invalid value: integer `{}`, expected i64", {std::to_string(unsigned_value)}));
     return static_cast<std::int64_t>(unsigned_value);
   }
   if (value.is_number_integer()) return value.get<std::int64_t>();
   return Failure(invalid_type(value, "i64"));
 }
 
-JsonText read_any(const Json& value) {
+std::expected<bool, std::string> read_bool(const Json& value) {
+  if (!value.is_boolean()) return Failure(invalid_type(value, "a boolean"));
+  return value.get<bool>();
+}
+
+std::expected<JsonText, std::string> read_any(const Json& value) {
   JsonText out;
   out.type = value.is_null()     ? JsonText::Type::Null
              : value.is_object() ? JsonText::Type::Object
@@ -101,6 +106,11 @@ JsonText read_any(const Json& value) {
 
 template <class Record>
 std::expected<Record, std::string> decode_with(const Json& value, const RecordSpec<Record>& spec);
+
+template <class Record>
+std::expected<Record, std::string> read_record(const Json& value) {
+  return decode_with(value, spec_of<Record>());
+}
 
 // ---------------------------------------------------------------- field builders
 // Each builder pairs a key and a kind with the member it fills.
@@ -120,40 +130,42 @@ using TypeOf = typename MemberTraits<decltype(Member)>::Type;
 
 using Step = std::expected<void, std::string>;
 
-template <auto Member>
-constexpr Field<RecordOf<Member>> required_text(std::string_view key) {
-  return {key, FieldKind::RequiredText, [](const Json& value, RecordOf<Member>& out) -> Step {
-            out.*Member = TRY(read_text(value));
-            return {};
-          }};
+// Reads the value with `read` into the member.
+template <auto Member, auto read>
+Step assign(const Json& value, RecordOf<Member>& out) {
+  out.*Member = TRY(read(value));
+  return {};
+}
+
+// The same for an optional member: null is none.
+template <auto Member, auto read>
+Step assign_optional(const Json& value, RecordOf<Member>& out) {
+  if (value.is_null()) {
+    out.*Member = std::nullopt;
+  } else {
+    out.*Member = TRY(read(value));
+  }
+  return {};
 }
 
 template <auto Member>
-constexpr Field<RecordOf<Member>> text(std::string_view key) {
-  return {key, FieldKind::Text, [](const Json& value, RecordOf<Member>& out) -> Step {
-            out.*Member = TRY(read_text(value));
-            return {};
-          }};
+constexpr Field<RecordOf<Member>> text(std::string_view key, FieldKind kind = FieldKind::Text) {
+  return {key, kind, &assign<Member, read_text>};
+}
+
+template <auto Member>
+constexpr Field<RecordOf<Member>> required_text(std::string_view key) {
+  return text<Member>(key, FieldKind::RequiredText);
 }
 
 template <auto Member>
 constexpr Field<RecordOf<Member>> optional_text(std::string_view key) {
-  return {key, FieldKind::OptionalText, [](const Json& value, RecordOf<Member>& out) -> Step {
-            if (value.is_null()) {
-              out.*Member = std::nullopt;
-            } else {
-              out.*Member = TRY(read_text(value));
-            }
-            return {};
-          }};
+  return {key, FieldKind::OptionalText, &assign_optional<Member, read_text>};
 }
 
 template <auto Member>
 constexpr Field<RecordOf<Member>> text_list(std::string_view key, FieldKind kind = FieldKind::TextList) {
-  return {key, kind, [](const Json& value, RecordOf<Member>& out) -> Step {
-            out.*Member = TRY(read_text_list(value));
-            return {};
-          }};
+  return {key, kind, &assign<Member, read_text_list>};
 }
 
 template <auto Member>
@@ -163,53 +175,27 @@ constexpr Field<RecordOf<Member>> required_text_list(std::string_view key) {
 
 template <auto Member>
 constexpr Field<RecordOf<Member>> boolean(std::string_view key) {
-  return {key, FieldKind::Bool, [](const Json& value, RecordOf<Member>& out) -> Step {
-            if (!value.is_boolean()) return Failure(invalid_type(value, "a boolean"));
-            out.*Member = value.get<bool>();
-            return {};
-          }};
+  return {key, FieldKind::Bool, &assign<Member, read_bool>};
 }
 
 template <auto Member>
 constexpr Field<RecordOf<Member>> optional_integer(std::string_view key) {
-  return {key, FieldKind::OptionalInteger, [](const Json& value, RecordOf<Member>& out) -> Step {
-            if (value.is_null()) {
-              out.*Member = std::nullopt;
-            } else {
-              out.*Member = TRY(read_integer(value));
-            }
-            return {};
-          }};
+  return {key, FieldKind::OptionalInteger, &assign_optional<Member, read_integer>};
 }
 
 template <auto Member>
 constexpr Field<RecordOf<Member>> optional_record(std::string_view key) {
-  using Nested = typename TypeOf<Member>::value_type;
-  return {key, FieldKind::OptionalRecord, [](const Json& value, RecordOf<Member>& out) -> Step {
-            if (value.is_null()) {
-              out.*Member = std::nullopt;
-            } else {
-              out.*Member = TRY(decode_with(value, spec_of<Nested>()));
-            }
-            return {};
-          }};
+  return {key, FieldKind::OptionalRecord, &assign_optional<Member, read_record<typename TypeOf<Member>::value_type>>};
 }
 
 template <auto Member>
 constexpr Field<RecordOf<Member>> record(std::string_view key) {
-  using Nested = TypeOf<Member>;
-  return {key, FieldKind::Record, [](const Json& value, RecordOf<Member>& out) -> Step {
-            out.*Member = TRY(decode_with(value, spec_of<Nested>()));
-            return {};
-          }};
+  return {key, FieldKind::Record, &assign<Member, read_record<TypeOf<Member>>>};
 }
 
 template <auto Member>
 constexpr Field<RecordOf<Member>> any_json(std::string_view key) {
-  return {key, FieldKind::AnyJson, [](const Json& value, RecordOf<Member>& out) -> Step {
-            out.*Member = read_any(value);
-            return {};
-          }};
+  return {key, FieldKind::AnyJson, &assign<Member, read_any>};
 }
 
 // ---------------------------------------------------------------- the records
@@ -348,27 +334,66 @@ constexpr Field<ReportSaveInput> kReportSaveInput[] = {
     any_json<&ReportSaveInput::source_refs>("sourceRefs"),
 };
 
-#define QINGHE_RECORD_SPEC(Type, fields)                  \
-  template <>                                             \
-  const RecordSpec<Type>& spec_of<Type>() {               \
-    static constexpr RecordSpec<Type> spec{#Type, fields}; \
-    return spec;                                          \
-  }
-QINGHE_RECORD_SPEC(CaseFilter, kCaseFilter)
-QINGHE_RECORD_SPEC(CaseInput, kCaseInput)
-QINGHE_RECORD_SPEC(PartyInput, kPartyInput)
-QINGHE_RECORD_SPEC(EventFilter, kEventFilter)
-QINGHE_RECORD_SPEC(EventInput, kEventInput)
-QINGHE_RECORD_SPEC(WorkRecordInput, kWorkRecordInput)
-QINGHE_RECORD_SPEC(TaskFilter, kTaskFilter)
-QINGHE_RECORD_SPEC(TaskInput, kTaskInput)
-QINGHE_RECORD_SPEC(NewMaterialEvent, kNewMaterialEvent)
-QINGHE_RECORD_SPEC(MaterialArchiveInput, kMaterialArchiveInput)
-QINGHE_RECORD_SPEC(MaterialFilter, kMaterialFilter)
-QINGHE_RECORD_SPEC(ReportOptions, kReportOptions)
-QINGHE_RECORD_SPEC(ReportPreviewInput, kReportPreviewInput)
-QINGHE_RECORD_SPEC(ReportSaveInput, kReportSaveInput)
-#undef QINGHE_RECORD_SPEC
+// ---------------------------------------------------------------- the argument structs
+
+constexpr std::span<const Field<NoArguments>> kNoArguments{};
+
+template <class Record>
+constexpr Field<InputArguments<Record>> kInputArguments[] = {record<&InputArguments<Record>::input>("input")};
+
+template <class Record>
+constexpr Field<FilterArguments<Record>> kFilterArguments[] = {record<&FilterArguments<Record>::filter>("filter")};
+
+constexpr Field<FolderKindArguments> kFolderKindArguments[] = {required_text<&FolderKindArguments::kind>("kind")};
+
+constexpr Field<CaseIdArguments> kCaseIdArguments[] = {required_text<&CaseIdArguments::case_id>("caseId")};
+
+constexpr Field<CaseUpdateArguments> kCaseUpdateArguments[] = {
+    required_text<&CaseUpdateArguments::case_id>("caseId"),
+    record<&CaseUpdateArguments::input>("input"),
+};
+
+constexpr Field<PartyIdArguments> kPartyIdArguments[] = {required_text<&PartyIdArguments::party_id>("partyId")};
+
+constexpr Field<EventUpdateArguments> kEventUpdateArguments[] = {
+    required_text<&EventUpdateArguments::event_id>("eventId"),
+    record<&EventUpdateArguments::input>("input"),
+};
+
+constexpr Field<TaskIdArguments> kTaskIdArguments[] = {required_text<&TaskIdArguments::task_id>("taskId")};
+
+constexpr Field<TaskUpdateArguments> kTaskUpdateArguments[] = {
+    required_text<&TaskUpdateArguments::task_id>("taskId"),
+    record<&TaskUpdateArguments::input>("input"),
+};
+
+constexpr Field<TaskStatusArguments> kTaskStatusArguments[] = {
+    required_text<&TaskStatusArguments::task_id>("taskId"),
+    required_text<&TaskStatusArguments::status>("status"),
+};
+
+constexpr Field<PathsArguments> kPathsArguments[] = {required_text_list<&PathsArguments::paths>("paths")};
+
+constexpr Field<MaterialIdArguments> kMaterialIdArguments[] = {
+    required_text<&MaterialIdArguments::material_id>("materialId"),
+};
+
+constexpr Field<MaterialRelocateArguments> kMaterialRelocateArguments[] = {
+    required_text<&MaterialRelocateArguments::material_id>("materialId"),
+    required_text<&MaterialRelocateArguments::new_path>("newPath"),
+};
+
+constexpr Field<DeliverableIdArguments> kDeliverableIdArguments[] = {
+    required_text<&DeliverableIdArguments::deliverable_id>("deliverableId"),
+};
+
+constexpr Field<ReportExportArguments> kReportExportArguments[] = {
+    required_text<&ReportExportArguments::deliverable_id>("deliverableId"),
+    required_text<&ReportExportArguments::format>("format"),
+};
+
+template <class Arguments>
+std::span<const Field<Arguments>> argument_fields();
 
 // ---------------------------------------------------------------- the two forms
 
@@ -377,7 +402,7 @@ QINGHE_RECORD_SPEC(ReportSaveInput, kReportSaveInput)
 template <class Record>
 std::string expecting_with_count(const RecordSpec<Record>& spec) {
   for (const auto& field : spec.fields)
-    if (is_required(field.kind)) return fill("struct {} with {} elements", {spec.name, to_string_int(spec.fields.size())});
+    if (is_required(field.kind)) return format_text("struct {} with {} elements", {spec.name, decimal_text(spec.fields.size())});
   return expecting(spec.name);
 }
 
@@ -395,7 +420,7 @@ std::expected<Record, std::string> decode_object(const Json& object, const Recor
   }
   for (std::size_t i = 0; i < spec.fields.size(); ++i) {
     if (!present[i] && is_required(spec.fields[i].kind))
-      return Failure(fill("missing field `{}`", {spec.fields[i].key}));
+      return Failure(format_text("missing field `{}`", {spec.fields[i].key}));
   }
   return out;
 }
@@ -406,14 +431,14 @@ std::expected<Record, std::string> decode_array(const Json& array, const RecordS
   for (std::size_t i = 0; i < spec.fields.size(); ++i) {
     if (i >= array.size()) {
       if (is_required(spec.fields[i].kind))
-        return Failure(fill("invalid length {}, expected {}", {to_string_int(i), expecting_with_count(spec)}));
+        return Failure(format_text("invalid length {}, expected {}", {decimal_text(i), expecting_with_count(spec)}));
       continue;  // left off the end: the default stays
     }
     TRY(spec.fields[i].decode(array[i], out));
   }
   if (array.size() > spec.fields.size()) {
-    return Failure(fill("invalid length {}, expected {} with at most {} elements",
-                        {to_string_int(array.size()), expecting(spec.name), to_string_int(spec.fields.size())}));
+    return Failure(format_text("invalid length {}, expected {} with at most {} elements",
+                        {decimal_text(array.size()), expecting(spec.name), decimal_text(spec.fields.size())}));
   }
   return out;
 }
@@ -448,28 +473,86 @@ std::string describe_json_value(const Json& value) {
   }
 }
 
-std::expected<std::string, std::string> decode_text(const Json& value) { return read_text(value); }
-
-std::expected<std::vector<std::string>, std::string> decode_text_list(const Json& value) {
-  return read_text_list(value);
-}
-
 template <class Record>
 std::expected<Record, std::string> decode_record(const Json& value) {
   return decode_with(value, spec_of<Record>());
 }
 
-template std::expected<CaseFilter, std::string> decode_record<CaseFilter>(const Json&);
-template std::expected<CaseInput, std::string> decode_record<CaseInput>(const Json&);
-template std::expected<PartyInput, std::string> decode_record<PartyInput>(const Json&);
-template std::expected<EventFilter, std::string> decode_record<EventFilter>(const Json&);
-template std::expected<EventInput, std::string> decode_record<EventInput>(const Json&);
-template std::expected<WorkRecordInput, std::string> decode_record<WorkRecordInput>(const Json&);
-template std::expected<TaskFilter, std::string> decode_record<TaskFilter>(const Json&);
-template std::expected<TaskInput, std::string> decode_record<TaskInput>(const Json&);
-template std::expected<MaterialArchiveInput, std::string> decode_record<MaterialArchiveInput>(const Json&);
-template std::expected<MaterialFilter, std::string> decode_record<MaterialFilter>(const Json&);
-template std::expected<ReportPreviewInput, std::string> decode_record<ReportPreviewInput>(const Json&);
-template std::expected<ReportSaveInput, std::string> decode_record<ReportSaveInput>(const Json&);
+template <class Arguments>
+std::expected<Arguments, ArgumentRefusal> decode_arguments(const Json& payload) {
+  using Reason = ArgumentRefusal::Reason;
+  Arguments out{};
+  for (const Field<Arguments>& field : argument_fields<Arguments>()) {
+    if (!payload.is_object()) return std::unexpected(ArgumentRefusal{Reason::NotAnObject, field.key, {}});
+    const auto found = payload.find(field.key);
+    if (found == payload.end()) return std::unexpected(ArgumentRefusal{Reason::Missing, field.key, {}});
+    if (auto decoded = field.decode(*found, out); !decoded)
+      return std::unexpected(ArgumentRefusal{Reason::Invalid, field.key, std::move(decoded).error()});
+  }
+  return out;
+}
+
+// Each record's table, named as the decoding messages name it, and its decode_record.
+#define QINGHE_RECORD(Type, fields)                                         \
+  namespace {                                                               \
+  template <>                                                               \
+  const RecordSpec<Type>& spec_of<Type>() {                                 \
+    static constexpr RecordSpec<Type> spec{#Type, fields};                  \
+    return spec;                                                            \
+  }                                                                         \
+  }                                                                         \
+  template std::expected<Type, std::string> decode_record<Type>(const Json&);
+QINGHE_RECORD(CaseFilter, kCaseFilter)
+QINGHE_RECORD(CaseInput, kCaseInput)
+QINGHE_RECORD(PartyInput, kPartyInput)
+QINGHE_RECORD(EventFilter, kEventFilter)
+QINGHE_RECORD(EventInput, kEventInput)
+QINGHE_RECORD(WorkRecordInput, kWorkRecordInput)
+QINGHE_RECORD(TaskFilter, kTaskFilter)
+QINGHE_RECORD(TaskInput, kTaskInput)
+QINGHE_RECORD(NewMaterialEvent, kNewMaterialEvent)
+QINGHE_RECORD(MaterialArchiveInput, kMaterialArchiveInput)
+QINGHE_RECORD(MaterialFilter, kMaterialFilter)
+QINGHE_RECORD(ReportOptions, kReportOptions)
+QINGHE_RECORD(ReportPreviewInput, kReportPreviewInput)
+QINGHE_RECORD(ReportSaveInput, kReportSaveInput)
+#undef QINGHE_RECORD
+
+// Each argument struct's table and its decode_arguments.
+#define QINGHE_ARGUMENTS(Type, fields)                                      \
+  namespace {                                                               \
+  template <>                                                               \
+  std::span<const Field<Type>> argument_fields<Type>() {                    \
+    return fields;                                                          \
+  }                                                                         \
+  }                                                                         \
+  template std::expected<Type, ArgumentRefusal> decode_arguments<Type>(const Json&);
+QINGHE_ARGUMENTS(NoArguments, kNoArguments)
+QINGHE_ARGUMENTS(FolderKindArguments, kFolderKindArguments)
+QINGHE_ARGUMENTS(FilterArguments<CaseFilter>, kFilterArguments<CaseFilter>)
+QINGHE_ARGUMENTS(CaseIdArguments, kCaseIdArguments)
+QINGHE_ARGUMENTS(InputArguments<CaseInput>, kInputArguments<CaseInput>)
+QINGHE_ARGUMENTS(CaseUpdateArguments, kCaseUpdateArguments)
+QINGHE_ARGUMENTS(InputArguments<PartyInput>, kInputArguments<PartyInput>)
+QINGHE_ARGUMENTS(PartyIdArguments, kPartyIdArguments)
+QINGHE_ARGUMENTS(FilterArguments<EventFilter>, kFilterArguments<EventFilter>)
+QINGHE_ARGUMENTS(InputArguments<EventInput>, kInputArguments<EventInput>)
+QINGHE_ARGUMENTS(EventUpdateArguments, kEventUpdateArguments)
+QINGHE_ARGUMENTS(InputArguments<WorkRecordInput>, kInputArguments<WorkRecordInput>)
+QINGHE_ARGUMENTS(FilterArguments<TaskFilter>, kFilterArguments<TaskFilter>)
+QINGHE_ARGUMENTS(InputArguments<TaskInput>, kInputArguments<TaskInput>)
+QINGHE_ARGUMENTS(TaskUpdateArguments, kTaskUpdateArguments)
+QINGHE_ARGUMENTS(TaskStatusArguments, kTaskStatusArguments)
+QINGHE_ARGUMENTS(TaskIdArguments, kTaskIdArguments)
+QINGHE_ARGUMENTS(PathsArguments, kPathsArguments)
+QINGHE_ARGUMENTS(InputArguments<MaterialArchiveInput>, kInputArguments<MaterialArchiveInput>)
+QINGHE_ARGUMENTS(FilterArguments<MaterialFilter>, kFilterArguments<MaterialFilter>)
+QINGHE_ARGUMENTS(MaterialRelocateArguments, kMaterialRelocateArguments)
+QINGHE_ARGUMENTS(MaterialIdArguments, kMaterialIdArguments)
+QINGHE_ARGUMENTS(InputArguments<ReportPreviewInput>, kInputArguments<ReportPreviewInput>)
+QINGHE_ARGUMENTS(InputArguments<ReportSaveInput>, kInputArguments<ReportSaveInput>)
+QINGHE_ARGUMENTS(DeliverableIdArguments, kDeliverableIdArguments)
+QINGHE_ARGUMENTS(ReportExportArguments, kReportExportArguments)
+#undef QINGHE_ARGUMENTS
 
 }  // namespace qinghe

@@ -34,8 +34,4 @@ Status prepare_workspace_database(std::string_view root);
 // (sweep_leftovers): what start-up and the driver run before any command.
 Status prepare_workspace(std::string_view root);
 
-// Creates `path` with all missing parents (mode 0777 under the umask); an
-// existing folder is fine, anything else in the way is Io.
-Status create_folder_all(std::string_view path);
-
 }  // namespace qinghe

@@ -1,16 +1,14 @@
 #pragma once
-// Tasks and deadlines as the rest of the program reads them: the Task record,
-// its JSON form, the load of one task and the filtered list (also used by the
-// report generator with a filter of its own).
+// A task or deadline as the rest of the program reads it: the Task record,
+// its JSON form, the one select list every task query reads through with its
+// row reader, and the load of one task.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "commands/records.h"
 #include "db/connection.h"
+#include "db/statement.h"
 #include "util/json_writer.h"
 
 namespace qinghe {
@@ -49,15 +47,19 @@ void write_task(JsonWriter& out, const BasicTask<Text>& task);
 // The task with `task_id`, or NotFound 待办或期限 with the id as passed.
 Result<Task> load_task(Connection& db, std::string_view task_id);
 
-// The tasks the filter selects, earliest due first, then in creation order.
-// Without a status entry, candidates are left out unless include_candidates
-// is set; with one, exactly the named statuses are listed. Bounds compare as
-// texts with the stored due time, both inclusive.
-Result<std::vector<Task>> list_tasks(Connection& db, const TaskFilter& filter);
-// The same tasks in the same order, each handed to `visit` as it is read, for
-// callers that write them out at once instead of keeping them all.
-Status for_each_task(Connection& db, const TaskFilter& filter, const std::function<void(const Task&)>& visit);
-// The same list written as one JSON array, each task as it is read.
-Status write_task_list(Connection& db, const TaskFilter& filter, JsonWriter& out);
+// TASK_SELECT: the 15 task columns in table order, the case's title, and the
+// source event's title (NULL when the task has no source event).
+inline constexpr std::string_view kTaskSelect =
+    "SELECT t.id, t.case_id, t.kind, t.title, t.due_at, t.reminder_at, t.assignee, t.note, t.basis, t.status, "
+    "t.source, t.source_event_id, t.created_at, t.updated_at, t.completed_at, c.title, "
+    "(SELECT e.title FROM case_events e WHERE e.id = t.source_event_id) "
+    "FROM task_deadlines t INNER JOIN cases c ON c.id = t.case_id";
+
+// Reads the 17 columns of kTaskSelect; a column of another storage type is
+// reported by the statement as Db (collect_rows / first_row). Defined for
+// std::string and std::string_view texts.
+template <class Text>
+BasicTask<Text> read_task_columns(Statement& row);
+inline Task read_task_row(Statement& row) { return read_task_columns<std::string>(row); }
 
 }  // namespace qinghe

@@ -1,4 +1,4 @@
-#include "commands/record_decoding.h"
+#include "commands/argument_decoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,9 @@
 #pragma once
-// The argument records of the 32 commands, as the bodies receive them after
-// decoding. Member initialisers are the defaults that an absent key takes.
+// The arguments of the 32 commands as their bodies receive them: the records
+// the page sends (inputs and filters; member initialisers are the defaults an
+// absent key takes), and one argument struct a command holding its arguments
+// under their keys, in the order the frame takes them. argument_decoding.cpp
+// describes each of them once as a table of fields.
 
 #include <cstdint>
 #include <optional>
@@ -149,6 +152,88 @@ struct ReportSaveInput {
   std::string format;
   JsonText options;
   JsonText source_refs;
+};
+
+// ---------------------------------------------------------------- argument structs
+// Every argument is required: an absent key refuses the call.
+
+struct NoArguments {};
+
+// {"input": Record}: case_create, party_save, event_create, work_record_save,
+// task_create, material_archive, report_preview, report_save.
+template <class Record>
+struct InputArguments {
+  Record input;
+};
+
+// {"filter": Record}: case_list, event_list, task_list, material_list.
+template <class Record>
+struct FilterArguments {
+  Record filter;
+};
+
+// workspace_open
+struct FolderKindArguments {
+  std::string kind;
+};
+
+// case_get, case_archive, case_restore, work_record_list, report_list
+struct CaseIdArguments {
+  std::string case_id;
+};
+
+struct CaseUpdateArguments {
+  std::string case_id;
+  CaseInput input;
+};
+
+struct PartyIdArguments {
+  std::string party_id;
+};
+
+struct EventUpdateArguments {
+  std::string event_id;
+  EventInput input;
+};
+
+// task_confirm
+struct TaskIdArguments {
+  std::string task_id;
+};
+
+struct TaskUpdateArguments {
+  std::string task_id;
+  TaskInput input;
+};
+
+struct TaskStatusArguments {
+  std::string task_id;
+  std::string status;
+};
+
+// material_preview
+struct PathsArguments {
+  std::vector<std::string> paths;
+};
+
+// material_open, material_reveal
+struct MaterialIdArguments {
+  std::string material_id;
+};
+
+struct MaterialRelocateArguments {
+  std::string material_id;
+  std::string new_path;
+};
+
+// report_get
+struct DeliverableIdArguments {
+  std::string deliverable_id;
+};
+
+struct ReportExportArguments {
+  std::string deliverable_id;
+  std::string format;
 };
 
 }  // namespace qinghe

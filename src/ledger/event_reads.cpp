@@ -1,8 +1,9 @@
-#include "ledger/case_events.h"
+#include "ledger/event_reads.h"
 
 #include <algorithm>
 
-#include "ledger/event_store.h"
+#include "db/sql_text.h"
+#include "ledger/event_insert.h"
 #include "ledger/ledger_sql.h"
 #include "util/text.h"
 
@@ -14,10 +15,13 @@ namespace {
 // (case_id, occurred_at, created_at) index through "(:case_id = '' OR …)":
 // one case's events would be found by walking every event of the workspace.
 // Both forms select the same rows in the same order.
-constexpr std::string_view kListEventsTemplate =
-    "SELECT {} FROM case_events "
-    "WHERE {} "
-    "AND (:from = '' OR occurred_at >= :from) "
+constexpr std::string_view kSelect = "SELECT ";
+constexpr std::string_view kFromEventsWhere = " FROM case_events WHERE ";
+constexpr std::string_view kById = "id = ?1";
+constexpr std::string_view kAnyCase = "(:case_id = '' OR case_id = :case_id)";
+constexpr std::string_view kOneCase = "case_id = :case_id";
+constexpr std::string_view kListEventsConditions =
+    " AND (:from = '' OR occurred_at >= :from) "
     "AND (:to = '' OR occurred_at <= :to) "
     "AND (:query = '' OR title LIKE :like OR summary LIKE :like OR participants LIKE :like) "
     "AND (:types = '[]' OR event_type IN (SELECT value FROM json_each(:types))) "
@@ -25,11 +29,13 @@ constexpr std::string_view kListEventsTemplate =
 
 }  // namespace
 
-const std::string kLoadEventSql = fill("SELECT {} FROM case_events WHERE id = ?1", {kEventColumns});
+const std::string_view kLoadEventSql = joined_sql<kSelect, kEventColumns, kFromEventsWhere, kById>;
 const std::string_view kEventMaterialsSql =
     "SELECT id, original_name, status FROM materials WHERE event_id = ?1 ORDER BY archived_at";
-const std::string kListEventsSql = fill(kListEventsTemplate, {kEventColumns, "(:case_id = '' OR case_id = :case_id)"});
-const std::string kListCaseEventsSql = fill(kListEventsTemplate, {kEventColumns, "case_id = :case_id"});
+const std::string_view kListEventsSql =
+    joined_sql<kSelect, kEventColumns, kFromEventsWhere, kAnyCase, kListEventsConditions>;
+const std::string_view kListCaseEventsSql =
+    joined_sql<kSelect, kEventColumns, kFromEventsWhere, kOneCase, kListEventsConditions>;
 
 namespace {
 
@@ -82,7 +88,7 @@ Result<Statement> prepare_event_list(Connection& db, const EventFilter& filter) 
       .bind(":from", filter.from.value_or(""))
       .bind(":to", filter.to.value_or(""))
       .bind(":query", query)
-      .bind(":like", fill("%{}%", {query}))
+      .bind(":like", format_text("%{}%", {query}))
       .bind(":types", event_types_json(filter.event_types));
   return statement;
 }
@@ -143,7 +149,7 @@ Result<CaseEvent> load_event(Connection& db, std::string_view event_id) {
   Statement statement = TRY(db.prepare(kLoadEventSql));
   statement.bind(1, event_id);
   auto event = TRY(first_row(statement, read_event_row));
-  if (!event) return std::unexpected(AppError::not_found(std::string(kEventNotFoundEntity), std::string(event_id)));
+  if (!event) return AppError::not_found(std::string(kEventNotFoundEntity), std::string(event_id));
   event->materials = TRY(load_event_materials(db, event->id));
   return std::move(*event);
 }

@@ -1,4 +1,4 @@
-#include "app/workspace_setup.h"
+#include "app/prepare_workspace.h"
 
 #include <sys/stat.h>
 
@@ -6,8 +6,10 @@
 
 #include "app/leftover_sweep.h"
 #include "db/workspace_db.h"
+#include "util/fs.h"
 #include "util/text.h"
 #include "util/time.h"
+#include "util/workspace_layout.h"
 
 namespace qinghe {
 
@@ -24,31 +26,10 @@ std::string default_workspace_root(std::string_view application_data_directory) 
   return join_path(application_data_directory, "workspace");
 }
 
-Status create_folder_all(std::string_view path) {
-  std::string current(path);
-  struct stat existing {};
-  if (stat(current.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return {};
-  // Walk from the first missing ancestor down, creating each level.
-  std::size_t from = 0;
-  while (from <= current.size()) {
-    std::size_t slash = current.find('/', from);
-    if (slash == std::string::npos) slash = current.size();
-    if (slash > 0) {
-      const std::string prefix = current.substr(0, slash);
-      if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return std::unexpected(AppError::io_errno(errno));
-    }
-    from = slash + 1;
-  }
-  struct stat info {};
-  if (stat(current.c_str(), &info) != 0) return std::unexpected(AppError::io_errno(errno));
-  if (!S_ISDIR(info.st_mode)) return std::unexpected(AppError::io_errno(EEXIST));
-  return {};
-}
-
 Status create_workspace_folders(std::string_view root) {
-  for (const std::string& folder : {std::string(root), join_path(root, "attachments"), join_path(root, "exports"),
-                                    join_path(root, "recovery/staging")}) {
-    if (auto created = create_folder_all(folder); !created) return std::unexpected(naming_path(created.error(), folder));
+  const WorkspaceLayout layout(root);
+  for (const std::string* folder : {&layout.root, &layout.attachments, &layout.exports, &layout.staging}) {
+    if (auto created = create_folder_all(*folder); !created) return naming_path(created.error(), *folder);
   }
   return {};
 }
@@ -62,7 +43,7 @@ Status prepare_workspace_database(std::string_view root) {
     TRY(insert.bind(1, now_timestamp()).run());
     return {};
   }();
-  if (!prepared) return std::unexpected(naming_path(prepared.error(), workspace_db_path(root)));
+  if (!prepared) return naming_path(prepared.error(), WorkspaceLayout(root).database);
   return {};
 }
 

@@ -1,4 +1,4 @@
-#include "ledger/event_store.h"
+#include "ledger/event_insert.h"
 
 #include "ledger/ledger_sql.h"
 #include "util/ids.h"
@@ -46,8 +46,8 @@ Status ensure_event_in_case(Connection& db, std::string_view event_id, std::stri
   Statement statement = TRY(db.prepare(kEventCaseIdSql));
   statement.bind(1, event_id);
   const auto owner = TRY(first_row(statement, [](Statement& row) { return row.text(0); }));
-  if (!owner) return std::unexpected(AppError::not_found(std::string(kEventNotFoundEntity), std::string(event_id)));
-  if (*owner != case_id) return std::unexpected(AppError::validation(std::string(message)));
+  if (!owner) return AppError::not_found(std::string(kEventNotFoundEntity), std::string(event_id));
+  if (*owner != case_id) return AppError::validation(std::string(message));
   return {};
 }
 

@@ -1,9 +1,9 @@
-#include "app/setup_workspace.h"
+#include "app/setup_hook.h"
 
 #include <cstdlib>
 
 #include "app/app_config.h"
-#include "app/workspace_setup.h"
+#include "app/prepare_workspace.h"
 
 namespace qinghe {
 namespace {
@@ -30,7 +30,7 @@ WindowSpec main_window_spec(LogicalSize inner_size) {
   };
 }
 
-SetupResult setup_workspace(AppHandle& app) {
+SetupResult setup_hook(AppHandle& app) {
   auto root = choose_workspace_root(app);
   if (!root) return std::unexpected(root.error());
   if (auto prepared = prepare_workspace(*root); !prepared) return std::unexpected(SetupError(prepared.error()));

@@ -1,13 +1,14 @@
-#include "app/setup_workspace.h"
+#include "app/setup_hook.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <vector>
 
-#include "app/workspace_setup.h"
+#include "app/prepare_workspace.h"
 #include "db/workspace_db.h"
 #include "support/temp_dir.h"
+#include "util/fs.h"
 
 namespace qinghe {
 namespace {
@@ -57,7 +58,7 @@ TEST(SetupWorkspace, PreparesTheRootRegistersStateAndOpensTheMainWindow) {
   FakeShell shell;
   shell.display = DisplayGeometry{2560, 1600, 2};
 
-  ASSERT_TRUE(setup_workspace(shell).has_value());
+  ASSERT_TRUE(setup_hook(shell).has_value());
 
   for (const auto* sub : {"/attachments", "/exports", "/recovery/staging"})
     EXPECT_TRUE(testing::is_directory(root + sub)) << sub;
@@ -81,7 +82,7 @@ TEST(SetupWorkspace, WithoutAUsableVariableTheRootIsInTheDataDirectory) {
     ScopedWorkspaceVariable variable(value);
     FakeShell shell;
     shell.data_directory = dir.join("data/cn.qinghe.casebook");
-    ASSERT_TRUE(setup_workspace(shell).has_value()) << (value ? value : "(unset)");
+    ASSERT_TRUE(setup_hook(shell).has_value()) << (value ? value : "(unset)");
     ASSERT_EQ(shell.managed.size(), 1u);
     EXPECT_EQ(shell.managed[0].root, dir.join("data/cn.qinghe.casebook/workspace"));
     EXPECT_TRUE(testing::is_directory(shell.managed[0].root + "/recovery/staging"));
@@ -94,12 +95,12 @@ TEST(SetupWorkspace, ASecondStartKeepsDataAndTheFirstInitializedAt) {
   TempDir dir;
   ScopedWorkspaceVariable variable(dir.path().c_str());
   FakeShell first;
-  ASSERT_TRUE(setup_workspace(first).has_value());
+  ASSERT_TRUE(setup_hook(first).has_value());
   const std::string initialized_at = read_initialized_at(dir.path());
   testing::write_file(dir.join("attachments/keep.pdf"), "%PDF");
 
   FakeShell second;
-  ASSERT_TRUE(setup_workspace(second).has_value());
+  ASSERT_TRUE(setup_hook(second).has_value());
   EXPECT_EQ(read_initialized_at(dir.path()), initialized_at);
   EXPECT_EQ(testing::read_file(dir.join("attachments/keep.pdf")), "%PDF");
 }
@@ -113,7 +114,7 @@ TEST(SetupWorkspace, FailuresStopBeforeStateAndWindow) {
     ScopedWorkspaceVariable variable(nullptr);
     FakeShell shell;
     shell.data_directory = std::unexpected(ShellError{"无法确定用户数据目录"});
-    auto result = setup_workspace(shell);
+    auto result = setup_hook(shell);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().display_text(), "无法确定用户数据目录");
     EXPECT_TRUE(shell.managed.empty());
@@ -126,7 +127,7 @@ TEST(SetupWorkspace, FailuresStopBeforeStateAndWindow) {
     testing::write_file(root + "/attachments", "");
     ScopedWorkspaceVariable variable(root.c_str());
     FakeShell shell;
-    auto result = setup_workspace(shell);
+    auto result = setup_hook(shell);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().display_text(), "文件操作失败：" + root + "/attachments：File exists");
     EXPECT_FALSE(testing::path_exists(root + "/exports"));
@@ -139,7 +140,7 @@ TEST(SetupWorkspace, FailuresStopBeforeStateAndWindow) {
     ASSERT_TRUE(create_folder_all(root + "/workspace.db").has_value());
     ScopedWorkspaceVariable variable(root.c_str());
     FakeShell shell;
-    auto result = setup_workspace(shell);
+    auto result = setup_hook(shell);
     ASSERT_FALSE(result.has_value());
     ASSERT_TRUE(std::holds_alternative<AppError>(result.error().error()));
     EXPECT_EQ(std::get<AppError>(result.error().error()).kind(), AppError::Kind::Db);
@@ -156,7 +157,7 @@ TEST(SetupWorkspace, FailuresStopBeforeStateAndWindow) {
     }
     ScopedWorkspaceVariable variable(root.c_str());
     FakeShell shell;
-    auto result = setup_workspace(shell);
+    auto result = setup_hook(shell);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().display_text(), "工作区数据库版本 2 高于当前程序支持的 1，请升级青禾案簿后再打开");
     Connection connection = open_workspace_db(root).value();
@@ -171,7 +172,7 @@ TEST(SetupWorkspace, FailuresStopBeforeStateAndWindow) {
     ScopedWorkspaceVariable variable(root.c_str());
     FakeShell shell;
     shell.window_result = std::unexpected(ShellError{"窗口创建失败"});
-    auto result = setup_workspace(shell);
+    auto result = setup_hook(shell);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().display_text(), "窗口创建失败");
     EXPECT_EQ(shell.managed.size(), 1u);  // registered before the window, as the steps are ordered

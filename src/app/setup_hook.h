@@ -17,7 +17,7 @@ inline constexpr std::string_view kMainWindowPage = "index.html";
 // Steps, in order: root (QINGHE_WORKSPACE, else `<data dir>/workspace`),
 // folders, database, WorkspaceState, window. The first failure ends the hook;
 // what earlier steps made stays.
-SetupResult setup_workspace(AppHandle& app);
+SetupResult setup_hook(AppHandle& app);
 
 // The main window's parameters for a given inner size.
 WindowSpec main_window_spec(LogicalSize inner_size);

@@ -1,0 +1,15 @@
+#include "util/workspace_layout.h"
+
+#include "util/fs.h"
+
+namespace qinghe {
+
+WorkspaceLayout::WorkspaceLayout(std::string_view root_path)
+    : root(root_path),
+      database(join_path(root_path, "workspace.db")),
+      attachments(join_path(root_path, kAttachmentsFolderName)),
+      exports(join_path(root_path, "exports")),
+      recovery(join_path(root_path, "recovery")),
+      staging(join_path(recovery, "staging")) {}
+
+}  // namespace qinghe
