@@ -44,7 +44,9 @@ class PairReporter : public benchmark::ConsoleReporter {
       if (reference != times_.end()) std::printf(" %16.3f", reference->second.real);
       std::printf("\n");
     }
-    std::printf("times: medians of wall time; CPU ratio: the same over the timing thread's CPU time, steadier on a busy machine\n");
+    std::printf(
+        "times: medians of wall time; CPU ratio: the same over the timing thread's CPU time, steadier on a busy "
+        "machine\n");
     std::printf("reference: the statements in the form the command's own form must match row for row\n");
   }
 

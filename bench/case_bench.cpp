@@ -35,7 +35,8 @@ void remove_created_cases_at_exit() {
 
 // What every case command answers with: the case, its parties, its figures.
 void read_case_detail(Connection& db, const std::string& case_id) {
-  for (const std::string_view sql : {std::string_view(kLoadCaseSql), std::string_view(kCasePartiesSql), kCaseFiguresSql})
+  for (const std::string_view sql :
+       {std::string_view(kLoadCaseSql), std::string_view(kCasePartiesSql), kCaseFiguresSql})
     read_rows_by_id(db, sql, case_id);
 }
 
@@ -69,40 +70,58 @@ const std::string& active_case(std::atomic<std::size_t>& counter) {
 void list_raw(Connection& db, std::string_view sql, bool include_archived, std::string_view query,
               std::string_view like) {
   Statement statement = prepare_or_die(db, sql);
-  statement.bind(":include_archived", include_archived ? 1 : 0).bind(":stage", "").bind(":query", query).bind(":like", like);
+  statement.bind(":include_archived", include_archived ? 1 : 0)
+      .bind(":stage", "")
+      .bind(":query", query)
+      .bind(":like", like);
   read_all_rows(statement);
 }
 
 std::string case_input_json(std::string_view title) {
   return format_text(
-    R"({"title":"{}","caseNumber":"（2025）京0105民初1号","cause":"买卖合同纠纷","stage":"一审",)"
-    R"("representation":"代理原告","clientName":"张三","opponentName":"李四","court":"北京市朝阳区人民法院",)"
-    R"("lawyer":"苏言川","amountCents":12345600,"commissionedOn":"2025-03-05","summary":"委托人要求追回货款。"})",
-    {title});
+      R"({"title":"{}","caseNumber":"（2025）京0105民初1号","cause":"买卖合同纠纷","stage":"一审",)"
+      R"("representation":"代理原告","clientName":"张三","opponentName":"李四","court":"北京市朝阳区人民法院",)"
+      R"("lawyer":"苏言川","amountCents":12345600,"commissionedOn":"2025-03-05","summary":"委托人要求追回货款。"})",
+      {title});
 }
 
 void bind_case_input(Statement& statement, std::string_view title) {
-  statement.bind(2, title).bind(3, "（2025）京0105民初1号").bind(4, "买卖合同纠纷").bind(5, "一审").bind(6, "代理原告")
-      .bind(7, "张三").bind(8, "李四").bind(9, "北京市朝阳区人民法院").bind(10, "苏言川")
-      .bind(11, std::int64_t{12345600}).bind(12, "2025-03-05").bind(13, "委托人要求追回货款。");
+  statement.bind(2, title)
+      .bind(3, "（2025）京0105民初1号")
+      .bind(4, "买卖合同纠纷")
+      .bind(5, "一审")
+      .bind(6, "代理原告")
+      .bind(7, "张三")
+      .bind(8, "李四")
+      .bind(9, "北京市朝阳区人民法院")
+      .bind(10, "苏言川")
+      .bind(11, std::int64_t{12345600})
+      .bind(12, "2025-03-05")
+      .bind(13, "委托人要求追回货款。");
 }
 
 const bool registered = [] {
   register_command_pair(
       "case_list all 10k with figures",
-      [] { return CommandCall{"case_list", R"({"filter":{"includeArchived":true}})"}; },
+      [] {
+        return CommandCall{"case_list", R"({"filter":{"includeArchived":true}})"};
+      },
       [](Connection& db) { list_raw(db, list_cases_sql("", ""), true, "", "%%"); },
       [](Connection& db) { list_raw(db, kListCasesSql, true, "", "%%"); });
 
   register_command_pair(
       "case_list search active",
-      [] { return CommandCall{"case_list", R"({"filter":{"query":"张"}})"}; },
+      [] {
+        return CommandCall{"case_list", R"({"filter":{"query":"张"}})"};
+      },
       [](Connection& db) { list_raw(db, list_cases_sql("张", ""), false, "张", "%张%"); });
 
   static std::atomic<std::size_t> get_command{0}, get_raw{0};
   register_command_pair(
       "case_get",
-      [] { return CommandCall{"case_get", format_text(R"({"caseId":"{}"})", {next_case(get_command, 7)})}; },
+      [] {
+        return CommandCall{"case_get", format_text(R"({"caseId":"{}"})", {next_case(get_command, 7)})};
+      },
       [](Connection& db) { read_case_detail(db, next_case(get_raw, 7)); });
 
   register_command_pair(
@@ -135,8 +154,9 @@ const bool registered = [] {
   register_command_pair(
       "case_update",
       [] {
-        return CommandCall{"case_update", format_text(R"({"caseId":"{}","input":{}})", {bench_workspace().case_ids[updated_case_index(update_command)],
-                                                             case_input_json("张三诉李四买卖合同纠纷")})};
+        return CommandCall{"case_update", format_text(R"({"caseId":"{}","input":{}})",
+                                                      {bench_workspace().case_ids[updated_case_index(update_command)],
+                                                       case_input_json("张三诉李四买卖合同纠纷")})};
       },
       [](Connection& db) {
         const std::string& id = bench_workspace().case_ids[updated_case_index(update_raw)];
@@ -157,11 +177,15 @@ const bool registered = [] {
   };
   register_command_pair(
       "case_archive",
-      [] { return CommandCall{"case_archive", format_text(R"({"caseId":"{}"})", {archived_case(archive_command)})}; },
+      [] {
+        return CommandCall{"case_archive", format_text(R"({"caseId":"{}"})", {archived_case(archive_command)})};
+      },
       [status_raw](Connection& db) { status_raw(kArchiveCaseSql, archived_case(archive_raw), db); });
   register_command_pair(
       "case_restore",
-      [] { return CommandCall{"case_restore", format_text(R"({"caseId":"{}"})", {active_case(restore_command)})}; },
+      [] {
+        return CommandCall{"case_restore", format_text(R"({"caseId":"{}"})", {active_case(restore_command)})};
+      },
       [status_raw](Connection& db) { status_raw(kRestoreCaseSql, active_case(restore_raw), db); });
 
   static std::atomic<std::size_t> party_command{0}, party_raw{0};
@@ -175,16 +199,23 @@ const bool registered = [] {
       "party_save update",
       [party_of] {
         const auto [party, case_id] = party_of(party_command);
-        return CommandCall{"party_save", format_text(R"({"input":{"id":"{}","caseId":"{}","name":"王芳","role":"contact",)"
-                                              R"("phone":"13800138000","organization":"上海远航贸易有限公司","note":""}})",
-                                              {party, case_id})};
+        return CommandCall{"party_save",
+                           format_text(R"({"input":{"id":"{}","caseId":"{}","name":"王芳","role":"contact",)"
+                                       R"("phone":"13800138000","organization":"上海远航贸易有限公司","note":""}})",
+                                       {party, case_id})};
       },
       [party_of](Connection& db) {
         const auto [party, case_id] = party_of(party_raw);
         read_rows_by_id(db, kLoadCaseSql, case_id);
         Statement update = prepare_or_die(db, kUpdatePartySql);
-        update.bind(1, party).bind(2, case_id).bind(3, "王芳").bind(4, "contact").bind(5, "13800138000")
-            .bind(6, "上海远航贸易有限公司").bind(7, "").bind(8, now_timestamp());
+        update.bind(1, party)
+            .bind(2, case_id)
+            .bind(3, "王芳")
+            .bind(4, "contact")
+            .bind(5, "13800138000")
+            .bind(6, "上海远航贸易有限公司")
+            .bind(7, "")
+            .bind(8, now_timestamp());
         run_or_die(update);
         read_rows_by_id(db, kLoadPartySql, party);
       });
@@ -193,8 +224,14 @@ const bool registered = [] {
   // both sides through the side connection, so the workspace keeps its parties.
   const auto insert_spare_party = [](const std::string& id) {
     Statement insert = prepare_or_die(side_connection(), kInsertPartySql);
-    insert.bind(1, id).bind(2, bench_workspace().case_ids[0]).bind(3, "临时").bind(4, "other").bind(5, "")
-        .bind(6, "").bind(7, "").bind(8, now_timestamp());
+    insert.bind(1, id)
+        .bind(2, bench_workspace().case_ids[0])
+        .bind(3, "临时")
+        .bind(4, "other")
+        .bind(5, "")
+        .bind(6, "")
+        .bind(7, "")
+        .bind(8, now_timestamp());
     run_or_die(insert);
   };
   register_command_pair(

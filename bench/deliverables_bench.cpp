@@ -93,7 +93,10 @@ void save_raw(Connection& db, const std::string& case_id) {
 
 const bool versions_registered = [] {
   register_command_pair(
-      "report_list_all", [] { return CommandCall{"report_list", R"({"caseId":""})"}; },
+      "report_list_all",
+      [] {
+        return CommandCall{"report_list", R"({"caseId":""})"};
+      },
       [](Connection& db) { list_raw(db, ""); });
 
   static std::atomic<std::size_t> list_command{0}, list_raw_counter{0};
@@ -111,14 +114,18 @@ const bool versions_registered = [] {
         return CommandCall{"report_get",
                            arguments({{"deliverableId", pick(bench_workspace().deliverable_ids, get_command)}})};
       },
-      [](Connection& db) { read_rows_by_id(db, kLoadDeliverableSql, pick(bench_workspace().deliverable_ids, get_raw)); });
+      [](Connection& db) {
+        read_rows_by_id(db, kLoadDeliverableSql, pick(bench_workspace().deliverable_ids, get_raw));
+      });
 
   static std::atomic<std::size_t> save_command{0}, save_raw_counter{0};
   register_command_pair(
       "report_save",
       [] {
         JsonWriter input;
-        input.begin_object().key("input").begin_object()
+        input.begin_object()
+            .key("input")
+            .begin_object()
             .field("caseId", pick(bench_workspace().case_ids, save_command))
             .field("kind", "work_log")
             .field("title", kSavedTitle)
@@ -179,15 +186,18 @@ struct ExportFixture {
       std::ofstream(parts_folder + "/" + name, std::ios::binary).write(content.data(), content.size());
     };
     constexpr std::string_view kDeclaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
-    write("[Content_Types].xml",
-          std::string(kDeclaration) +
-              R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)");
-    write("_rels/.rels",
-          std::string(kDeclaration) +
-              R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)");
+    write(
+        "[Content_Types].xml",
+        std::string(kDeclaration) +
+            R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)");
+    write(
+        "_rels/.rels",
+        std::string(kDeclaration) +
+            R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)");
     write("word/document.xml", docx_document_xml(body));
     write("word/_rels/document.xml.rels",
-          std::string(kDeclaration) + R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"/>)");
+          std::string(kDeclaration) +
+              R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"/>)");
   }
   ~ExportFixture() {
     std::error_code ignored;
@@ -223,8 +233,16 @@ void BM_ExportDocx(benchmark::State& state) {
 void BM_ZipParts(benchmark::State& state) {
   ExportFixture& fixture = export_fixture();
   const std::string archive = fixture.root + "/parts.zip";
-  const char* argv[] = {"zip", "-6", "-X", "-q", archive.c_str(), "[Content_Types].xml", "_rels/.rels",
-                        "word/document.xml", "word/_rels/document.xml.rels", nullptr};
+  const char* argv[] = {"zip",
+                        "-6",
+                        "-X",
+                        "-q",
+                        archive.c_str(),
+                        "[Content_Types].xml",
+                        "_rels/.rels",
+                        "word/document.xml",
+                        "word/_rels/document.xml.rels",
+                        nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, fixture.parts_folder.c_str());

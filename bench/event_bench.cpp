@@ -26,7 +26,11 @@ constexpr const char* kOccurredAt = "2025-06-01T02:00:00.000Z";
 void list_events_raw(Connection& db, const std::string& case_id, std::string_view from, std::string_view to,
                      std::string_view types) {
   Statement list = prepare_or_die(db, kListCaseEventsSql);
-  list.bind(":case_id", case_id).bind(":from", from).bind(":to", to).bind(":query", "").bind(":like", "%%")
+  list.bind(":case_id", case_id)
+      .bind(":from", from)
+      .bind(":to", to)
+      .bind(":query", "")
+      .bind(":like", "%%")
       .bind(":types", types);
   Statement materials = prepare_or_die(db, kEventMaterialsSql);
   while (read_one_row(list)) {
@@ -42,8 +46,9 @@ void load_event_raw(Connection& db, const std::string& event_id) {
 }
 
 std::string event_input_json(const std::string& case_id) {
-  return format_text(R"({"caseId":"{}","eventType":"phone","title":"{}","summary":"{}","occurredAt":"{}","participants":"{}"})",
-              {case_id, kTitle, kSummary, kOccurredAt, kParticipants});
+  return format_text(
+      R"({"caseId":"{}","eventType":"phone","title":"{}","summary":"{}","occurredAt":"{}","participants":"{}"})",
+      {case_id, kTitle, kSummary, kOccurredAt, kParticipants});
 }
 
 // New events and records go to a case of their own, away from the listed ones.
@@ -68,8 +73,15 @@ const std::string& updated_record() {
   static const std::string id = [] {
     const std::string made = new_id();
     Statement insert = prepare_or_die(side_connection(), kInsertWorkRecordSql);
-    insert.bind(1, made).bind(2, write_case()).bind_null(3).bind(4, "阅卷笔记").bind(5, kSummary).bind(6, "client")
-        .bind(7, "confirmed").bind(8, now_timestamp()).bind(9, now_timestamp());
+    insert.bind(1, made)
+        .bind(2, write_case())
+        .bind_null(3)
+        .bind(4, "阅卷笔记")
+        .bind(5, kSummary)
+        .bind(6, "client")
+        .bind(7, "confirmed")
+        .bind(8, now_timestamp())
+        .bind(9, now_timestamp());
     run_or_die(insert);
     return made;
   }();
@@ -77,8 +89,9 @@ const std::string& updated_record() {
 }
 
 std::string record_input_json(const std::string& id, const std::string& case_id) {
-  return format_text(R"({"id":"{}","caseId":"{}","title":"阅卷笔记","body":"{}","visibility":"client","status":"confirmed"})",
-              {id, case_id, kSummary});
+  return format_text(
+      R"({"id":"{}","caseId":"{}","title":"阅卷笔记","body":"{}","visibility":"client","status":"confirmed"})",
+      {id, case_id, kSummary});
 }
 
 void save_record_raw(Connection& db, const std::string& id, const std::string& case_id, bool update) {
@@ -87,13 +100,26 @@ void save_record_raw(Connection& db, const std::string& id, const std::string& c
   if (update) {
     read_rows_by_id(db, kLoadWorkRecordSql, id);
     Statement write = prepare_or_die(db, kUpdateWorkRecordSql);
-    write.bind(1, id).bind_null(2).bind(3, "阅卷笔记").bind(4, kSummary).bind(5, "client").bind(6, "confirmed")
-        .bind(7, now).bind(8, now);
+    write.bind(1, id)
+        .bind_null(2)
+        .bind(3, "阅卷笔记")
+        .bind(4, kSummary)
+        .bind(5, "client")
+        .bind(6, "confirmed")
+        .bind(7, now)
+        .bind(8, now);
     run_or_die(write);
   } else {
     Statement write = prepare_or_die(db, kInsertWorkRecordSql);
-    write.bind(1, id).bind(2, case_id).bind_null(3).bind(4, "阅卷笔记").bind(5, kSummary).bind(6, "client")
-        .bind(7, "confirmed").bind(8, now).bind(9, now);
+    write.bind(1, id)
+        .bind(2, case_id)
+        .bind_null(3)
+        .bind(4, "阅卷笔记")
+        .bind(5, kSummary)
+        .bind(6, "client")
+        .bind(7, "confirmed")
+        .bind(8, now)
+        .bind(9, now);
     run_or_die(write);
   }
   read_rows_by_id(db, kLoadWorkRecordSql, id);
@@ -102,15 +128,19 @@ void save_record_raw(Connection& db, const std::string& id, const std::string& c
 const bool registered = [] {
   register_command_pair(
       "event_list case of 2k events with materials",
-      [] { return CommandCall{"event_list", format_text(R"({"filter":{"caseId":"{}"}})", {bench_workspace().load_event_case})}; },
+      [] {
+        return CommandCall{"event_list",
+                           format_text(R"({"filter":{"caseId":"{}"}})", {bench_workspace().load_event_case})};
+      },
       [](Connection& db) { list_events_raw(db, bench_workspace().load_event_case, "", "", "[]"); });
 
   register_command_pair(
       "event_list big case, one quarter, two types",
       [] {
-        return CommandCall{"event_list", format_text(R"({"filter":{"caseId":"{}","eventTypes":["phone","meeting"],)"
-                                              R"("from":"2025-04-01T00:00:00.000Z","to":"2025-06-30T23:59:59.999Z"}})",
-                                              {bench_workspace().big_case_id})};
+        return CommandCall{"event_list",
+                           format_text(R"({"filter":{"caseId":"{}","eventTypes":["phone","meeting"],)"
+                                       R"("from":"2025-04-01T00:00:00.000Z","to":"2025-06-30T23:59:59.999Z"}})",
+                                       {bench_workspace().big_case_id})};
       },
       [](Connection& db) {
         list_events_raw(db, bench_workspace().big_case_id, "2025-04-01T00:00:00.000Z", "2025-06-30T23:59:59.999Z",
@@ -119,12 +149,14 @@ const bool registered = [] {
 
   register_command_pair(
       "event_create",
-      [] { return CommandCall{"event_create", format_text(R"({"input":{}})", {event_input_json(write_case())})}; },
+      [] {
+        return CommandCall{"event_create", format_text(R"({"input":{}})", {event_input_json(write_case())})};
+      },
       [](Connection& db) {
         read_rows_by_id(db, kLoadCaseSql, write_case());
         const Instant occurred = parse_rfc3339(kOccurredAt).value();
-        auto id = insert_event(db, NewEvent{write_case(), "phone", kTitle, kSummary, occurred, kParticipants,
-                                            "manual", now_instant()});
+        auto id = insert_event(db, NewEvent{write_case(), "phone", kTitle, kSummary, occurred, kParticipants, "manual",
+                                            now_instant()});
         if (!id) std::abort();
         load_event_raw(db, *id);
       });
@@ -132,28 +164,38 @@ const bool registered = [] {
   register_command_pair(
       "event_update",
       [] {
-        return CommandCall{"event_update",
-                           format_text(R"({"eventId":"{}","input":{}})", {updated_event(), event_input_json(write_case())})};
+        return CommandCall{"event_update", format_text(R"({"eventId":"{}","input":{}})",
+                                                       {updated_event(), event_input_json(write_case())})};
       },
       [](Connection& db) {
         const std::string& id = updated_event();
         load_event_raw(db, id);
         read_rows_by_id(db, kLoadCaseSql, write_case());
         Statement update = prepare_or_die(db, kUpdateEventSql);
-        update.bind(1, id).bind(2, "phone").bind(3, kTitle).bind(4, kSummary).bind(5, kOccurredAt)
-            .bind(6, now_timestamp()).bind(7, kParticipants).bind(8, 1);
+        update.bind(1, id)
+            .bind(2, "phone")
+            .bind(3, kTitle)
+            .bind(4, kSummary)
+            .bind(5, kOccurredAt)
+            .bind(6, now_timestamp())
+            .bind(7, kParticipants)
+            .bind(8, 1);
         run_or_die(update);
         load_event_raw(db, id);
       });
 
   register_command_pair(
       "work_record_list big case (1k records)",
-      [] { return CommandCall{"work_record_list", format_text(R"({"caseId":"{}"})", {bench_workspace().big_case_id})}; },
+      [] {
+        return CommandCall{"work_record_list", format_text(R"({"caseId":"{}"})", {bench_workspace().big_case_id})};
+      },
       [](Connection& db) { read_rows_by_id(db, kListWorkRecordsSql, bench_workspace().big_case_id); });
 
   register_command_pair(
       "work_record_save new",
-      [] { return CommandCall{"work_record_save", format_text(R"({"input":{}})", {record_input_json("", write_case())})}; },
+      [] {
+        return CommandCall{"work_record_save", format_text(R"({"input":{}})", {record_input_json("", write_case())})};
+      },
       [](Connection& db) { save_record_raw(db, new_id(), write_case(), false); });
 
   register_command_pair(

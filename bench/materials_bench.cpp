@@ -47,7 +47,10 @@ void raw_list(Connection& db, std::string_view case_id) {
 
 const bool registered_list = [] {
   register_command_pair(
-      "material_list_all", [] { return CommandCall{"material_list", R"({"filter":{}})"}; },
+      "material_list_all",
+      [] {
+        return CommandCall{"material_list", R"({"filter":{}})"};
+      },
       [](Connection& db) { raw_list(db, ""); });
   register_command_pair(
       "material_list_case",
@@ -127,8 +130,7 @@ void copy_with_fsync(const std::string& from, const std::string& to) {
 
 void archive_one_file(const WorkspaceState& workspace, const std::string& case_id, const std::string& path,
                       std::string& archived_copy) {
-  const std::string arguments =
-      nlohmann::json{{"input", {{"caseId", case_id}, {"paths", {path}}}}}.dump();
+  const std::string arguments = nlohmann::json{{"input", {{"caseId", case_id}, {"paths", {path}}}}}.dump();
   const std::optional<Answer> answer = handle_command("material_archive", arguments, &workspace);
   if (!answer || answer->kind != Answer::Kind::Value) fail("material_archive failed: " + (answer ? answer->text : ""));
   archived_copy = nlohmann::json::parse(answer->text)[0]["absolutePath"];

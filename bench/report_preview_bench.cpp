@@ -56,7 +56,7 @@ void report_preview_raw(Connection& db) {
 CommandCall year_preview(std::string_view kind, std::string_view options) {
   return CommandCall{"report_preview",
                      format_text(R"({"input":{"caseId":"{}","kind":"{}","from":"{}","to":"{}","options":{}}})",
-                          {bench_workspace().big_case_id, kind, kYearFrom, kYearTo, options})};
+                                 {bench_workspace().big_case_id, kind, kYearFrom, kYearTo, options})};
 }
 
 const bool registered = [] {

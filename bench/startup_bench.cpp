@@ -42,11 +42,14 @@ std::string startup_workspace(int full_cases) {
 
   std::fprintf(stderr, "generating the start-up workspace in %s …\n", root.c_str());
   Transaction transaction = Transaction::begin(db).value();
-  Statement insert_case = db.prepare(
-      "INSERT INTO cases (id, title, created_at, updated_at) VALUES (?1, ?2, 't', 't')").value();
-  Statement insert_material = db.prepare(
-      "INSERT INTO materials (id, case_id, original_name, stored_path, size_bytes, sha256, archived_at)"
-      " VALUES (?1, ?2, '证据.pdf', ?3, 0, 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855', 't')").value();
+  Statement insert_case =
+      db.prepare("INSERT INTO cases (id, title, created_at, updated_at) VALUES (?1, ?2, 't', 't')").value();
+  Statement insert_material =
+      db.prepare(
+            "INSERT INTO materials (id, case_id, original_name, stored_path, size_bytes, sha256, archived_at)"
+            " VALUES (?1, ?2, '证据.pdf', ?3, 0, 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855', "
+            "'t')")
+          .value();
   std::vector<std::string> case_ids;
   for (int i = 0; i < cases; ++i) {
     case_ids.push_back(new_id());
@@ -73,7 +76,11 @@ void BM_PrepareWorkspace(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PrepareWorkspace)->Name("startup/prepare_workspace")->ArgName("cases")->Arg(1'000)->Arg(10'000)
+BENCHMARK(BM_PrepareWorkspace)
+    ->Name("startup/prepare_workspace")
+    ->ArgName("cases")
+    ->Arg(1'000)
+    ->Arg(10'000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace qinghe::bench

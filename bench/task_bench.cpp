@@ -48,7 +48,8 @@ const WritableTasks& writable_tasks() {
   static const WritableTasks tasks = [] {
     const BenchWorkspace& w = bench_workspace();
     Connection db = open_workspace_db(w.root).value();
-    Statement select = prepare_or_die(db, "SELECT id, status FROM task_deadlines WHERE case_id = ?1 ORDER BY rowid DESC");
+    Statement select =
+        prepare_or_die(db, "SELECT id, status FROM task_deadlines WHERE case_id = ?1 ORDER BY rowid DESC");
     select.bind(1, w.big_case_id);
     struct Row {
       std::string id;
@@ -75,22 +76,30 @@ void make_candidate(std::string_view task_id) {
 }
 
 std::string task_input_json(std::string_view case_id, std::string_view due_at) {
-  return format_text(R"({"caseId":"{}","kind":"deadline","title":"提交补充证据材料","dueAt":"{}",)"
-              R"("reminderAt":"2025-03-01T09:00:00+08:00","assignee":"苏言川","note":"","basis":"《民事诉讼法》第六十八条"})",
-              {case_id, due_at});
+  return format_text(
+      R"({"caseId":"{}","kind":"deadline","title":"提交补充证据材料","dueAt":"{}",)"
+      R"("reminderAt":"2025-03-01T09:00:00+08:00","assignee":"苏言川","note":"","basis":"《民事诉讼法》第六十八条"})",
+      {case_id, due_at});
 }
 
 const bool registered = [] {
   register_command_pair(
       "task_list/month_all_cases",
-      [] { return CommandCall{"task_list", format_text(R"({"filter":{"from":"{}","to":"{}"}})", {kMonthFrom, kMonthTo})}; },
+      [] {
+        return CommandCall{"task_list", format_text(R"({"filter":{"from":"{}","to":"{}"}})", {kMonthFrom, kMonthTo})};
+      },
       [](Connection& db) { list_rows(db, "", kMonthFrom, kMonthTo); });
   register_command_pair(
       "task_list/busy_case",
-      [] { return CommandCall{"task_list", format_text(R"({"filter":{"caseId":"{}"}})", {bench_workspace().big_case_id})}; },
+      [] {
+        return CommandCall{"task_list", format_text(R"({"filter":{"caseId":"{}"}})", {bench_workspace().big_case_id})};
+      },
       [](Connection& db) { list_rows(db, bench_workspace().big_case_id, "", ""); });
   register_command_pair(
-      "task_list/everything", [] { return CommandCall{"task_list", R"({"filter":{}})"}; },
+      "task_list/everything",
+      [] {
+        return CommandCall{"task_list", R"({"filter":{}})"};
+      },
       [](Connection& db) { list_rows(db, "", "", ""); });
 
   // New tasks go into one active case, due far ahead, so that the month lists stay as they are.
@@ -105,9 +114,19 @@ const bool registered = [] {
         read_rows_by_id(db, kLoadCaseSql, case_id);
         const std::string id = new_id();
         Statement insert = prepare_or_die(db, kInsertTaskSql);
-        insert.bind(1, id).bind(2, case_id).bind(3, "deadline").bind(4, "提交补充证据材料").bind(5, kNewDueAt)
-            .bind(6, "2025-03-01T01:00:00.000Z").bind(7, "苏言川").bind(8, "").bind(9, "《民事诉讼法》第六十八条")
-            .bind(10, "open").bind(11, "manual").bind_null(12).bind(13, now_timestamp());
+        insert.bind(1, id)
+            .bind(2, case_id)
+            .bind(3, "deadline")
+            .bind(4, "提交补充证据材料")
+            .bind(5, kNewDueAt)
+            .bind(6, "2025-03-01T01:00:00.000Z")
+            .bind(7, "苏言川")
+            .bind(8, "")
+            .bind(9, "《民事诉讼法》第六十八条")
+            .bind(10, "open")
+            .bind(11, "manual")
+            .bind_null(12)
+            .bind(13, now_timestamp());
         run_or_die(insert);
         read_rows_by_id(db, kLoadTaskSql, id);
       });
@@ -115,18 +134,27 @@ const bool registered = [] {
   register_command_pair(
       "task_update",
       [] {
-        return CommandCall{"task_update", format_text(R"({"taskId":"{}","input":{}})",
-                                               {writable_tasks().to_update, task_input_json(bench_workspace().big_case_id,
-                                                                                      "2025-03-10T09:00:00+08:00")})};
+        return CommandCall{"task_update",
+                           format_text(R"({"taskId":"{}","input":{}})",
+                                       {writable_tasks().to_update,
+                                        task_input_json(bench_workspace().big_case_id, "2025-03-10T09:00:00+08:00")})};
       },
       [](Connection& db) {
         const std::string& task_id = writable_tasks().to_update;
         read_rows_by_id(db, kLoadTaskSql, task_id);
         read_rows_by_id(db, kLoadCaseSql, bench_workspace().big_case_id);
         Statement update = prepare_or_die(db, kUpdateTaskSql);
-        update.bind(1, task_id).bind(2, "deadline").bind(3, "提交补充证据材料").bind(4, "2025-03-10T01:00:00.000Z")
-            .bind(5, "2025-03-01T01:00:00.000Z").bind(6, "苏言川").bind(7, "").bind(8, "《民事诉讼法》第六十八条")
-            .bind(9, "manual").bind_null(10).bind(11, now_timestamp());
+        update.bind(1, task_id)
+            .bind(2, "deadline")
+            .bind(3, "提交补充证据材料")
+            .bind(4, "2025-03-10T01:00:00.000Z")
+            .bind(5, "2025-03-01T01:00:00.000Z")
+            .bind(6, "苏言川")
+            .bind(7, "")
+            .bind(8, "《民事诉讼法》第六十八条")
+            .bind(9, "manual")
+            .bind_null(10)
+            .bind(11, now_timestamp());
         run_or_die(update);
         read_rows_by_id(db, kLoadTaskSql, task_id);
       });
@@ -134,7 +162,8 @@ const bool registered = [] {
   register_command_pair(
       "task_set_status",
       [] {
-        return CommandCall{"task_set_status", format_text(R"({"taskId":"{}","status":"done"})", {writable_tasks().to_set_status})};
+        return CommandCall{"task_set_status",
+                           format_text(R"({"taskId":"{}","status":"done"})", {writable_tasks().to_set_status})};
       },
       [](Connection& db) {
         const std::string& task_id = writable_tasks().to_set_status;

@@ -8,7 +8,10 @@ namespace {
 
 const bool registered = [] {
   register_command_pair(
-      "workspace_info", [] { return CommandCall{"workspace_info", "{}"}; },
+      "workspace_info",
+      [] {
+        return CommandCall{"workspace_info", "{}"};
+      },
       [](Connection& db) {
         for (const std::string_view sql :
              {kSchemaVersionQuery, kCaseCountQuery, kEventCountQuery, kMaterialCountQuery, kOpenTaskCountQuery}) {

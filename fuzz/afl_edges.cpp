@@ -13,7 +13,7 @@
 #include "afl_edges.h"
 
 extern "C" {
-extern std::uint8_t* __afl_area_ptr;  // AFL++'s map (a dummy until the fork server maps the real one)
+extern std::uint8_t* __afl_area_ptr;   // AFL++'s map (a dummy until the fork server maps the real one)
 extern std::uint32_t __afl_final_loc;  // the highest index used, by which the runtime sizes the map
 extern const char __executable_start;  // the linker's start of the image: block offsets survive address randomisation
 }

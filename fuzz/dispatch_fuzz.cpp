@@ -83,7 +83,8 @@ void check_error(std::string_view name, const std::string& text) {
   const auto& message = error["message"].get_ref<const std::string&>();
   static constexpr std::string_view kCodes[] = {"validation", "not_found", "conflict", "io",
                                                 "db",         "json",      "export",   "internal"};
-  if (std::find(std::begin(kCodes), std::end(kCodes), code) == std::end(kCodes)) fault("unknown error code", name, text);
+  if (std::find(std::begin(kCodes), std::end(kCodes), code) == std::end(kCodes))
+    fault("unknown error code", name, text);
   if (code == "db" || code == "json" || (code == "internal" && message.starts_with("内部错误：")))
     fault("error that shows a fault", name, text);
 }
@@ -218,7 +219,8 @@ bool fuzz(FuzzFixture& fixture) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--vocabulary") {
-    for (const std::string_view name : command_names()) std::printf("%.*s\n", static_cast<int>(name.size()), name.data());
+    for (const std::string_view name : command_names())
+      std::printf("%.*s\n", static_cast<int>(name.size()), name.data());
     for (const std::string_view token : placeholder_tokens())
       std::printf("%.*s\n", static_cast<int>(token.size()), token.data());
     return 0;

@@ -199,7 +199,7 @@ std::vector<std::string> FolderSnapshot::restore() {
 void FolderSnapshot::check_folder(std::size_t index) {
   const Entry& folder = entries_[index];
   struct stat info {};
-  if (lstat(folder.path.c_str(), &info) != 0) return;  // gone: made again
+  if (lstat(folder.path.c_str(), &info) != 0) return;             // gone: made again
   if (!S_ISDIR(info.st_mode)) fail("not a folder", folder.path);  // its parent changed: already removed
   if (!stamped(info)) {
     remove_strangers(index);

@@ -40,10 +40,10 @@ class FolderSnapshot {
     std::string relative;  // "" for the root, else "a/b" below it
     std::string path;      // the root joined with `relative`
     Kind kind;
-    std::string content{};  // the bytes of a file, the target of a link
-    std::size_t parent = 0;  // index of the folder holding it (the root: itself)
+    std::string content{};                // the bytes of a file, the target of a link
+    std::size_t parent = 0;               // index of the folder holding it (the root: itself)
     std::vector<std::size_t> children{};  // of a folder, as indices into entries_
-    ino_t inode = 0;       // of a file, as last written
+    ino_t inode = 0;                      // of a file, as last written
   };
 
   static std::vector<Entry> read_tree(const std::string& root);  // sorted, nothing stamped
@@ -56,9 +56,9 @@ class FolderSnapshot {
   std::size_t index_of(const std::string& relative) const;  // entries_.size() when absent
 
   std::string root_;
-  std::vector<Entry> entries_;  // sorted by `relative`: a folder comes before what it holds
-  std::vector<char> intact_;    // per entry, during a restore
-  std::vector<char> restamp_;   // per folder, during a restore: its entries changed
+  std::vector<Entry> entries_;            // sorted by `relative`: a folder comes before what it holds
+  std::vector<char> intact_;              // per entry, during a restore
+  std::vector<char> restamp_;             // per folder, during a restore: its entries changed
   std::vector<std::string> differences_;  // during a restore
 };
 

@@ -120,8 +120,8 @@ void FuzzFixture::seed() {
   for (const Seed& seed : kSeeds) {
     const SeamResult result = run_command(seed.command, substitute(seed.arguments), state_);
     if (!result.handled || result.answers.size() != 1 || result.answers[0].kind != Answer::Kind::Value)
-      fail(std::string(seed.command) + " did not succeed: " +
-           (result.answers.empty() ? std::string("no answer") : result.answers[0].text));
+      fail(std::string(seed.command) +
+           " did not succeed: " + (result.answers.empty() ? std::string("no answer") : result.answers[0].text));
     if (!seed.token.empty()) placeholders_.emplace_back(seed.token, id_in(result.answers[0].text));
   }
 }

@@ -48,7 +48,7 @@ void plain_shutdown(void*) {}
 }  // namespace
 
 void use_plain_heap_for_sqlite() {
-  static const sqlite3_mem_methods methods = {plain_malloc, plain_free,    plain_realloc, plain_size,
+  static const sqlite3_mem_methods methods = {plain_malloc,  plain_free, plain_realloc,  plain_size,
                                               plain_roundup, plain_init, plain_shutdown, nullptr};
   if (sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) != SQLITE_OK) {
     std::fputs("fuzz target: SQLite refused the allocator\n", stderr);

@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
     entries.push_back(std::move(entry));
   }
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-  const auto duplicate = std::adjacent_find(entries.begin(), entries.end(),
-                                            [](const Entry& a, const Entry& b) { return a.key == b.key; });
+  const auto duplicate =
+      std::adjacent_find(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key == b.key; });
   if (duplicate != entries.end()) {
     std::fprintf(stderr, "qinghe-embed-files: %s named twice\n", duplicate->key.c_str());
     return 1;

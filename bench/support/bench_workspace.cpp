@@ -15,25 +15,34 @@
 namespace qinghe::bench {
 namespace {
 
-constexpr const char* kSurnames[] = {"张", "王", "李", "赵", "陈", "刘", "杨", "黄", "周", "吴", "徐", "孙", "马", "朱", "胡", "郭"};
-constexpr const char* kGiven[] = {"伟", "芳", "娜", "敏", "静", "磊", "洋", "艳", "勇", "军", "杰", "娟", "涛", "明", "超", "秀英"};
-constexpr const char* kCompanies[] = {"北京青禾科技有限公司", "上海远航贸易有限公司", "深圳华信建设集团", "杭州云峰网络有限公司",
-                                      "广州恒通物流有限公司", "成都蜀锦餐饮管理有限公司"};
-constexpr const char* kCauses[] = {"买卖合同纠纷", "民间借贷纠纷", "劳动争议", "房屋租赁合同纠纷", "建设工程施工合同纠纷",
-                                   "机动车交通事故责任纠纷", "股权转让纠纷", "离婚纠纷", "知识产权侵权纠纷"};
+constexpr const char* kSurnames[] = {"张", "王", "李", "赵", "陈", "刘", "杨", "黄",
+                                     "周", "吴", "徐", "孙", "马", "朱", "胡", "郭"};
+constexpr const char* kGiven[] = {"伟", "芳", "娜", "敏", "静", "磊", "洋", "艳",
+                                  "勇", "军", "杰", "娟", "涛", "明", "超", "秀英"};
+constexpr const char* kCompanies[] = {"北京青禾科技有限公司", "上海远航贸易有限公司", "深圳华信建设集团",
+                                      "杭州云峰网络有限公司", "广州恒通物流有限公司", "成都蜀锦餐饮管理有限公司"};
+constexpr const char* kCauses[] = {"买卖合同纠纷",         "民间借贷纠纷",           "劳动争议",     "房屋租赁合同纠纷",
+                                   "建设工程施工合同纠纷", "机动车交通事故责任纠纷", "股权转让纠纷", "离婚纠纷",
+                                   "知识产权侵权纠纷"};
 constexpr const char* kStages[] = {"咨询", "立案", "一审", "二审", "执行", "再审", "仲裁"};
-constexpr const char* kCourts[] = {"北京市朝阳区人民法院", "上海市浦东新区人民法院", "深圳市南山区人民法院", "杭州市西湖区人民法院"};
+constexpr const char* kCourts[] = {"北京市朝阳区人民法院", "上海市浦东新区人民法院", "深圳市南山区人民法院",
+                                   "杭州市西湖区人民法院"};
 constexpr const char* kEventTypes[] = {"phone", "meeting", "wechat", "material", "document", "hearing", "other"};
-constexpr const char* kEventTitles[] = {"与委托人电话沟通案件进展", "与对方律师协商调解方案", "微信收到委托人补充证据",
-                                        "提交证据目录及证据材料", "起草代理词初稿", "参加庭前会议", "整理质证意见"};
+constexpr const char* kEventTitles[] = {"与委托人电话沟通案件进展",
+                                        "与对方律师协商调解方案",
+                                        "微信收到委托人补充证据",
+                                        "提交证据目录及证据材料",
+                                        "起草代理词初稿",
+                                        "参加庭前会议",
+                                        "整理质证意见"};
 constexpr const char* kSummaries[] = {
     "委托人确认了付款时间线，并同意补充银行流水作为证据。\n下一步需要核对合同附件的签字页。",
     "对方表示愿意在本月内支付首期款项，但对违约金比例有异议，约定下周再谈。",
     "法官要求双方在十日内提交书面意见，并提示可能组织二次调解。"};
 constexpr const char* kTaskKinds[] = {"todo", "deadline", "hearing", "appointment"};
 constexpr const char* kTaskStatuses[] = {"open", "open", "open", "done", "cancelled", "candidate"};
-constexpr const char* kMaterialNames[] = {"起诉状.pdf", "证据清单.docx", "银行流水.xlsx", "聊天记录截图.png", "借条照片.jpg",
-                                          "授权委托书.pdf", "庭审笔录.pdf", "合同原件扫描件.pdf"};
+constexpr const char* kMaterialNames[] = {"起诉状.pdf",   "证据清单.docx",  "银行流水.xlsx", "聊天记录截图.png",
+                                          "借条照片.jpg", "授权委托书.pdf", "庭审笔录.pdf",  "合同原件扫描件.pdf"};
 
 class Generator {
  public:
@@ -63,7 +72,8 @@ class Generator {
   Instant instant() {
     const std::int64_t start = days_from_civil({2023, 1, 1}) * 86400;
     const std::int64_t span = (days_from_civil({2026, 12, 1}) - days_from_civil({2023, 1, 1})) * 86400;
-    return {start + static_cast<std::int64_t>(random_() % span), static_cast<std::int64_t>(random_() % 1000) * 1'000'000};
+    return {start + static_cast<std::int64_t>(random_() % span),
+            static_cast<std::int64_t>(random_() % 1000) * 1'000'000};
   }
   Instant instant_in_2025() {
     const std::int64_t start = days_from_civil({2025, 1, 1}) * 86400;
@@ -91,29 +101,37 @@ void generate(BenchWorkspace& w, Connection& db, Generator& g) {
   if (!transaction) throw std::runtime_error(transaction.error().display_text());
 
   Statement insert_case = prepare(db,
-      "INSERT INTO cases (id, title, case_number, cause, stage, representation, client_name, opponent_name, court, lawyer,"
-      " amount_cents, commissioned_on, summary, status, created_at, updated_at)"
-      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
-  Statement insert_party = prepare(db,
-      "INSERT INTO case_parties (id, case_id, name, role, phone, organization, note, created_at, updated_at)"
-      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, '', ?7, ?7)");
-  Statement insert_event = prepare(db,
+                                  "INSERT INTO cases (id, title, case_number, cause, stage, representation, "
+                                  "client_name, opponent_name, court, lawyer,"
+                                  " amount_cents, commissioned_on, summary, status, created_at, updated_at)"
+                                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
+  Statement insert_party =
+      prepare(db,
+              "INSERT INTO case_parties (id, case_id, name, role, phone, organization, note, created_at, updated_at)"
+              " VALUES (?1, ?2, ?3, ?4, ?5, ?6, '', ?7, ?7)");
+  Statement insert_event = prepare(
+      db,
       "INSERT INTO case_events (id, case_id, event_type, title, summary, occurred_at, created_at, updated_at,"
       " participants, status, source, backfilled) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8, ?9, 'manual', ?10)");
-  Statement insert_material = prepare(db,
+  Statement insert_material = prepare(
+      db,
       "INSERT INTO materials (id, case_id, event_id, original_name, stored_path, media_type, media_kind, category,"
       " source, size_bytes, sha256, note, status, archived_at, last_checked_at)"
       " VALUES (?1, ?2, ?3, ?4, ?5, 'application/pdf', 'pdf', '证据', 'file', ?6, ?7, '', ?8, ?9, ?9)");
-  Statement insert_record = prepare(db,
-      "INSERT INTO work_records (id, case_id, event_id, title, body, visibility, status, version, created_at,"
-      " updated_at, confirmed_at) VALUES (?1, ?2, NULL, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-  Statement insert_task = prepare(db,
+  Statement insert_record =
+      prepare(db,
+              "INSERT INTO work_records (id, case_id, event_id, title, body, visibility, status, version, created_at,"
+              " updated_at, confirmed_at) VALUES (?1, ?2, NULL, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+  Statement insert_task = prepare(
+      db,
       "INSERT INTO task_deadlines (id, case_id, kind, title, due_at, reminder_at, assignee, note, basis, status,"
       " source, source_event_id, created_at, updated_at, completed_at)"
       " VALUES (?1, ?2, ?3, ?4, ?5, NULL, ?6, '', ?7, ?8, ?9, NULL, ?10, ?10, NULL)");
-  Statement insert_deliverable = prepare(db,
+  Statement insert_deliverable = prepare(
+      db,
       "INSERT INTO deliverables (id, case_id, kind, title, period_start, period_end, body, format, options_json,"
-      " source_refs_json, version, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'markdown', ?8, '[]', ?9, ?10, ?10)");
+      " source_refs_json, version, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'markdown', ?8, '[]', "
+      "?9, ?10, ?10)");
 
   const int cases = g.scaled(10'000);
   for (int i = 0; i < cases; ++i) {
@@ -143,8 +161,13 @@ void generate(BenchWorkspace& w, Connection& db, Generator& g) {
     for (int p = 0; p < 3; ++p) {
       const std::string party = g.id();
       static constexpr const char* kRoles[] = {"client", "opponent", "contact", "court", "other"};
-      insert_party.bind(1, party).bind(2, id).bind(3, g.person()).bind(4, kRoles[(p + i) % 5])
-          .bind(5, "13800138000").bind(6, g.pick(kCompanies)).bind(7, created);
+      insert_party.bind(1, party)
+          .bind(2, id)
+          .bind(3, g.person())
+          .bind(4, kRoles[(p + i) % 5])
+          .bind(5, "13800138000")
+          .bind(6, g.pick(kCompanies))
+          .bind(7, created);
       check(insert_party.run());
       w.party_ids.push_back(party);
     }
@@ -159,7 +182,7 @@ void generate(BenchWorkspace& w, Connection& db, Generator& g) {
   const int materials = g.scaled(20'000);
   int materials_made = 0;
   for (int i = 0; i < events; ++i) {
-    const std::string& case_id = i < big_events                  ? w.big_case_id
+    const std::string& case_id = i < big_events                   ? w.big_case_id
                                  : i < big_events + listed_events ? w.load_event_case
                                                                   : w.case_ids[g.next() % w.case_ids.size()];
     const Instant occurred = i < big_events ? g.instant_in_2025() : g.instant();
@@ -246,7 +269,9 @@ void generate(BenchWorkspace& w, Connection& db, Generator& g) {
         .bind(5, "2024-12-31T16:00:00.000Z")
         .bind(6, "2025-12-31T15:59:59.999Z")
         .bind(7, std::string(kSummaries[0]) + "\n\n" + kSummaries[1])
-        .bind(8, R"({"eventTypes":[],"includeAttachments":false,"includeContacts":false,"includeInternal":false,"stage":""})")
+        .bind(
+            8,
+            R"({"eventTypes":[],"includeAttachments":false,"includeContacts":false,"includeInternal":false,"stage":""})")
         .bind(9, static_cast<std::int64_t>(1 + i / (w.case_ids.size() * 3)))
         .bind(10, format_timestamp(g.instant()));
     check(insert_deliverable.run());
@@ -289,7 +314,9 @@ const BenchWorkspace& bench_workspace() {
     BenchWorkspace w;
     const char* dir = std::getenv("QINGHE_BENCH_DIR");
     const char* tmp = std::getenv("TMPDIR");
-    w.root = dir && *dir ? dir : format_text("{}/qinghe-bench-{}", {tmp && *tmp ? tmp : "/tmp", std::to_string(bench_scale())});
+    w.root = dir && *dir
+                 ? dir
+                 : format_text("{}/qinghe-bench-{}", {tmp && *tmp ? tmp : "/tmp", std::to_string(bench_scale())});
     check(prepare_workspace(w.root));
     auto db = open_workspace_db(w.root);
     if (!db) throw std::runtime_error(db.error().display_text());

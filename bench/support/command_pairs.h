@@ -21,8 +21,7 @@ struct CommandCall {
 // `raw` runs the same statements on the given connection and reads every row.
 // `reference`, when given, runs the reference form of the statements instead.
 void register_command_pair(const std::string& label, std::function<CommandCall()> make_call,
-                           std::function<void(Connection&)> raw,
-                           std::function<void(Connection&)> reference = {});
+                           std::function<void(Connection&)> raw, std::function<void(Connection&)> reference = {});
 
 // Steps once and reads every column of the row as text or integer; false
 // when there was no row left.

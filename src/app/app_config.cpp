@@ -4,13 +4,12 @@ namespace qinghe {
 namespace {
 
 constexpr std::string_view kCommands[] = {
-    "workspace_info",   "workspace_open",   "case_list",        "case_get",        "case_create",
-    "case_update",      "case_archive",     "case_restore",     "party_save",      "party_delete",
-    "event_list",       "event_create",     "event_update",     "work_record_list", "work_record_save",
-    "task_list",        "task_create",      "task_update",      "task_set_status", "task_confirm",
-    "material_preview", "material_archive", "material_list",    "material_check",  "material_relocate",
-    "material_open",    "material_reveal",  "report_preview",   "report_save",     "report_list",
-    "report_get",       "report_export",
+    "workspace_info",    "workspace_open",   "case_list",        "case_get",         "case_create",   "case_update",
+    "case_archive",      "case_restore",     "party_save",       "party_delete",     "event_list",    "event_create",
+    "event_update",      "work_record_list", "work_record_save", "task_list",        "task_create",   "task_update",
+    "task_set_status",   "task_confirm",     "material_preview", "material_archive", "material_list", "material_check",
+    "material_relocate", "material_open",    "material_reveal",  "report_preview",   "report_save",   "report_list",
+    "report_get",        "report_export",
 };
 
 constexpr std::string_view kShellFacilities[] = {kOpenDialogFacility};

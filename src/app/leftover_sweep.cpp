@@ -77,9 +77,7 @@ class Folder {
   }
 
   // Deletes a regular file (never a folder or a link's target).
-  bool remove(const std::string& name) const {
-    return is_regular(name) && unlinkat(fd_.get(), name.c_str(), 0) == 0;
-  }
+  bool remove(const std::string& name) const { return is_regular(name) && unlinkat(fd_.get(), name.c_str(), 0) == 0; }
 
   void sync() const { fsync(fd_.get()); }
 
@@ -195,14 +193,17 @@ bool put_away(const Folder& attachments, const std::vector<std::string>& stored_
     const Placement placement = split_placement(stored_path);
     const auto folder = Folder::open(attachments.fd(), placement.case_name, false);
     if (!folder) continue;  // never made: nothing was moved there
-    if (cleared_folders.insert(placement.case_name).second) result.removed += remove_matching(*folder, is_copy_temporary);
+    if (cleared_folders.insert(placement.case_name).second)
+      result.removed += remove_matching(*folder, is_copy_temporary);
     if (!folder->is_regular(placement.name)) continue;  // never moved, or already gone
     const std::optional<bool> named = recorded.contains(stored_path);
     if (!named) {
       done = false;
     } else if (!*named) {
-      if (recovery.take(*folder, placement.case_name, placement.name)) ++result.moved;
-      else done = false;
+      if (recovery.take(*folder, placement.case_name, placement.name))
+        ++result.moved;
+      else
+        done = false;
     }
   }
   return done;

@@ -22,9 +22,9 @@
 namespace qinghe {
 
 struct SweepResult {
-  bool swept = false;         // false: another process held the lock, nothing was looked at
-  std::size_t removed = 0;    // temporaries deleted
-  std::size_t moved = 0;      // unreferenced copies moved into recovery
+  bool swept = false;       // false: another process held the lock, nothing was looked at
+  std::size_t removed = 0;  // temporaries deleted
+  std::size_t moved = 0;    // unreferenced copies moved into recovery
 };
 
 // Never fails: whatever cannot be read, deleted or moved stays where it is

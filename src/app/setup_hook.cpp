@@ -36,7 +36,8 @@ SetupResult setup_hook(AppHandle& app) {
   if (auto prepared = prepare_workspace(*root); !prepared) return std::unexpected(SetupError(prepared.error()));
   app.manage(WorkspaceState{*root});
   const LogicalSize inner_size = main_window_inner_size(app.primary_display());
-  if (auto built = app.build_window(main_window_spec(inner_size)); !built) return std::unexpected(SetupError(built.error()));
+  if (auto built = app.build_window(main_window_spec(inner_size)); !built)
+    return std::unexpected(SetupError(built.error()));
   return {};
 }
 

@@ -20,9 +20,9 @@ using Failure = std::unexpected<std::string>;
 
 enum class FieldKind {
   RequiredText,
-  Text,             // text with a default; null refused
-  OptionalText,     // absent or null: none
-  TextList,         // list of texts with default (empty); null refused
+  Text,          // text with a default; null refused
+  OptionalText,  // absent or null: none
+  TextList,      // list of texts with default (empty); null refused
   RequiredTextList,
   Bool,             // bool with default false; null refused
   OptionalInteger,  // absent or null: none; a JSON integer in signed 64-bit range
@@ -49,8 +49,10 @@ struct RecordSpec {
 
 template <class Record>
 const RecordSpec<Record>& spec_of();
-template <> const RecordSpec<NewMaterialEvent>& spec_of<NewMaterialEvent>();
-template <> const RecordSpec<ReportOptions>& spec_of<ReportOptions>();
+template <>
+const RecordSpec<NewMaterialEvent>& spec_of<NewMaterialEvent>();
+template <>
+const RecordSpec<ReportOptions>& spec_of<ReportOptions>();
 
 std::string expecting(std::string_view name) { return "struct " + std::string(name); }
 
@@ -222,12 +224,9 @@ constexpr Field<CaseInput> kCaseInput[] = {
 };
 
 constexpr Field<PartyInput> kPartyInput[] = {
-    optional_text<&PartyInput::id>("id"),
-    required_text<&PartyInput::case_id>("caseId"),
-    required_text<&PartyInput::name>("name"),
-    required_text<&PartyInput::role>("role"),
-    text<&PartyInput::phone>("phone"),
-    text<&PartyInput::organization>("organization"),
+    optional_text<&PartyInput::id>("id"),     required_text<&PartyInput::case_id>("caseId"),
+    required_text<&PartyInput::name>("name"), required_text<&PartyInput::role>("role"),
+    text<&PartyInput::phone>("phone"),        text<&PartyInput::organization>("organization"),
     text<&PartyInput::note>("note"),
 };
 
@@ -260,12 +259,9 @@ constexpr Field<WorkRecordInput> kWorkRecordInput[] = {
 };
 
 constexpr Field<TaskFilter> kTaskFilter[] = {
-    optional_text<&TaskFilter::case_id>("caseId"),
-    text_list<&TaskFilter::statuses>("statuses"),
-    text_list<&TaskFilter::kinds>("kinds"),
-    optional_text<&TaskFilter::from>("from"),
-    optional_text<&TaskFilter::to>("to"),
-    boolean<&TaskFilter::include_candidates>("includeCandidates"),
+    optional_text<&TaskFilter::case_id>("caseId"), text_list<&TaskFilter::statuses>("statuses"),
+    text_list<&TaskFilter::kinds>("kinds"),        optional_text<&TaskFilter::from>("from"),
+    optional_text<&TaskFilter::to>("to"),          boolean<&TaskFilter::include_candidates>("includeCandidates"),
 };
 
 constexpr Field<TaskInput> kTaskInput[] = {
@@ -299,10 +295,8 @@ constexpr Field<MaterialArchiveInput> kMaterialArchiveInput[] = {
 };
 
 constexpr Field<MaterialFilter> kMaterialFilter[] = {
-    optional_text<&MaterialFilter::case_id>("caseId"),
-    text<&MaterialFilter::query>("query"),
-    text<&MaterialFilter::category>("category"),
-    optional_text<&MaterialFilter::from>("from"),
+    optional_text<&MaterialFilter::case_id>("caseId"), text<&MaterialFilter::query>("query"),
+    text<&MaterialFilter::category>("category"),       optional_text<&MaterialFilter::from>("from"),
     optional_text<&MaterialFilter::to>("to"),
 };
 
@@ -315,10 +309,8 @@ constexpr Field<ReportOptions> kReportOptions[] = {
 };
 
 constexpr Field<ReportPreviewInput> kReportPreviewInput[] = {
-    required_text<&ReportPreviewInput::case_id>("caseId"),
-    required_text<&ReportPreviewInput::kind>("kind"),
-    required_text<&ReportPreviewInput::from>("from"),
-    required_text<&ReportPreviewInput::to>("to"),
+    required_text<&ReportPreviewInput::case_id>("caseId"), required_text<&ReportPreviewInput::kind>("kind"),
+    required_text<&ReportPreviewInput::from>("from"),      required_text<&ReportPreviewInput::to>("to"),
     record<&ReportPreviewInput::options>("options"),
 };
 
@@ -402,7 +394,8 @@ std::span<const Field<Arguments>> argument_fields();
 template <class Record>
 std::string expecting_with_count(const RecordSpec<Record>& spec) {
   for (const auto& field : spec.fields)
-    if (is_required(field.kind)) return format_text("struct {} with {} elements", {spec.name, decimal_text(spec.fields.size())});
+    if (is_required(field.kind))
+      return format_text("struct {} with {} elements", {spec.name, decimal_text(spec.fields.size())});
   return expecting(spec.name);
 }
 
@@ -438,7 +431,7 @@ std::expected<Record, std::string> decode_array(const Json& array, const RecordS
   }
   if (array.size() > spec.fields.size()) {
     return Failure(format_text("invalid length {}, expected {} with at most {} elements",
-                        {decimal_text(array.size()), expecting(spec.name), decimal_text(spec.fields.size())}));
+                               {decimal_text(array.size()), expecting(spec.name), decimal_text(spec.fields.size())}));
   }
   return out;
 }
@@ -493,14 +486,14 @@ std::expected<Arguments, ArgumentRefusal> decode_arguments(const Json& payload) 
 }
 
 // Each record's table, named as the decoding messages name it, and its decode_record.
-#define QINGHE_RECORD(Type, fields)                                         \
-  namespace {                                                               \
-  template <>                                                               \
-  const RecordSpec<Type>& spec_of<Type>() {                                 \
-    static constexpr RecordSpec<Type> spec{#Type, fields};                  \
-    return spec;                                                            \
-  }                                                                         \
-  }                                                                         \
+#define QINGHE_RECORD(Type, fields)                        \
+  namespace {                                              \
+  template <>                                              \
+  const RecordSpec<Type>& spec_of<Type>() {                \
+    static constexpr RecordSpec<Type> spec{#Type, fields}; \
+    return spec;                                           \
+  }                                                        \
+  }                                                        \
   template std::expected<Type, std::string> decode_record<Type>(const Json&);
 QINGHE_RECORD(CaseFilter, kCaseFilter)
 QINGHE_RECORD(CaseInput, kCaseInput)
@@ -519,13 +512,13 @@ QINGHE_RECORD(ReportSaveInput, kReportSaveInput)
 #undef QINGHE_RECORD
 
 // Each argument struct's table and its decode_arguments.
-#define QINGHE_ARGUMENTS(Type, fields)                                      \
-  namespace {                                                               \
-  template <>                                                               \
-  std::span<const Field<Type>> argument_fields<Type>() {                    \
-    return fields;                                                          \
-  }                                                                         \
-  }                                                                         \
+#define QINGHE_ARGUMENTS(Type, fields)                   \
+  namespace {                                            \
+  template <>                                            \
+  std::span<const Field<Type>> argument_fields<Type>() { \
+    return fields;                                       \
+  }                                                      \
+  }                                                      \
   template std::expected<Type, ArgumentRefusal> decode_arguments<Type>(const Json&);
 QINGHE_ARGUMENTS(NoArguments, kNoArguments)
 QINGHE_ARGUMENTS(FolderKindArguments, kFolderKindArguments)

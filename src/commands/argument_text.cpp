@@ -34,7 +34,8 @@ std::expected<nlohmann::json, std::string> parse_argument_text(std::string_view 
   // whatever follows it; JSON has no place for one (inside a string it must
   // be written \u0000), so the whole text is refused.
   if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
-    return std::unexpected(format_text("JSON 文本的第 {} 个字节是 NUL 字符", {decimal_text(static_cast<std::int64_t>(nul) + 1)}));
+    return std::unexpected(
+        format_text("JSON 文本的第 {} 个字节是 NUL 字符", {decimal_text(static_cast<std::int64_t>(nul) + 1)}));
   if (json_nesting_depth(text) > kMaxArgumentDepth)
     return std::unexpected(format_text("JSON 嵌套超过 {} 层", {decimal_text(kMaxArgumentDepth)}));
   try {

@@ -20,10 +20,8 @@ Answer argument_rejection(std::string_view command, const ArgumentRefusal& refus
       const std::string why = unreadable.empty() ? std::string("参数不是 JSON 对象") : std::string(unreadable);
       return rejected(format_text("命令 {} 的参数 {} 无法读取：{}", {command, refusal.key, why}));
     }
-    case ArgumentRefusal::Reason::Missing:
-      return rejected(format_text("命令 {} 缺少参数 {}", {command, refusal.key}));
-    case ArgumentRefusal::Reason::Invalid:
-      break;
+    case ArgumentRefusal::Reason::Missing: return rejected(format_text("命令 {} 缺少参数 {}", {command, refusal.key}));
+    case ArgumentRefusal::Reason::Invalid: break;
   }
   return rejected(format_text("命令 {} 的参数 {} 无效：{}", {command, refusal.key, refusal.description}));
 }

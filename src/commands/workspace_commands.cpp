@@ -38,7 +38,9 @@ std::string path_text(std::string_view path) { return to_valid_utf8(path); }
 
 }  // namespace
 
-Result<std::int64_t> count_open_tasks(Connection& connection) { return single_integer(connection, kOpenTaskCountQuery); }
+Result<std::int64_t> count_open_tasks(Connection& connection) {
+  return single_integer(connection, kOpenTaskCountQuery);
+}
 
 namespace bodies {
 
@@ -72,8 +74,9 @@ Result<std::string> workspace_open(const CommandContext& context, const FolderKi
     std::string_view kind;
     std::string WorkspaceLayout::*path;
   };
-  constexpr std::array<Folder, 3> kFolders = {
-      {{"workspace", &WorkspaceLayout::root}, {"attachments", &WorkspaceLayout::attachments}, {"exports", &WorkspaceLayout::exports}}};
+  constexpr std::array<Folder, 3> kFolders = {{{"workspace", &WorkspaceLayout::root},
+                                               {"attachments", &WorkspaceLayout::attachments},
+                                               {"exports", &WorkspaceLayout::exports}}};
   const std::string& kind = arguments.kind;
   const Folder* chosen = nullptr;
   for (const Folder& folder : kFolders)

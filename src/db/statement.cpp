@@ -69,8 +69,9 @@ void Statement::wrong_type(int column, const char* wanted) {
   static constexpr const char* kTypeNames[] = {"", "integer", "real", "text", "blob", "null"};
   const int type = sqlite3_column_type(stmt_, column);
   const char* name = sqlite3_column_name(stmt_, column);
-  error_ = AppError::db(SQLITE_MISMATCH, format_text("第 {} 列（{}）的类型为 {}，应为 {}",
-                                              {decimal_text(column), name ? name : "?", kTypeNames[type], wanted}));
+  error_ =
+      AppError::db(SQLITE_MISMATCH, format_text("第 {} 列（{}）的类型为 {}，应为 {}",
+                                                {decimal_text(column), name ? name : "?", kTypeNames[type], wanted}));
 }
 
 std::string Statement::text(int column) { return std::string(text_view(column)); }

@@ -86,8 +86,7 @@ class Statement {
 
 // Reads every row with `read_row(statement)`; the first failure ends it.
 template <class ReadRow>
-auto collect_rows(Statement& statement, ReadRow read_row)
-    -> Result<std::vector<decltype(read_row(statement))>> {
+auto collect_rows(Statement& statement, ReadRow read_row) -> Result<std::vector<decltype(read_row(statement))>> {
   std::vector<decltype(read_row(statement))> rows;
   while (TRY(statement.step())) {
     rows.push_back(read_row(statement));

@@ -54,7 +54,7 @@ Result<std::int64_t> read_user_version(Connection& connection, Clock::time_point
 AppError refuse_newer_version(Connection& connection, std::int64_t version) {
   sqlite3_db_config(connection.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   return AppError::conflict(format_text("工作区数据库版本 {} 高于当前程序支持的 {}，请升级青禾案簿后再打开",
-                                 {decimal_text(version), decimal_text(kSchemaVersion)}));
+                                        {decimal_text(version), decimal_text(kSchemaVersion)}));
 }
 
 // The file opened with the busy timeout set before anything else: every later

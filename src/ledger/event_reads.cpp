@@ -175,10 +175,10 @@ Status write_event_list(Connection& db, const EventFilter& filter, JsonWriter& o
     write_event_fields(out, event);
     out.key("materials").begin_array();
     // The event's row stays readable while its materials are read by the other statement.
-    TRY(each_event_material<std::string_view>(
-        materials, event.id, [&](const BasicEventMaterialRef<std::string_view>& material) {
-          write_event_material(out, material);
-        }));
+    TRY(each_event_material<std::string_view>(materials, event.id,
+                                              [&](const BasicEventMaterialRef<std::string_view>& material) {
+                                                write_event_material(out, material);
+                                              }));
     out.end_array().end_object();
   }
   out.end_array();

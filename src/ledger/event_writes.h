@@ -10,10 +10,10 @@
 
 namespace qinghe {
 
-inline constexpr std::string_view kEventTypes[] = {"phone", "meeting", "wechat", "material",
+inline constexpr std::string_view kEventTypes[] = {"phone",    "meeting", "wechat", "material",
                                                    "document", "hearing", "other"};
-inline constexpr std::string_view kEventSources[] = {"manual", "material_archive", "meeting_confirmed",
-                                                     "ai_confirmed", "imported"};
+inline constexpr std::string_view kEventSources[] = {"manual", "material_archive", "meeting_confirmed", "ai_confirmed",
+                                                     "imported"};
 inline constexpr std::string_view kDefaultEventSource = "manual";
 
 // Checks, in order: an active case, the type, the title, the occurrence

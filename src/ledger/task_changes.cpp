@@ -61,8 +61,7 @@ Result<Task> create_task(Connection& db, const TaskInput& input) {
 
 Result<Task> update_task(Connection& db, std::string_view task_id, const TaskInput& input) {
   const Task current = TRY(load_task(db, task_id));
-  if (current.case_id != input.case_id)
-    return AppError::validation(std::string(kMovedToAnotherCaseMessage));
+  if (current.case_id != input.case_id) return AppError::validation(std::string(kMovedToAnotherCaseMessage));
   TRY(ensure_case_active(db, current.case_id));
   const NormalizedTask task = TRY(normalize_task_input(db, input));
   const std::string now = now_timestamp();
@@ -85,11 +84,9 @@ Result<Task> update_task(Connection& db, std::string_view task_id, const TaskInp
 Result<Task> set_task_status(Connection& db, std::string_view task_id, std::string_view status) {
   TRY(check_allowed("待办状态", status, kTaskStatuses));
   const Task current = TRY(load_task(db, task_id));
-  if (current.status == kCandidateStatus)
-    return AppError::conflict(std::string(kCandidateNeedsConfirmMessage));
+  if (current.status == kCandidateStatus) return AppError::conflict(std::string(kCandidateNeedsConfirmMessage));
   const std::string now = now_timestamp();
-  const std::optional<std::string> completed_at =
-      status == "done" ? std::optional<std::string>(now) : std::nullopt;
+  const std::optional<std::string> completed_at = status == "done" ? std::optional<std::string>(now) : std::nullopt;
   Statement update = TRY(db.prepare(kSetTaskStatusSql));
   update.bind(1, task_id).bind(2, status).bind(3, completed_at).bind(4, now);
   TRY(update.run());
@@ -98,8 +95,7 @@ Result<Task> set_task_status(Connection& db, std::string_view task_id, std::stri
 
 Result<Task> confirm_task(Connection& db, std::string_view task_id) {
   const Task current = TRY(load_task(db, task_id));
-  if (current.status != kCandidateStatus)
-    return AppError::conflict(std::string(kOnlyCandidatesConfirmMessage));
+  if (current.status != kCandidateStatus) return AppError::conflict(std::string(kOnlyCandidatesConfirmMessage));
   Statement update = TRY(db.prepare(kConfirmTaskSql));
   update.bind(1, task_id).bind(2, now_timestamp());
   TRY(update.run());

@@ -71,7 +71,8 @@ Status for_each_task(Connection& db, const TaskFilter& filter, const std::functi
 
 Status write_task_list(Connection& db, const TaskFilter& filter, JsonWriter& out) {
   out.begin_array();
-  TRY(each_listed_task<std::string_view>(db, filter, [&](const BasicTask<std::string_view>& task) { write_task(out, task); }));
+  TRY(each_listed_task<std::string_view>(db, filter,
+                                         [&](const BasicTask<std::string_view>& task) { write_task(out, task); }));
   out.end_array();
   return {};
 }

@@ -85,8 +85,7 @@ Result<WorkRecord> load_work_record(Connection& db, std::string_view record_id) 
   Statement statement = TRY(db.prepare(kLoadWorkRecordSql));
   statement.bind(1, record_id);
   auto record = TRY(first_row(statement, read_work_record_row));
-  if (!record)
-    return AppError::not_found(std::string(kWorkRecordNotFoundEntity), std::string(record_id));
+  if (!record) return AppError::not_found(std::string(kWorkRecordNotFoundEntity), std::string(record_id));
   return std::move(*record);
 }
 
@@ -104,8 +103,7 @@ Result<WorkRecord> save_work_record(Connection& db, const WorkRecordInput& input
 
   if (input.id && !input.id->empty()) {
     const WorkRecord stored = TRY(load_work_record(db, *input.id));
-    if (stored.case_id != input.case_id)
-      return AppError::validation("不能把工作记录移动到其他案卷");
+    if (stored.case_id != input.case_id) return AppError::validation("不能把工作记录移动到其他案卷");
     Statement update = TRY(db.prepare(kUpdateWorkRecordSql));
     update.bind(1, *input.id)
         .bind(2, event_id)

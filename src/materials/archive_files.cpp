@@ -27,8 +27,8 @@ Status write_probe(std::string_view folder) {
   const std::string probe = join_path(folder, kWriteProbeName);
   UniqueFd file(open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
   if (!file) return last_io_error();
-  const Status written = write_all(file.get(), reinterpret_cast<const unsigned char*>(kProbeContent.data()),
-                                   kProbeContent.size());
+  const Status written =
+      write_all(file.get(), reinterpret_cast<const unsigned char*>(kProbeContent.data()), kProbeContent.size());
   const Status closed = file.close();
   if (!written || !closed) {
     remove_quietly(probe);
@@ -38,8 +38,7 @@ Status write_probe(std::string_view folder) {
   return {};
 }
 
-Result<FileDigest> copy_file_hashed(const std::string& source, const std::string& destination,
-                                    std::string_view seam) {
+Result<FileDigest> copy_file_hashed(const std::string& source, const std::string& destination, std::string_view seam) {
   UniqueFd input = TRY(open_regular_file(source));
   struct stat info {};
   if (fstat(input.get(), &info) != 0) return last_io_error();

@@ -24,8 +24,7 @@ Status write_probe(std::string_view folder);
 // vanishes meanwhile, and the copy is flushed (fsync) before this returns. On
 // any failure nothing is left at `destination`. The test seam `seam` is
 // reached once the first piece is written.
-Result<FileDigest> copy_file_hashed(const std::string& source, const std::string& destination,
-                                    std::string_view seam);
+Result<FileDigest> copy_file_hashed(const std::string& source, const std::string& destination, std::string_view seam);
 
 // Puts the flushed copy `staged` at `target` by one rename, which replaces an
 // existing target atomically. When that rename fails (another volume), the

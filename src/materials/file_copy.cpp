@@ -147,7 +147,7 @@ class FollowingDigest {
     if (thread_tried_) return false;
     thread_tried_ = true;
     if (test_seam_failure("copy.digest-thread")) return false;  // a test stands in for a thread that cannot start
-    announced_ = copied_;  // no thread yet, so no lock
+    announced_ = copied_;                                       // no thread yet, so no lock
     try {
       thread_ = std::thread([this] { run(); });
       return true;

@@ -68,7 +68,8 @@ std::string category_or_default(std::string_view category) {
 // An existing event must belong to the case; it and a new event exclude each other.
 Status check_event_link(Connection& db, const MaterialArchiveInput& input) {
   if (!input.event_id) return {};
-  if (!input.event_id->empty()) TRY(ensure_event_in_case(db, *input.event_id, input.case_id, kLinkedEventOfAnotherCase));
+  if (!input.event_id->empty())
+    TRY(ensure_event_in_case(db, *input.event_id, input.case_id, kLinkedEventOfAnotherCase));
   if (input.new_event) return AppError::validation("不能同时关联既有事件和新建事件");
   return {};
 }
@@ -76,8 +77,7 @@ Status check_event_link(Connection& db, const MaterialArchiveInput& input) {
 // Copies one picked file into staging, digesting what is written.
 Result<StagedMaterial> stage_file(std::string_view root, const std::string& staging, std::string_view case_id,
                                   const std::string& path) {
-  if (!is_regular_file(path))
-    return AppError::validation(format_text("文件不存在或不是普通文件：{}", {path}));
+  if (!is_regular_file(path)) return AppError::validation(format_text("文件不存在或不是普通文件：{}", {path}));
   StagedMaterial file;
   file.file_name = picked_file_name(path);
   file.material_id = new_id();
@@ -85,7 +85,8 @@ Result<StagedMaterial> stage_file(std::string_view root, const std::string& stag
   const FileDigest digest = TRY(copy_file_hashed(path, file.staging_path, "archive.copy-started"));
   file.sha256 = digest.sha256;
   file.size = digest.size;
-  file.stored_path = format_text("{}/{}/{}-{}", {kAttachmentsFolderName, case_id, file.material_id, safe_file_name(file.file_name)});
+  file.stored_path =
+      format_text("{}/{}/{}-{}", {kAttachmentsFolderName, case_id, file.material_id, safe_file_name(file.file_name)});
   file.final_path = join_path(root, file.stored_path);
   file.media_kind = media_kind_of(file.file_name);
   file.media_type = media_type_of(file.file_name);
@@ -105,9 +106,9 @@ Result<std::string> insert_material_event(Connection& db, const MaterialArchiveI
 
 }  // namespace
 
-Result<std::vector<std::string>> insert_materials(Connection& db, const MaterialArchiveInput& input,
-                                                  Instant archived, const std::vector<StagedMaterial>& staged,
-                                                  std::string_view category, std::string_view source) {
+Result<std::vector<std::string>> insert_materials(Connection& db, const MaterialArchiveInput& input, Instant archived,
+                                                  const std::vector<StagedMaterial>& staged, std::string_view category,
+                                                  std::string_view source) {
   Transaction transaction = TRY(Transaction::begin(db));
   std::optional<std::string> event_link;
   if (input.new_event) {

@@ -28,7 +28,7 @@ struct StagedMaterial {
   std::int64_t size = 0;
   std::string_view media_kind;
   std::string_view media_type;
-  bool moved = false;        // the copy is at final_path
+  bool moved = false;  // the copy is at final_path
 };
 
 // The whole archive. Refusals come in this order: the case (NotFound 案件 /
@@ -43,9 +43,8 @@ Result<std::vector<Material>> archive_materials(Connection& db, std::string_view
 // with status archived and `archived` as both archive and check time (and as
 // the new event's record time). Returns the new material ids in order; rolls
 // back on any failure.
-Result<std::vector<std::string>> insert_materials(Connection& db, const MaterialArchiveInput& input,
-                                                  Instant archived,
-                                                  const std::vector<StagedMaterial>& staged,
-                                                  std::string_view category, std::string_view source);
+Result<std::vector<std::string>> insert_materials(Connection& db, const MaterialArchiveInput& input, Instant archived,
+                                                  const std::vector<StagedMaterial>& staged, std::string_view category,
+                                                  std::string_view source);
 
 }  // namespace qinghe

@@ -19,8 +19,9 @@ struct StoredCopy {
 
 Result<std::vector<Material>> check_materials(Connection& db, std::string_view root) {
   Statement select = TRY(db.prepare(kAllMaterialsSql));
-  const std::vector<StoredCopy> copies =
-      TRY(collect_rows(select, [](Statement& row) { return StoredCopy{row.text(0), row.text(1)}; }));
+  const std::vector<StoredCopy> copies = TRY(collect_rows(select, [](Statement& row) {
+    return StoredCopy{row.text(0), row.text(1)};
+  }));
   const std::string checked_at = now_timestamp();
 
   std::vector<std::string> missing;

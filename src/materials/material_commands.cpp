@@ -22,7 +22,8 @@ std::string path_reply(std::string_view path) {
 
 // Opens or reveals the material's copy through the system opener; the reply is its absolute path.
 Result<std::string> hand_to_opener(const CommandContext& context, std::string_view material_id,
-                                   LauncherCommand (*command_for)(std::string_view), std::string_view failure_template) {
+                                   LauncherCommand (*command_for)(std::string_view),
+                                   std::string_view failure_template) {
   const Material material = TRY(load_material(context.db(), context.root(), material_id));
   const std::string path = TRY(ensure_material_present(context.db(), context.root(), material));
   if (auto started = spawn_detached(command_for(path)); !started)
@@ -38,8 +39,7 @@ Result<std::string> material_preview(const CommandContext&, const PathsArguments
 
 Result<std::string> material_archive(const CommandContext& context,
                                      const InputArguments<MaterialArchiveInput>& arguments) {
-  return material_list_reply(
-      TRY(archive_materials(context.db(), context.root(), arguments.input)));
+  return material_list_reply(TRY(archive_materials(context.db(), context.root(), arguments.input)));
 }
 
 Result<std::string> material_list(const CommandContext& context, const FilterArguments<MaterialFilter>& arguments) {

@@ -27,7 +27,8 @@ Result<std::string> canonical_path(const std::string& path) {
 Status check_path_count(std::size_t count) {
   if (count == 0) return AppError::validation("请选择至少一个文件");
   if (count > kMaxArchiveFiles)
-    return AppError::validation(format_text("一次最多归档 {} 个文件", {decimal_text(static_cast<std::int64_t>(kMaxArchiveFiles))}));
+    return AppError::validation(
+        format_text("一次最多归档 {} 个文件", {decimal_text(static_cast<std::int64_t>(kMaxArchiveFiles))}));
   return {};
 }
 

@@ -15,11 +15,11 @@ namespace qinghe {
 inline constexpr std::size_t kMaxArchiveFiles = 100;
 
 struct MaterialPreviewItem {
-  std::string path;        // as received
-  std::string name;        // picked_file_name of the path
+  std::string path;  // as received
+  std::string name;  // picked_file_name of the path
   std::int64_t size_bytes = 0;
-  std::string extension;   // lower-case, "" when there is none
-  std::string kind;        // media_kind_of the name
+  std::string extension;  // lower-case, "" when there is none
+  std::string kind;       // media_kind_of the name
 };
 
 // Validation "请选择至少一个文件" / "一次最多归档 {} 个文件" unless 1–100 paths.

@@ -82,9 +82,8 @@ Result<Material> load_material(Connection& db, std::string_view root, std::strin
   Statement statement = TRY(db.prepare(kLoadMaterialSql));
   statement.bind(1, id);
   std::string path_buffer;
-  auto material = TRY(first_row(statement, [&](Statement& row) {
-    return read_material_columns<std::string>(row, root, path_buffer);
-  }));
+  auto material = TRY(
+      first_row(statement, [&](Statement& row) { return read_material_columns<std::string>(row, root, path_buffer); }));
   if (!material) return AppError::not_found(std::string(kMaterialNotFoundEntity), std::string(id));
   return std::move(*material);
 }

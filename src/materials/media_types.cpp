@@ -17,11 +17,11 @@ struct KindRule {
 };
 
 constexpr KindRule kKindRules[] = {
-    {"png", "image"},     {"jpg", "image"},     {"jpeg", "image"},     {"gif", "image"},     {"bmp", "image"},
-    {"webp", "image"},    {"heic", "image"},    {"pdf", "pdf"},        {"doc", "document"},  {"docx", "document"},
-    {"xls", "document"},  {"xlsx", "document"}, {"ppt", "document"},   {"pptx", "document"}, {"wps", "document"},
-    {"txt", "text"},      {"md", "text"},       {"csv", "text"},       {"json", "text"},     {"htm", "text"},
-    {"html", "text"},     {"eml", "mail"},      {"msg", "mail"},
+    {"png", "image"},    {"jpg", "image"},     {"jpeg", "image"},   {"gif", "image"},     {"bmp", "image"},
+    {"webp", "image"},   {"heic", "image"},    {"pdf", "pdf"},      {"doc", "document"},  {"docx", "document"},
+    {"xls", "document"}, {"xlsx", "document"}, {"ppt", "document"}, {"pptx", "document"}, {"wps", "document"},
+    {"txt", "text"},     {"md", "text"},       {"csv", "text"},     {"json", "text"},     {"htm", "text"},
+    {"html", "text"},    {"eml", "mail"},      {"msg", "mail"},
 };
 
 struct TypeRule {

@@ -9,7 +9,8 @@ namespace qinghe {
 
 namespace {
 constexpr std::string_view kById = " WHERE d.id = ?1";
-constexpr std::string_view kOfCaseNewestFirst = " WHERE (:case_id = '' OR d.case_id = :case_id) ORDER BY d.created_at DESC";
+constexpr std::string_view kOfCaseNewestFirst =
+    " WHERE (:case_id = '' OR d.case_id = :case_id) ORDER BY d.created_at DESC";
 }  // namespace
 const std::string_view kLoadDeliverableSql = joined_sql<kDeliverableSelect, kById>;
 const std::string_view kListDeliverablesSql = joined_sql<kDeliverableSelect, kOfCaseNewestFirst>;

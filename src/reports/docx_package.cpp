@@ -9,7 +9,8 @@ namespace {
 
 constexpr std::string_view kXmlDeclaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
 
-const std::string kContentTypes = std::string(kXmlDeclaration) +
+const std::string kContentTypes =
+    std::string(kXmlDeclaration) +
     R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
     R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
     R"(<Default Extension="xml" ContentType="application/xml"/>)"
@@ -17,13 +18,15 @@ const std::string kContentTypes = std::string(kXmlDeclaration) +
     R"(ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
     R"(</Types>)";
 
-const std::string kPackageRelationships = std::string(kXmlDeclaration) +
+const std::string kPackageRelationships =
+    std::string(kXmlDeclaration) +
     R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
     R"(<Relationship Id="rId1" )"
     R"(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" )"
     R"(Target="word/document.xml"/></Relationships>)";
 
-const std::string kDocumentRelationships = std::string(kXmlDeclaration) +
+const std::string kDocumentRelationships =
+    std::string(kXmlDeclaration) +
     R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"/>)";
 
 constexpr zip_int32_t kCompressionLevel = 6;

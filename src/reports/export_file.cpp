@@ -48,7 +48,7 @@ std::string candidate_name(std::string_view base, int counter, std::string_view 
   suffix.push_back('.');
   suffix.append(extension);
   std::string name(base.size() + suffix.size() > kMaxNameBytes ? cut_to_bytes(base, kMaxNameBytes - suffix.size())
-                                                                : base);
+                                                               : base);
   name.append(suffix);
   return name;
 }
@@ -106,7 +106,8 @@ Result<Move> move_without_replacing(const std::string& from, const std::string& 
 std::vector<std::string> export_file_candidates(std::string_view base_name, std::string_view extension) {
   std::vector<std::string> names;
   names.reserve(kLastCounter);
-  for (int counter = 1; counter <= kLastCounter; ++counter) names.push_back(candidate_name(base_name, counter, extension));
+  for (int counter = 1; counter <= kLastCounter; ++counter)
+    names.push_back(candidate_name(base_name, counter, extension));
   return names;
 }
 

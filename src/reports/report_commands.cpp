@@ -35,7 +35,8 @@ Result<std::string> report_get(const CommandContext& context, const DeliverableI
 }
 
 Result<std::string> report_export(const CommandContext& context, const ReportExportArguments& arguments) {
-  const ExportResult result = TRY(export_deliverable(context.db(), context.root(), arguments.deliverable_id, arguments.format));
+  const ExportResult result =
+      TRY(export_deliverable(context.db(), context.root(), arguments.deliverable_id, arguments.format));
   return serialize_export_result(result);
 }
 

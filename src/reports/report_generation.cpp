@@ -1,8 +1,8 @@
 #include "reports/report_generation.h"
 
 #include "ledger/case_detail.h"
-#include "ledger/event_reads.h"
 #include "ledger/case_record.h"
+#include "ledger/event_reads.h"
 #include "ledger/task_list.h"
 #include "ledger/work_records.h"
 #include "reports/labels.h"
@@ -143,7 +143,7 @@ Result<ReportPreview> generate_report(Connection& db, const ReportPreviewInput& 
   preview.case_id = input.case_id;
   preview.kind = input.kind;
   preview.title = format_text("{} · {}（{} 至 {}）", {deliverable_kind_label(input.kind), data.case_record.title,
-                                               date_text_or_raw(input.from), date_text_or_raw(input.to)});
+                                                      date_text_or_raw(input.from), date_text_or_raw(input.to)});
   preview.period_start = input.from;
   preview.period_end = input.to;
   preview.items = report_items(data.events, options.include_attachments);

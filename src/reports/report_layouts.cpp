@@ -111,7 +111,7 @@ void append_work_log_records(std::string& out, const std::vector<WorkRecord>& re
     const bool internal = record.visibility == "internal";
     if (internal && !options.include_internal) continue;
     out += format_text("### {}{}（v{}）\n\n{}\n\n",
-                {internal ? "[内部] " : "", record.title, decimal_text(record.version), record.body});
+                       {internal ? "[内部] " : "", record.title, decimal_text(record.version), record.body});
   }
 }
 
@@ -119,8 +119,9 @@ void append_work_log_tasks(std::string& out, const std::vector<Task>& tasks) {
   if (tasks.empty()) return;
   out += "## 期间待办与期限\n\n";
   for (const Task& task : tasks) {
-    out += format_text("- [{}] {} {}（{}）", {task.status == "done" ? "已完成" : "未完成", datetime_text_or_raw(task.due_at),
-                                       task.title, task_kind_label(task.kind)});
+    out +=
+        format_text("- [{}] {} {}（{}）", {task.status == "done" ? "已完成" : "未完成",
+                                           datetime_text_or_raw(task.due_at), task.title, task_kind_label(task.kind)});
     if (!task.assignee.empty()) out += format_text("；负责人：{}", {task.assignee});
     if (!task.basis.empty()) out += format_text("；依据：{}", {task.basis});
     out += '\n';
@@ -144,7 +145,7 @@ void append_client_report_events(std::string& out, const std::vector<CaseEvent>&
   }
   for (const CaseEvent& event : events) {
     out += format_text("- {}\u3000{}：{}",
-                {date_text_or_raw(event.occurred_at), event_type_label(event.event_type), event.title});
+                       {date_text_or_raw(event.occurred_at), event_type_label(event.event_type), event.title});
     if (!event.summary.empty()) out += format_text("（{}）", {joined_summary(event.summary)});
     out += '\n';
   }
@@ -168,7 +169,8 @@ void append_client_report_tasks(std::string& out, const std::vector<Task>& open_
   any = false;
   for (const Task& task : open_tasks) {
     if (task.kind == "todo") continue;
-    out += format_text("- {}\u3000{}（{}）\n", {datetime_text_or_raw(task.due_at), task.title, task_kind_label(task.kind)});
+    out += format_text("- {}\u3000{}（{}）\n",
+                       {datetime_text_or_raw(task.due_at), task.title, task_kind_label(task.kind)});
     any = true;
   }
   out += any ? "\n" : "暂无已安排的下一节点。\n\n";
@@ -183,7 +185,8 @@ void append_client_report_appendices(std::string& out, const ReportData& data, c
   if (options.include_contacts && !data.parties.empty()) {
     out += "## 附：联系方式\n\n（本节由律师在导出前选择包含，请确认收件范围。）\n\n";
     for (const Party& party : data.parties)
-      out += format_text("- {}（{}）{}\n", {party.name, party_role_label(party.role), or_text(party.phone, "未登记电话")});
+      out +=
+          format_text("- {}（{}）{}\n", {party.name, party_role_label(party.role), or_text(party.phone, "未登记电话")});
     out += '\n';
   }
   if (options.include_internal && data.internal_count >= 1) {
@@ -205,10 +208,10 @@ std::string report_header(const CaseRecord& case_record, std::string_view from_t
                           std::string_view stage_option, Instant generated) {
   const std::string_view stage_override = trim_view(stage_option);
   const std::string_view stage = stage_override.empty() ? std::string_view(case_record.stage) : stage_override;
-  return format_text(
-      "- 案件：{}\n- 案号：{}\n- 委托人：{}\n- 当前阶段：{}\n- 统计期间：{} 至 {}\n- 生成时间：{}\n",
-      {case_record.title, or_text(case_record.case_number, kNotFilled), or_text(case_record.client_name, kNotFilled),
-       or_text(stage, kNotFilled), from_text, to_text, datetime_text_cn(generated)});
+  return format_text("- 案件：{}\n- 案号：{}\n- 委托人：{}\n- 当前阶段：{}\n- 统计期间：{} 至 {}\n- 生成时间：{}\n",
+                     {case_record.title, or_text(case_record.case_number, kNotFilled),
+                      or_text(case_record.client_name, kNotFilled), or_text(stage, kNotFilled), from_text, to_text,
+                      datetime_text_cn(generated)});
 }
 
 std::string work_log_body(const ReportData& data, const ReportOptions& options, std::string_view header) {
@@ -222,7 +225,7 @@ std::string work_log_body(const ReportData& data, const ReportOptions& options, 
 
 std::string client_report_body(const ReportData& data, const ReportOptions& options, std::string_view header) {
   std::string out = format_text("# 案件进展汇报\n\n**致：** {}\n\n{}\n## 一、当前进展\n\n",
-                         {or_text(data.case_record.client_name, "委托人"), header});
+                                {or_text(data.case_record.client_name, "委托人"), header});
   append_progress_sentence(out, data.case_record);
   out += "\n\n## 二、已做工作\n\n";
   append_client_report_events(out, data.events);
@@ -237,7 +240,7 @@ std::string review_summary_body(const ReportData& data, std::string_view header)
   if (data.events.empty()) out += "本期没有已确认的办案事件。\n";
   for (const CaseEvent& event : data.events) {
     out += format_text("- {}\u3000{}：{}\n",
-                {date_text_or_raw(event.occurred_at), event_type_label(event.event_type), event.title});
+                       {date_text_or_raw(event.occurred_at), event_type_label(event.event_type), event.title});
     if (!event.summary.empty()) out += format_text("  {}\n", {joined_summary(event.summary)});
   }
   out += kReviewSummaryTail;
@@ -247,12 +250,9 @@ std::string review_summary_body(const ReportData& data, std::string_view header)
 std::string report_body(ReportKind kind, const ReportData& data, const ReportOptions& options,
                         std::string_view header) {
   switch (kind) {
-    case ReportKind::WorkLog:
-      return work_log_body(data, options, header);
-    case ReportKind::ClientReport:
-      return client_report_body(data, options, header);
-    case ReportKind::ReviewSummary:
-      return review_summary_body(data, header);
+    case ReportKind::WorkLog: return work_log_body(data, options, header);
+    case ReportKind::ClientReport: return client_report_body(data, options, header);
+    case ReportKind::ReviewSummary: return review_summary_body(data, header);
   }
   return review_summary_body(data, header);
 }

@@ -11,8 +11,8 @@
 
 #include "commands/arguments.h"
 #include "ledger/case_detail.h"
-#include "ledger/event_reads.h"
 #include "ledger/case_record.h"
+#include "ledger/event_reads.h"
 #include "ledger/task_record.h"
 #include "ledger/work_records.h"
 #include "util/time.h"

@@ -62,9 +62,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer user_data) {
 void register_app_scheme(WebKitWebContext* context, std::span<const StoredFile> files) {
   auto* scheme = new SchemeFiles{files};
   const std::string name(kAppScheme);
-  webkit_web_context_register_uri_scheme(
-      context, name.c_str(), on_scheme_request, scheme,
-      [](gpointer data) { delete static_cast<SchemeFiles*>(data); });
+  webkit_web_context_register_uri_scheme(context, name.c_str(), on_scheme_request, scheme,
+                                         [](gpointer data) { delete static_cast<SchemeFiles*>(data); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());

@@ -35,9 +35,9 @@ void enable_automation(WebKitWebContext* context, WebKitWebView* view, const App
   std::sscanf(std::string(config.version).c_str(), "%d.%d.%d", &target->version[0], &target->version[1],
               &target->version[2]);
   webkit_web_context_set_automation_allowed(context, TRUE);
-  g_signal_connect_data(context, "automation-started", G_CALLBACK(on_automation_started), target,
-                        [](gpointer data, GClosure*) { delete static_cast<AutomationTarget*>(data); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      context, "automation-started", G_CALLBACK(on_automation_started), target,
+      [](gpointer data, GClosure*) { delete static_cast<AutomationTarget*>(data); }, GConnectFlags{});
 }
 
 }  // namespace qinghe::shell

@@ -194,23 +194,23 @@ void Bridge::handle_invoke(const Request& request, const std::shared_ptr<Pending
     reject_in_turn(reply, unknown_command_text(name));
     return;
   }
-  settings_.worker->post([reply, name, arguments = *request.args, handler = settings_.handler,
-                          state = settings_.state] {
-    try {
-      const std::optional<Answer> answer = (*handler)(name, arguments, state->workspace());
-      if (!answer) {
-        test_trace("invoke {} unknown", {name});
-        reply->reject(unknown_command_text(name));
-        return;
-      }
-      static constexpr std::string_view kKinds[] = {"value", "error", "rejected"};
-      test_trace("invoke {} {}", {name, kKinds[static_cast<int>(answer->kind)]});
-      reply->answer(envelope_for(*answer));
-    } catch (...) {
-      // A failing command must not end the worker; the page gets a plain text.
-      reply->reject(format_text("命令执行失败：{}", {name}));
-    }
-  });
+  settings_.worker->post(
+      [reply, name, arguments = *request.args, handler = settings_.handler, state = settings_.state] {
+        try {
+          const std::optional<Answer> answer = (*handler)(name, arguments, state->workspace());
+          if (!answer) {
+            test_trace("invoke {} unknown", {name});
+            reply->reject(unknown_command_text(name));
+            return;
+          }
+          static constexpr std::string_view kKinds[] = {"value", "error", "rejected"};
+          test_trace("invoke {} {}", {name, kKinds[static_cast<int>(answer->kind)]});
+          reply->answer(envelope_for(*answer));
+        } catch (...) {
+          // A failing command must not end the worker; the page gets a plain text.
+          reply->reject(format_text("命令执行失败：{}", {name}));
+        }
+      });
 }
 
 void Bridge::handle_open_dialog(const Request& request, const std::shared_ptr<PendingReply>& reply) {
@@ -231,7 +231,9 @@ void Bridge::handle_open_dialog(const Request& request, const std::shared_ptr<Pe
   test_trace("dialog.open {}", {*request.options});
   show_open_dialog(
       window_, *options,
-      [reply](std::string answer_json) { reply->answer(envelope_for(Answer{Answer::Kind::Value, answer_json})); },
+      [reply](std::string answer_json) {
+        reply->answer(envelope_for(Answer{Answer::Kind::Value, answer_json}));
+      },
       [reply](std::string error_text) { reply->reject(error_text); });
 }
 

@@ -44,8 +44,8 @@ class Bridge {
   void attach(WebKitWebView* view, GtkWindow* window);
 
  private:
-  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
-                             WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
+                             gpointer self);
   struct Request;
   class PendingReply;
   void handle(const Request& request, const std::shared_ptr<PendingReply>& reply);

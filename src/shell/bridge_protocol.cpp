@@ -84,12 +84,9 @@ constexpr std::string_view kScriptEnd = "})();\n";
 
 std::string envelope_for(const Answer& answer) {
   switch (answer.kind) {
-    case Answer::Kind::Value:
-      return "{\"ok\":true,\"value\":" + answer.text + "}";
-    case Answer::Kind::Error:
-      return "{\"ok\":false,\"error\":" + answer.text + "}";
-    case Answer::Kind::Rejected:
-      break;
+    case Answer::Kind::Value: return "{\"ok\":true,\"value\":" + answer.text + "}";
+    case Answer::Kind::Error: return "{\"ok\":false,\"error\":" + answer.text + "}";
+    case Answer::Kind::Rejected: break;
   }
   return rejection_envelope(answer.text);
 }

@@ -59,8 +59,9 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
 void confirm_close_with_page(GtkWidget* window, WebKitWebView* view) {
   auto* request = new CloseRequest{window, view};
   g_signal_connect_swapped(window, "destroy", G_CALLBACK(g_cancellable_cancel), request->cancellable);
-  g_signal_connect_data(window, "delete-event", G_CALLBACK(on_delete_event), request,
-                        [](gpointer data, GClosure*) { delete static_cast<CloseRequest*>(data); }, GConnectFlags{});
+  g_signal_connect_data(
+      window, "delete-event", G_CALLBACK(on_delete_event), request,
+      [](gpointer data, GClosure*) { delete static_cast<CloseRequest*>(data); }, GConnectFlags{});
 }
 
 }  // namespace qinghe::shell

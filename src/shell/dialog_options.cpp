@@ -109,7 +109,8 @@ std::expected<std::vector<std::string>, std::string> parse_prepared_dialog_answe
     if (!answers.is_array()) return std::unexpected("prepared dialog answers must be a JSON array");
     std::vector<std::string> out;
     for (const auto& answer : answers) {
-      if (!is_path_answer(answer)) return std::unexpected("each prepared answer must be null, a path or a list of paths");
+      if (!is_path_answer(answer))
+        return std::unexpected("each prepared answer must be null, a path or a list of paths");
       out.push_back(answer.dump());
     }
     return out;

@@ -73,8 +73,10 @@ void show_open_dialog(GtkWindow* parent, const DialogOptions& options, DialogAns
                       std::function<void(std::string error_text)> failed) {
 #if QINGHE_AUTOMATION
   if (auto prepared = prepared_answer()) {
-    if (*prepared) done(**prepared);
-    else failed(prepared->error());
+    if (*prepared)
+      done(**prepared);
+    else
+      failed(prepared->error());
     return;
   }
 #else

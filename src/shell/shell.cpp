@@ -35,7 +35,10 @@ class ShellApp final : public AppHandle {
  public:
   ShellApp(GtkApplication* application, const AppConfig& config, ManagedState& state, BridgeSettings bridge_settings,
            bool automation)
-      : application_(application), config_(config), state_(state), bridge_settings_(std::move(bridge_settings)),
+      : application_(application),
+        config_(config),
+        state_(state),
+        bridge_settings_(std::move(bridge_settings)),
         automation_(automation) {}
 
   ShellResult<std::string> application_data_directory() override {
@@ -121,18 +124,20 @@ struct Shell::Parts {
   // the program) presents the main window.
   void activate(GtkApplication* application) {
     switch (stage) {
-      case Stage::NotStarted:
-        break;
+      case Stage::NotStarted: break;
       case Stage::Running:
         if (GList* windows = gtk_application_get_windows(application)) gtk_window_present(GTK_WINDOW(windows->data));
         return;
       case Stage::SettingUp:
-      case Stage::Failed:
-        return;
+      case Stage::Failed: return;
     }
     stage = Stage::SettingUp;
-    BridgeSettings bridge{.window_label = {}, .grant = &config->grant, .handler = &handler, .state = &state,
-                          .worker = &worker, .dialogs = dialogs};
+    BridgeSettings bridge{.window_label = {},
+                          .grant = &config->grant,
+                          .handler = &handler,
+                          .state = &state,
+                          .worker = &worker,
+                          .dialogs = dialogs};
     app = std::make_unique<ShellApp>(application, *config, state, std::move(bridge), automation);
     if (setup) {
       if (auto result = setup(*app); !result) {
@@ -171,8 +176,8 @@ ShellResult<int> Shell::run(const AppConfig& config, const LaunchOptions& launch
   // No command-line argument reaches GTK: the program reads none.
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
-    return std::unexpected(ShellError{std::string("无法连接图形显示（DISPLAY=") +
-                                      (display && *display ? display : "未设置") + "）"});
+    return std::unexpected(
+        ShellError{std::string("无法连接图形显示（DISPLAY=") + (display && *display ? display : "未设置") + "）"});
   }
   // The window's class is the identifier, as the desktop entry's
   // StartupWMClass says, so a desktop ties the window to its entry and icon.

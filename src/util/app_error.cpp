@@ -18,9 +18,7 @@ constexpr std::string_view kWireCodes[] = {"validation", "not_found", "conflict"
 
 }  // namespace
 
-AppError AppError::io_errno(int error_number) {
-  return io(IoFailure{error_number, std::strerror(error_number)});
-}
+AppError AppError::io_errno(int error_number) { return io(IoFailure{error_number, std::strerror(error_number)}); }
 
 AppError AppError::io(const std::error_code& code) {
   return io(IoFailure{code.category() == std::generic_category() || code.category() == std::system_category()
@@ -30,18 +28,19 @@ AppError AppError::io(const std::error_code& code) {
 }
 
 std::string AppError::display_text() const {
-  return std::visit(
-      Overloaded{
-          [](const Validation& e) { return e.message; },
-          [](const NotFound& e) { return format_text("{}不存在：{}", {e.entity, e.id}); },
-          [](const Conflict& e) { return e.message; },
-          [](const Io& e) { return format_text("文件操作失败：{}", {e.source.text}); },
-          [](const Db& e) { return format_text("数据库操作失败：{}", {e.source.text}); },
-          [](const Json& e) { return format_text("数据格式错误：{}", {e.source.text}); },
-          [](const Export& e) { return format_text("导出失败：{}", {e.message}); },
-          [](const Internal& e) { return e.message; },
-      },
-      value_);
+  return std::visit(Overloaded{
+                        [](const Validation& e) { return e.message; },
+                        [](const NotFound& e) {
+                          return format_text("{}不存在：{}", {e.entity, e.id});
+                        },
+                        [](const Conflict& e) { return e.message; },
+                        [](const Io& e) { return format_text("文件操作失败：{}", {e.source.text}); },
+                        [](const Db& e) { return format_text("数据库操作失败：{}", {e.source.text}); },
+                        [](const Json& e) { return format_text("数据格式错误：{}", {e.source.text}); },
+                        [](const Export& e) { return format_text("导出失败：{}", {e.message}); },
+                        [](const Internal& e) { return e.message; },
+                    },
+                    value_);
 }
 
 std::string_view AppError::wire_code() const { return kWireCodes[value_.index()]; }
@@ -62,9 +61,7 @@ std::string AppError::debug_text() const {
   return std::visit(
       Overloaded{
           [&](const Validation& e) { return "Validation(" + quoted(e.message) + ")"; },
-          [&](const NotFound& e) {
-            return "NotFound { entity: " + quoted(e.entity) + ", id: " + quoted(e.id) + " }";
-          },
+          [&](const NotFound& e) { return "NotFound { entity: " + quoted(e.entity) + ", id: " + quoted(e.id) + " }"; },
           [&](const Conflict& e) { return "Conflict(" + quoted(e.message) + ")"; },
           [&](const Io& e) { return "Io(" + decimal_text(e.source.error_number) + ", " + quoted(e.source.text) + ")"; },
           [&](const Db& e) { return "Db(" + decimal_text(e.source.code) + ", " + quoted(e.source.text) + ")"; },

@@ -12,29 +12,46 @@
 namespace qinghe {
 
 struct IoFailure {
-  int error_number = 0;   // errno value, 0 when the text is all we have
-  std::string text;       // the operating system's description
+  int error_number = 0;  // errno value, 0 when the text is all we have
+  std::string text;      // the operating system's description
 };
 
 struct DbFailure {
-  int code = 0;           // SQLite's extended result code
-  std::string text;       // SQLite's message for the failed call
+  int code = 0;      // SQLite's extended result code
+  std::string text;  // SQLite's message for the failed call
 };
 
 struct JsonFailure {
-  std::string text;       // the JSON reader's or writer's description
+  std::string text;  // the JSON reader's or writer's description
 };
 
 class AppError {
  public:
-  struct Validation { std::string message; };
-  struct NotFound { std::string entity; std::string id; };
-  struct Conflict { std::string message; };
-  struct Io { IoFailure source; };
-  struct Db { DbFailure source; };
-  struct Json { JsonFailure source; };
-  struct Export { std::string message; };
-  struct Internal { std::string message; };
+  struct Validation {
+    std::string message;
+  };
+  struct NotFound {
+    std::string entity;
+    std::string id;
+  };
+  struct Conflict {
+    std::string message;
+  };
+  struct Io {
+    IoFailure source;
+  };
+  struct Db {
+    DbFailure source;
+  };
+  struct Json {
+    JsonFailure source;
+  };
+  struct Export {
+    std::string message;
+  };
+  struct Internal {
+    std::string message;
+  };
   // The order of the alternatives fixes the wire codes.
   using Variant = std::variant<Validation, NotFound, Conflict, Io, Db, Json, Export, Internal>;
 

@@ -21,7 +21,8 @@ class JsonKey {
   template <std::size_t N>
   consteval JsonKey(const char (&name)[N]) : name_(name, N - 1) {
     for (const char c : name_)
-      if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') throw "an object key must be printable ASCII without quote or backslash";
+      if (c < 0x20 || c > 0x7E || c == '"' || c == '\\')
+        throw "an object key must be printable ASCII without quote or backslash";
   }
   constexpr std::string_view text() const { return name_; }
 
@@ -58,9 +59,7 @@ class JsonWriter {
   JsonWriter& field(JsonKey name, const std::string& text) { return key(name).string(text); }
   JsonWriter& field(JsonKey name, std::int64_t value) { return key(name).integer(value); }
   JsonWriter& field(JsonKey name, bool value) { return key(name).boolean(value); }
-  JsonWriter& field(JsonKey name, const std::optional<std::string>& text) {
-    return key(name).optional_string(text);
-  }
+  JsonWriter& field(JsonKey name, const std::optional<std::string>& text) { return key(name).optional_string(text); }
   JsonWriter& field(JsonKey name, const std::optional<std::string_view>& text) {
     return key(name).optional_string(text);
   }

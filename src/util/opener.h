@@ -13,7 +13,7 @@
 namespace qinghe {
 
 struct LauncherCommand {
-  std::string program;               // looked up through PATH
+  std::string program;  // looked up through PATH
   std::vector<std::string> arguments;
   friend bool operator==(const LauncherCommand&, const LauncherCommand&) = default;
 };

@@ -130,8 +130,8 @@ std::optional<Instant> parse_trimmed_rfc3339(std::string_view text) {
   if (!c.done()) return std::nullopt;
 
   const bool leap = second == 60;
-  const std::int64_t local = days_from_civil({year, month, day}) * kSecondsPerDay + hour * 3600 + minute * 60 +
-                             (leap ? 59 : second);
+  const std::int64_t local =
+      days_from_civil({year, month, day}) * kSecondsPerDay + hour * 3600 + minute * 60 + (leap ? 59 : second);
   Instant instant{local - offset, nanos + (leap ? kNanosPerSecond : 0)};
   const std::int64_t utc_year = civil_from_days(floor_div(instant.seconds, kSecondsPerDay)).year;
   if (utc_year < 0 || utc_year > 9999) return std::nullopt;

@@ -35,7 +35,7 @@ struct LocalDateTime {
   CalendarDate date;
   int hour = 0;
   int minute = 0;
-  int second = 0;      // 60 during a leap second
+  int second = 0;  // 60 during a leap second
   std::int64_t nanos = 0;
 };
 
@@ -64,9 +64,9 @@ Status ensure_not_future_at(Instant instant, Instant now);
 std::optional<CalendarDate> parse_date_ymd(std::string_view text);
 
 LocalDateTime shift_to_cn_offset(Instant instant);
-std::string date_text_cn(Instant instant);       // YYYY-MM-DD at +08:00
-std::string datetime_text_cn(Instant instant);   // YYYY-MM-DD HH:MM at +08:00
-std::string time_text_cn(Instant instant);       // HH:MM at +08:00
+std::string date_text_cn(Instant instant);      // YYYY-MM-DD at +08:00
+std::string datetime_text_cn(Instant instant);  // YYYY-MM-DD HH:MM at +08:00
+std::string time_text_cn(Instant instant);      // HH:MM at +08:00
 std::string cn_offset_text();                   // "+08:00"
 
 // Calendar arithmetic (proleptic Gregorian).

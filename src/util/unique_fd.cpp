@@ -40,8 +40,7 @@ Result<UniqueFd> open_regular_file(const std::string& path) {
   if (on_pseudo_file_system(file.get())) return pseudo_file_refused(path);
   // Back to blocking reads: O_NONBLOCK only guarded the open itself.
   const int flags = fcntl(file.get(), F_GETFL);
-  if (flags < 0 || fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-    return AppError::io_errno(errno);
+  if (flags < 0 || fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return AppError::io_errno(errno);
   return file;
 }
 

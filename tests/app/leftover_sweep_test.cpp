@@ -28,9 +28,10 @@ class LeftoverSweep : public ::testing::Test {
     case_id_ = testing::add_case(workspace_);
     const std::string folder = "attachments/" + case_id_ + "/";
     recorded_ = folder + new_id() + "-判决书.pdf";
-    ASSERT_TRUE(workspace_.db().execute(
-        "INSERT INTO materials (id, case_id, original_name, stored_path, size_bytes, sha256, archived_at) VALUES ('m1', '" +
-        case_id_ + "', '判决书.pdf', '" + recorded_ + "', 3, 'h', 't')"));
+    ASSERT_TRUE(
+        workspace_.db().execute("INSERT INTO materials (id, case_id, original_name, stored_path, size_bytes, sha256, "
+                                "archived_at) VALUES ('m1', '" +
+                                case_id_ + "', '判决书.pdf', '" + recorded_ + "', 3, 'h', 't')"));
     unreferenced_ = folder + new_id() + "-起诉状 副本.pdf";
     // An archive stopped between moving its copies and recording them: its
     // note names a copy in place, a recorded one and one never moved.
@@ -38,12 +39,9 @@ class LeftoverSweep : public ::testing::Test {
     put(note_, unreferenced_ + "\n" + recorded_ + "\n" + folder + new_id() + "-未移动.pdf\n" +
                    "attachments/../workspace.db\n");
     // The program's own temporaries.
-    temporaries_ = {"recovery/staging/" + new_id() + ".part",
-                    "recovery/staging/" + new_id() + ".relocate",
-                    "recovery/staging/.qinghe-write-probe",
-                    "attachments/.qinghe-write-probe",
-                    folder + "." + new_id() + ".part",
-                    "exports/.qinghe-export-" + new_id() + ".part"};
+    temporaries_ = {"recovery/staging/" + new_id() + ".part", "recovery/staging/" + new_id() + ".relocate",
+                    "recovery/staging/.qinghe-write-probe",   "attachments/.qinghe-write-probe",
+                    folder + "." + new_id() + ".part",        "exports/.qinghe-export-" + new_id() + ".part"};
     // Files the program did not make, or that no note names: they stay where they are.
     kept_ = {recorded_,
              "recovery/staging/用户放的.part",

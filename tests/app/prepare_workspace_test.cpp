@@ -20,14 +20,9 @@ TEST(WorkspaceRoot, EnvironmentValueIsTrimmedAndTakenLiterally) {
     std::optional<std::string> root;
   };
   const Case cases[] = {
-      {"  /data/案卷  ", "/data/案卷"},
-      {"\u3000/data\u3000", "/data"},
-      {"~/cases", "~/cases"},
-      {"relative/dir", "relative/dir"},
-      {"   ", std::nullopt},
-      {"", std::nullopt},
-      {"/data/\xff", std::nullopt},
-      {nullptr, std::nullopt},
+      {"  /data/案卷  ", "/data/案卷"}, {"\u3000/data\u3000", "/data"}, {"~/cases", "~/cases"},
+      {"relative/dir", "relative/dir"}, {"   ", std::nullopt},          {"", std::nullopt},
+      {"/data/\xff", std::nullopt},     {nullptr, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(workspace_root_from_environment(c.value), c.root) << (c.value ? c.value : "");
   EXPECT_EQ(default_workspace_root("/home/u/.local/share/cn.qinghe.casebook"),

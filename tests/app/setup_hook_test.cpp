@@ -38,8 +38,10 @@ class FakeShell : public AppHandle {
 class ScopedWorkspaceVariable {
  public:
   explicit ScopedWorkspaceVariable(const char* value) {
-    if (value) setenv("QINGHE_WORKSPACE", value, 1);
-    else unsetenv("QINGHE_WORKSPACE");
+    if (value)
+      setenv("QINGHE_WORKSPACE", value, 1);
+    else
+      unsetenv("QINGHE_WORKSPACE");
   }
   ~ScopedWorkspaceVariable() { unsetenv("QINGHE_WORKSPACE"); }
 };

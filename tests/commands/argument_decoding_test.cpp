@@ -51,8 +51,7 @@ TEST(RecordDecoding, RefusalsNameTheProblem) {
       {"TaskInput", R"(["c","todo","t"])", "invalid length 3, expected struct TaskInput with 10 elements"},
       {"MaterialArchiveInput", R"(["c"])", "invalid length 6, expected struct MaterialArchiveInput with 7 elements"},
       {"MaterialArchiveInput", R"({"caseId":"c","paths":null})", "invalid type: null, expected a sequence"},
-      {"MaterialArchiveInput", R"({"caseId":"c","paths":[],"newEvent":{"title":"t"}})",
-       "missing field `occurredAt`"},
+      {"MaterialArchiveInput", R"({"caseId":"c","paths":[],"newEvent":{"title":"t"}})", "missing field `occurredAt`"},
       {"MaterialArchiveInput", R"({"caseId":"c","paths":[],"newEvent":[]})",
        "invalid length 0, expected struct NewMaterialEvent with 4 elements"},
       {"MaterialArchiveInput", R"({"caseId":"c","paths":[],"newEvent":7})",
@@ -61,8 +60,10 @@ TEST(RecordDecoding, RefusalsNameTheProblem) {
        "invalid type: null, expected struct ReportOptions"},
       {"ReportPreviewInput", R"({"caseId":"c","kind":"k","from":"a","to":"b","options":{"stage":null}})",
        "invalid type: null, expected a string"},
-      {"ReportSaveInput", R"(["c","k","t","a","b"])", "invalid length 5, expected struct ReportSaveInput with 9 elements"},
-      {"ReportSaveInput", R"({"caseId":"c","kind":"k","title":"t","periodStart":"a","periodEnd":"b","body":"x","format":null})",
+      {"ReportSaveInput", R"(["c","k","t","a","b"])",
+       "invalid length 5, expected struct ReportSaveInput with 9 elements"},
+      {"ReportSaveInput",
+       R"({"caseId":"c","kind":"k","title":"t","periodStart":"a","periodEnd":"b","body":"x","format":null})",
        "invalid type: null, expected a string"},
   };
   for (const auto& c : cases) {
@@ -89,7 +90,8 @@ TEST(RecordDecoding, DefaultsNullsAndBothForms) {
   // A repeated key keeps its last value (the parser's rule); unknown keys are ignored.
   EXPECT_EQ(decode_record<CaseFilter>(json::parse(R"({"query":"a","query":"b","other":[1]})")).value().query, "b");
 
-  const auto party = decode_record<PartyInput>(json::parse(R"({"id":null,"caseId":"c","name":"n","role":"r"})")).value();
+  const auto party =
+      decode_record<PartyInput>(json::parse(R"({"id":null,"caseId":"c","name":"n","role":"r"})")).value();
   EXPECT_FALSE(party.id.has_value());
   EXPECT_EQ(party.phone, "");
 
@@ -97,7 +99,8 @@ TEST(RecordDecoding, DefaultsNullsAndBothForms) {
   EXPECT_EQ(record.visibility, "internal");
   EXPECT_EQ(record.status, "confirmed");
 
-  const auto input = decode_record<CaseInput>(json::parse(R"({"title":"t","amountCents":-9223372036854775808})")).value();
+  const auto input =
+      decode_record<CaseInput>(json::parse(R"({"title":"t","amountCents":-9223372036854775808})")).value();
   EXPECT_EQ(input.amount_cents, std::numeric_limits<std::int64_t>::min());
   EXPECT_FALSE(decode_record<CaseInput>(json::parse(R"({"title":"t","amountCents":null})")).value().amount_cents);
 
@@ -118,15 +121,15 @@ TEST(RecordDecoding, DefaultsNullsAndBothForms) {
 }
 
 TEST(RecordDecoding, OpaqueJsonKeepsTypeAndSortedCompactText) {
-  const auto save = decode_record<ReportSaveInput>(json::parse(
-                        R"({"caseId":"c","kind":"k","title":"t","periodStart":"a","periodEnd":"b","body":"x",
+  const auto save = decode_record<ReportSaveInput>(
+                        json::parse(
+                            R"({"caseId":"c","kind":"k","title":"t","periodStart":"a","periodEnd":"b","body":"x",
                             "options":{"z":1,"a":{"y":[1,"中"],"b":null}},"sourceRefs":"s"})"))
                         .value();
   EXPECT_EQ(save.options.type, JsonText::Type::Object);
   EXPECT_EQ(save.options.compact, R"({"a":{"b":null,"y":[1,"中"]},"z":1})");
   EXPECT_EQ(save.source_refs.type, JsonText::Type::Other);
-  const auto defaults =
-      decode_record<ReportSaveInput>(json::parse(R"(["c","k","t","a","b","x"])")).value();
+  const auto defaults = decode_record<ReportSaveInput>(json::parse(R"(["c","k","t","a","b","x"])")).value();
   EXPECT_EQ(defaults.options.type, JsonText::Type::Null);
   EXPECT_EQ(defaults.options.compact, "null");
   EXPECT_EQ(defaults.format, "");

@@ -15,18 +15,21 @@ TEST(WorkspaceInfo, NewWorkspace) {
   TestWorkspace workspace;
   const auto info = workspace.ok("workspace_info");
   const std::string root = workspace.root();
-  EXPECT_EQ(info.dump(), nlohmann::json::parse(R"({"rootPath":")" + root + R"(","dbPath":")" + root +
-                                               R"(/workspace.db","attachmentsPath":")" + root +
-                                               R"(/attachments","exportsPath":")" + root +
-                                               R"(/exports","schemaVersion":1,"caseCount":0,"eventCount":0,"materialCount":0,"openTaskCount":0,"appVersion":"0.1.0","offline":true})")
-                             .dump());
+  EXPECT_EQ(
+      info.dump(),
+      nlohmann::json::parse(
+          R"({"rootPath":")" + root + R"(","dbPath":")" + root + R"(/workspace.db","attachmentsPath":")" + root +
+          R"(/attachments","exportsPath":")" + root +
+          R"(/exports","schemaVersion":1,"caseCount":0,"eventCount":0,"materialCount":0,"openTaskCount":0,"appVersion":"0.1.0","offline":true})")
+          .dump());
   // Keys in the record's order, not sorted.
   EXPECT_TRUE(workspace.call("workspace_info").answer.text.starts_with(R"({"rootPath":)"));
 }
 
 TEST(WorkspaceInfo, CountsWhatEachFigureCounts) {
   TestWorkspace workspace;
-  ASSERT_TRUE(workspace.db().execute(R"SQL(
+  ASSERT_TRUE(workspace.db()
+                  .execute(R"SQL(
     INSERT INTO cases (id, title, status, created_at, updated_at) VALUES ('a', 'A', 'active', 't', 't'), ('b', 'B', 'archived', 't', 't');
     INSERT INTO case_events (id, case_id, event_type, title, occurred_at, created_at, updated_at, status)
       VALUES ('e1', 'a', 'phone', 'x', 't', 't', 't', 'confirmed'), ('e2', 'b', 'other', 'y', 't', 't', 't', 'draft');
@@ -35,7 +38,8 @@ TEST(WorkspaceInfo, CountsWhatEachFigureCounts) {
     INSERT INTO task_deadlines (id, case_id, kind, title, due_at, status, created_at, updated_at)
       VALUES ('t1', 'a', 'todo', 'x', 'd', 'open', 't', 't'), ('t2', 'a', 'todo', 'x', 'd', 'candidate', 't', 't'),
              ('t3', 'a', 'todo', 'x', 'd', 'done', 't', 't'), ('t4', 'b', 'todo', 'x', 'd', 'cancelled', 't', 't');
-  )SQL").has_value());
+  )SQL")
+                  .has_value());
   const auto info = workspace.ok("workspace_info", nlohmann::json::parse(R"({"anything":[1,2]})"));
   EXPECT_EQ(info["caseCount"], 2);
   EXPECT_EQ(info["eventCount"], 2);

@@ -58,21 +58,36 @@ TEST(MigrateWorkspaceDb, CreatesVersionOneWithEveryTableAndIndex) {
   while (objects.step().value()) names.push_back(objects.text(0) + " " + objects.text(1));
   const std::vector<std::string> expected = {
       "table app_meta",
-      "table cases",           "index idx_cases_status_updated", "index idx_cases_title",
-      "table case_parties",    "index idx_parties_case",
-      "table case_events",     "index idx_events_case_time",     "index idx_events_time",
-      "table materials",       "index idx_materials_case_time",  "index idx_materials_hash",
+      "table cases",
+      "index idx_cases_status_updated",
+      "index idx_cases_title",
+      "table case_parties",
+      "index idx_parties_case",
+      "table case_events",
+      "index idx_events_case_time",
+      "index idx_events_time",
+      "table materials",
+      "index idx_materials_case_time",
+      "index idx_materials_hash",
       "index idx_materials_event",
-      "table work_records",    "index idx_records_case_time",
-      "table task_deadlines",  "index idx_tasks_case_due",        "index idx_tasks_status_due",
-      "table deliverables",    "index idx_deliverables_version",  "index idx_deliverables_case",
+      "table work_records",
+      "index idx_records_case_time",
+      "table task_deadlines",
+      "index idx_tasks_case_due",
+      "index idx_tasks_status_due",
+      "table deliverables",
+      "index idx_deliverables_version",
+      "index idx_deliverables_case",
   };
   EXPECT_EQ(names, expected);
 }
 
 TEST(MigrateWorkspaceDb, SecondRunChangesNothing) {
   TempDir dir;
-  { Connection first = migrated(dir); ASSERT_TRUE(first.execute("INSERT INTO app_meta VALUES ('k', 'v')").has_value()); }
+  {
+    Connection first = migrated(dir);
+    ASSERT_TRUE(first.execute("INSERT INTO app_meta VALUES ('k', 'v')").has_value());
+  }
   Connection again = migrated(dir);
   EXPECT_EQ(single_text(again, "SELECT value FROM app_meta WHERE key = 'k'"), "v");
 }
@@ -119,7 +134,8 @@ class SchemaRules : public ::testing::Test {
       INSERT INTO case_parties (id, case_id, name, role, created_at, updated_at) VALUES ('p1', 'c1', 'P', 'client', 't', 't');
       INSERT INTO deliverables (id, case_id, kind, title, period_start, period_end, body, created_at, updated_at)
         VALUES ('d1', 'c1', 'work_log', 'D', 'a', 'b', 'x', 't', 't');
-    )SQL").has_value());
+    )SQL")
+                    .has_value());
   }
   TempDir dir;
   Connection db = migrated(dir);
@@ -131,8 +147,10 @@ TEST_F(SchemaRules, ForeignKeysAndChecksRefuseBadRows) {
       " VALUES ('e2', 'nope', 'phone', 'E', 't', 't', 't')",
       "INSERT INTO case_events (id, case_id, event_type, title, occurred_at, created_at, updated_at)"
       " VALUES ('e2', 'c1', 'Phone', 'E', 't', 't', 't')",
-      "INSERT INTO case_parties (id, case_id, name, role, created_at, updated_at) VALUES ('p2', 'c1', 'P', 'judge', 't', 't')",
-      "INSERT INTO deliverables (id, case_id, kind, title, period_start, period_end, body, version, created_at, updated_at)"
+      "INSERT INTO case_parties (id, case_id, name, role, created_at, updated_at) VALUES ('p2', 'c1', 'P', 'judge', "
+      "'t', 't')",
+      "INSERT INTO deliverables (id, case_id, kind, title, period_start, period_end, body, version, created_at, "
+      "updated_at)"
       " VALUES ('d2', 'c1', 'work_log', 'D', 'a', 'b', 'x', 1, 't', 't')",
       "INSERT INTO materials (id, case_id, original_name, stored_path, size_bytes, sha256, archived_at)"
       " VALUES ('m2', 'c1', 'b.pdf', 'attachments/c1/m1-a.pdf', 1, 'h', 't')",

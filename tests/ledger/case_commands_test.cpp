@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ledger/case_list.h"
-#include "support/command_harness.h"
 #include "ledger/ledger_test_support.h"
+#include "support/command_harness.h"
 
 namespace qinghe {
 namespace {
@@ -28,10 +28,10 @@ void set_updated_at(const TestWorkspace& workspace, const std::string& case_id, 
   run_sql(workspace, "UPDATE cases SET updated_at = '" + std::string(at) + "' WHERE id = '" + case_id + "'");
 }
 
-const std::vector<std::string> kCaseKeys = {"id",        "title",         "caseNumber", "cause",   "stage",
-                                            "representation", "clientName", "opponentName", "court", "lawyer",
-                                            "amountCents", "commissionedOn", "summary",  "status",  "createdAt",
-                                            "updatedAt"};
+const std::vector<std::string> kCaseKeys = {"id",      "title",          "caseNumber",  "cause",
+                                            "stage",   "representation", "clientName",  "opponentName",
+                                            "court",   "lawyer",         "amountCents", "commissionedOn",
+                                            "summary", "status",         "createdAt",   "updatedAt"};
 
 std::vector<std::string> with(std::vector<std::string> keys, std::initializer_list<std::string> more) {
   keys.insert(keys.end(), more);
@@ -55,11 +55,11 @@ TEST(CaseSearch, MatchesLiterallyInFiveColumns) {
   const std::string opponent = create(workspace, {{"title", "D"}, {"opponentName", "远航贸易公司"}});
   const std::string cause = create(workspace, {{"title", "E"}, {"cause", "民间借贷纠纷"}});
   create(workspace, {{"title", "F"},
-                                                   {"stage", "借贷"},
-                                                   {"court", "借贷"},
-                                                   {"lawyer", "借贷"},
-                                                   {"representation", "借贷"},
-                                                   {"summary", "借贷"}});
+                     {"stage", "借贷"},
+                     {"court", "借贷"},
+                     {"lawyer", "借贷"},
+                     {"representation", "借贷"},
+                     {"summary", "借贷"}});
   const std::string latin = create(workspace, {{"title", "Hello World"}});
   const std::vector<std::string> all = listed(workspace, json::object());
   ASSERT_EQ(all.size(), 9u);
@@ -69,17 +69,11 @@ TEST(CaseSearch, MatchesLiterallyInFiveColumns) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"50%", {percent}},
-      {"a_b", {underscore}},
-      {"甲\\乙", {backslash}},
-      {"\\", {backslash}},
-      {"%", {percent}},
-      {"_", {underscore}},
-      {"贸易", {opponent}},
-      {"借贷", {cause}},  // stage, court, lawyer, representation and summary are not searched
-      {"hello", {latin}},  // ASCII letters match without regard to case
-      {"\u3000 50% \t", {percent}},
-      {" \u3000\t", all},  // white space only switches the search off
+      {"50%", {percent}},           {"a_b", {underscore}}, {"甲\\乙", {backslash}},
+      {"\\", {backslash}},          {"%", {percent}},      {"_", {underscore}},
+      {"贸易", {opponent}},         {"借贷", {cause}},  // stage, court, lawyer, representation and summary are not searched
+      {"hello", {latin}},                               // ASCII letters match without regard to case
+      {"\u3000 50% \t", {percent}}, {" \u3000\t", all},  // white space only switches the search off
   };
   for (const auto& c : cases) {
     std::vector<std::string> got = listed(workspace, {{"query", c.query}});
@@ -131,20 +125,31 @@ TEST(CaseFigures, CountOnlyWhatEachFigureMeans) {
   const std::string empty_id = create(workspace, {{"title", "B"}});
   run_sql(workspace, R"SQL(
     INSERT INTO case_parties (id, case_id, name, role, created_at, updated_at)
-      VALUES ('p2', ')SQL" + case_id + R"SQL(', '法院', 'court', 't', 't');
+      VALUES ('p2', ')SQL" +
+                         case_id + R"SQL(', '法院', 'court', 't', 't');
     INSERT INTO case_events (id, case_id, event_type, title, occurred_at, created_at, updated_at, status, source, backfilled)
-      VALUES ('e1', ')SQL" + case_id + R"SQL(', 'phone', 'x', 't', 't', 't', 'confirmed', 'manual', 0),
-             ('e2', ')SQL" + case_id + R"SQL(', 'material', 'y', 't', 't', 't', 'draft', 'material_archive', 1);
+      VALUES ('e1', ')SQL" +
+                         case_id + R"SQL(', 'phone', 'x', 't', 't', 't', 'confirmed', 'manual', 0),
+             ('e2', ')SQL" +
+                         case_id + R"SQL(', 'material', 'y', 't', 't', 't', 'draft', 'material_archive', 1);
     INSERT INTO materials (id, case_id, original_name, stored_path, size_bytes, sha256, status, archived_at)
-      VALUES ('m1', ')SQL" + case_id + R"SQL(', 'a', 'p1', 1, 'h', 'archived', 't'),
-             ('m2', ')SQL" + case_id + R"SQL(', 'b', 'p2', 1, 'h', 'missing', 't');
+      VALUES ('m1', ')SQL" +
+                         case_id + R"SQL(', 'a', 'p1', 1, 'h', 'archived', 't'),
+             ('m2', ')SQL" +
+                         case_id + R"SQL(', 'b', 'p2', 1, 'h', 'missing', 't');
     INSERT INTO task_deadlines (id, case_id, kind, title, due_at, status, created_at, updated_at)
-      VALUES ('t1', ')SQL" + case_id + R"SQL(', 'todo', 'x', '2025-05-02T00:00:00.000Z', 'open', 't', 't'),
-             ('t2', ')SQL" + case_id + R"SQL(', 'deadline', 'x', '2025-05-01T00:00:00.000Z', 'open', 't', 't'),
-             ('t3', ')SQL" + case_id + R"SQL(', 'todo', 'x', '2025-01-01T00:00:00.000Z', 'candidate', 't', 't'),
-             ('t4', ')SQL" + case_id + R"SQL(', 'todo', 'x', '2025-01-02T00:00:00.000Z', 'done', 't', 't'),
-             ('t5', ')SQL" + case_id + R"SQL(', 'todo', 'x', '2025-01-03T00:00:00.000Z', 'cancelled', 't', 't'),
-             ('t6', ')SQL" + empty_id + R"SQL(', 'todo', 'x', '2025-01-04T00:00:00.000Z', 'candidate', 't', 't');
+      VALUES ('t1', ')SQL" +
+                         case_id + R"SQL(', 'todo', 'x', '2025-05-02T00:00:00.000Z', 'open', 't', 't'),
+             ('t2', ')SQL" +
+                         case_id + R"SQL(', 'deadline', 'x', '2025-05-01T00:00:00.000Z', 'open', 't', 't'),
+             ('t3', ')SQL" +
+                         case_id + R"SQL(', 'todo', 'x', '2025-01-01T00:00:00.000Z', 'candidate', 't', 't'),
+             ('t4', ')SQL" +
+                         case_id + R"SQL(', 'todo', 'x', '2025-01-02T00:00:00.000Z', 'done', 't', 't'),
+             ('t5', ')SQL" +
+                         case_id + R"SQL(', 'todo', 'x', '2025-01-03T00:00:00.000Z', 'cancelled', 't', 't'),
+             ('t6', ')SQL" +
+                         empty_id + R"SQL(', 'todo', 'x', '2025-01-04T00:00:00.000Z', 'candidate', 't', 't');
   )SQL");
   const json list = workspace.ok("case_list", {{"filter", json::object()}});
   ASSERT_EQ(list.size(), 2u);
@@ -225,7 +230,8 @@ TEST(CaseCreate, RefusesBadInputAndWritesNothing) {
 
 TEST(CaseCreate, MakesClientAndOpponentPartiesWithTheCase) {
   TestWorkspace workspace;
-  const json both = workspace.ok("case_create", {{"input", {{"title", "A"}, {"clientName", " 张三 "}, {"opponentName", "李四"}}}});
+  const json both =
+      workspace.ok("case_create", {{"input", {{"title", "A"}, {"clientName", " 张三 "}, {"opponentName", "李四"}}}});
   ASSERT_EQ(both["parties"].size(), 2u);
   const json& client = both["parties"][0];
   const json& opponent = both["parties"][1];
@@ -241,7 +247,8 @@ TEST(CaseCreate, MakesClientAndOpponentPartiesWithTheCase) {
     EXPECT_EQ(party["organization"], "");
     EXPECT_EQ(party["note"], "");
   }
-  const json opponent_only = workspace.ok("case_create", {{"input", {{"title", "B"}, {"clientName", " \u3000"}, {"opponentName", "王五"}}}});
+  const json opponent_only =
+      workspace.ok("case_create", {{"input", {{"title", "B"}, {"clientName", " \u3000"}, {"opponentName", "王五"}}}});
   ASSERT_EQ(opponent_only["parties"].size(), 1u);
   EXPECT_EQ(opponent_only["parties"][0]["role"], "opponent");
 }
@@ -251,7 +258,8 @@ TEST(CaseCreate, AFailedPartyInsertLeavesNoCaseBehind) {
   run_sql(workspace,
           "CREATE TRIGGER refuse_opponents BEFORE INSERT ON case_parties WHEN NEW.role = 'opponent' "
           "BEGIN SELECT RAISE(ABORT, 'opponent refused'); END");
-  const json error = workspace.error("case_create", {{"input", {{"title", "A"}, {"clientName", "甲"}, {"opponentName", "乙"}}}});
+  const json error =
+      workspace.error("case_create", {{"input", {{"title", "A"}, {"clientName", "甲"}, {"opponentName", "乙"}}}});
   EXPECT_EQ(error["code"], "db");
   EXPECT_EQ(error["message"], "数据库操作失败：opponent refused");
   EXPECT_EQ(workspace.count("SELECT COUNT(*) FROM cases"), 0);
@@ -263,12 +271,15 @@ TEST(CaseCreate, AFailedPartyInsertLeavesNoCaseBehind) {
 
 TEST(CaseUpdate, ReplacesMasterDataOnly) {
   TestWorkspace workspace;
-  const json created = workspace.ok("case_create", {{"input", {{"title", "A"}, {"clientName", "张三"}, {"amountCents", 100}}}});
+  const json created =
+      workspace.ok("case_create", {{"input", {{"title", "A"}, {"clientName", "张三"}, {"amountCents", 100}}}});
   const std::string id = created["id"];
   workspace.ok("case_archive", {{"caseId", id}});
   set_updated_at(workspace, id, "2020-01-01T00:00:00.000Z");
-  const json updated = workspace.ok("case_update", {{"caseId", id},
-                                                    {"input", {{"title", " 新名称 "}, {"clientName", "张三丰"}, {"court", "朝阳法院"}}}});
+  const json updated =
+      workspace.ok("case_update",
+                   {{"caseId", id},
+                    {"input", {{"title", " 新名称 "}, {"clientName", "张三丰"}, {"court", "朝阳法院"}}}});
   EXPECT_EQ(updated["title"], "新名称");
   EXPECT_EQ(updated["clientName"], "张三丰");
   EXPECT_EQ(updated["court"], "朝阳法院");
@@ -293,7 +304,9 @@ TEST(CaseUpdate, MissingCaseIsReportedBeforeTheInput) {
       {"nope", {{"title", ""}}, {{"code", "not_found"}, {"message", "案件不存在：nope"}}},
       {"", {{"title", "A"}, {"amountCents", -1}}, {{"code", "not_found"}, {"message", "案件不存在："}}},
       {id, {{"title", " "}}, {{"code", "validation"}, {"message", "案件名称不能为空"}}},
-      {id, {{"title", "B"}, {"commissionedOn", "05-03-2024"}}, {{"code", "validation"}, {"message", "委托日期格式应为 YYYY-MM-DD"}}},
+      {id,
+       {{"title", "B"}, {"commissionedOn", "05-03-2024"}},
+       {{"code", "validation"}, {"message", "委托日期格式应为 YYYY-MM-DD"}}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(workspace.error("case_update", {{"caseId", c.case_id}, {"input", c.input}}), c.error) << c.case_id;
@@ -307,7 +320,9 @@ TEST(CaseStatus, ArchiveAndRestoreFromEitherState) {
     std::string command;
     std::string status;
   };
-  const Step steps[] = {{"case_archive", "archived"}, {"case_archive", "archived"}, {"case_restore", "active"},
+  const Step steps[] = {{"case_archive", "archived"},
+                        {"case_archive", "archived"},
+                        {"case_restore", "active"},
                         {"case_restore", "active"}};
   for (const auto& step : steps) {
     set_updated_at(workspace, id, "2020-01-01T00:00:00.000Z");

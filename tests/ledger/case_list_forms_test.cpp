@@ -37,12 +37,18 @@ void add_cases(const TestWorkspace& workspace) {
       ('c-closed', '赔偿 50% 违约金', 'a_b', '', '一审', '', '', 'active', 't', '2024-04-01T00:00:00.000Z'),
       ('c-notasks', '赔偿 500 元', 'axb', '', '二审', '甲\乙', '', 'active', 't', '2024-03-01T00:00:00.000Z'),
       ('c-archived', '已归档的张案', '', '民间借贷纠纷', '一审', '', '张', 'archived', 't', '2024-08-01T00:00:00.000Z'),
-      ('tie-5', '同时 五', '', '', '一审', '', '', 'active', 't', ')SQL" + same + R"SQL('),
-      ('tie-2', '同时 二', '', '', '一审', '', '', 'archived', 't', ')SQL" + same + R"SQL('),
-      ('tie-9', '同时 九', '', '', '二审', '张', '', 'active', 't', ')SQL" + same + R"SQL('),
-      ('tie-1', '同时 一', '', '', '一审', '', '', 'active', 't', ')SQL" + same + R"SQL('),
-      ('tie-7', '同时 七', '', '', '一审', '', '', 'archived', 't', ')SQL" + same + R"SQL('),
-      ('tie-3', '同时 三', '', '', '一审', '', '', 'active', 't', ')SQL" + same + R"SQL(');
+      ('tie-5', '同时 五', '', '', '一审', '', '', 'active', 't', ')SQL" +
+                         same + R"SQL('),
+      ('tie-2', '同时 二', '', '', '一审', '', '', 'archived', 't', ')SQL" +
+                         same + R"SQL('),
+      ('tie-9', '同时 九', '', '', '二审', '张', '', 'active', 't', ')SQL" +
+                         same + R"SQL('),
+      ('tie-1', '同时 一', '', '', '一审', '', '', 'active', 't', ')SQL" +
+                         same + R"SQL('),
+      ('tie-7', '同时 七', '', '', '一审', '', '', 'archived', 't', ')SQL" +
+                         same + R"SQL('),
+      ('tie-3', '同时 三', '', '', '一审', '', '', 'active', 't', ')SQL" +
+                         same + R"SQL(');
     INSERT INTO case_parties (id, case_id, name, role, created_at, updated_at) VALUES
       ('p1', 'c-full', '张三', 'client', 't', 't'), ('p2', 'c-full', '李四', 'opponent', 't', 't'),
       ('p3', 'c-full', '法院', 'court', 't', 't'), ('p4', 'c-archived', '王五', 'client', 't', 't'),
@@ -78,10 +84,9 @@ struct Filter {
 };
 
 const Filter kFilters[] = {
-    {"", "", false},       {"", "", true},         {"张", "", false},    {"张", "", true},
-    {"50%", "", true},     {"_", "", true},        {"\\", "", true},     {"a_b", "", false},
-    {" \u3000", "", true}, {"", "一审", false},    {"", " 一审 ", true}, {"同时", "一审", true},
-    {"无此案", "", true},  {"", "再审", true},
+    {"", "", false},      {"", "", true},         {"张", "", false},    {"张", "", true},      {"50%", "", true},
+    {"_", "", true},      {"\\", "", true},       {"a_b", "", false},   {" \u3000", "", true}, {"", "一审", false},
+    {"", " 一审 ", true}, {"同时", "一审", true}, {"无此案", "", true}, {"", "再审", true},
 };
 
 void bind_filter(Statement& statement, const Filter& filter) {
@@ -99,19 +104,23 @@ std::vector<SqlRow> rows_of(Connection& db, std::string_view sql, const Filter& 
 // The reply's rows in the reference statement's column form: the sixteen
 // case columns, then the party count and the four figures.
 std::vector<SqlRow> rows_of_reply(const json& reply) {
-  static const char* const kKeys[] = {"id",        "title",         "caseNumber",     "cause",        "stage",
-                                      "representation", "clientName", "opponentName", "court",        "lawyer",
-                                      "amountCents", "commissionedOn", "summary",      "status",       "createdAt",
-                                      "updatedAt", "partyCount",    "eventCount",     "materialCount", "openTaskCount",
+  static const char* const kKeys[] = {"id",         "title",          "caseNumber",    "cause",
+                                      "stage",      "representation", "clientName",    "opponentName",
+                                      "court",      "lawyer",         "amountCents",   "commissionedOn",
+                                      "summary",    "status",         "createdAt",     "updatedAt",
+                                      "partyCount", "eventCount",     "materialCount", "openTaskCount",
                                       "nextDueAt"};
   std::vector<SqlRow> rows;
   for (const json& item : reply) {
     SqlRow row;
     for (const char* key : kKeys) {
       const json& value = item.at(key);
-      if (value.is_null()) row.push_back("null");
-      else if (value.is_number_integer()) row.push_back("i:" + std::to_string(value.get<std::int64_t>()));
-      else row.push_back("t:" + value.get<std::string>());
+      if (value.is_null())
+        row.push_back("null");
+      else if (value.is_number_integer())
+        row.push_back("i:" + std::to_string(value.get<std::int64_t>()));
+      else
+        row.push_back("t:" + value.get<std::string>());
     }
     rows.push_back(std::move(row));
   }
@@ -129,10 +138,9 @@ void expect_forms_agree(const TestWorkspace& workspace) {
     SCOPED_TRACE(label(filter));
     const std::vector<SqlRow> reference = rows_of(db, kListCasesSql, filter);
     EXPECT_EQ(rows_of(db, kListAllCasesSql, filter), reference);
-    const json reply = workspace.ok("case_list", {{"filter",
-                                                   {{"query", filter.query},
-                                                    {"stage", filter.stage},
-                                                    {"includeArchived", filter.include_archived}}}});
+    const json reply = workspace.ok(
+        "case_list",
+        {{"filter", {{"query", filter.query}, {"stage", filter.stage}, {"includeArchived", filter.include_archived}}}});
     EXPECT_EQ(rows_of_reply(reply), reference);
   }
 }

@@ -42,8 +42,14 @@ void insert_event_row(const TestWorkspace& workspace, const std::string& id, con
                            "updated_at, participants, status, source, backfilled) "
                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8, 'confirmed', 'manual', 0)")
                          .value();
-  insert.bind(1, id).bind(2, case_id).bind(3, event_type).bind(4, title).bind(5, summary).bind(6, occurred_at)
-      .bind(7, created_at).bind(8, participants);
+  insert.bind(1, id)
+      .bind(2, case_id)
+      .bind(3, event_type)
+      .bind(4, title)
+      .bind(5, summary)
+      .bind(6, occurred_at)
+      .bind(7, created_at)
+      .bind(8, participants);
   ASSERT_TRUE(insert.run().has_value());
 }
 
@@ -76,12 +82,13 @@ TEST(EventCreate, StoresTheNormalisedEvent) {
   TestWorkspace workspace;
   const std::string case_id = add_case(workspace);
   const std::string before = now_timestamp();
-  const auto reply = workspace.call("event_create", {{"input", {{"caseId", case_id},
-                                                                {"eventType", "meeting"},
-                                                                {"title", "\u3000会见委托人 "},
-                                                                {"summary", " 确认付款时间线 \n"},
-                                                                {"occurredAt", "2024-03-05T09:30:00.1239+08:00"},
-                                                                {"participants", " 张三、李四 "}}}});
+  const auto reply = workspace.call("event_create", {{"input",
+                                                      {{"caseId", case_id},
+                                                       {"eventType", "meeting"},
+                                                       {"title", "\u3000会见委托人 "},
+                                                       {"summary", " 确认付款时间线 \n"},
+                                                       {"occurredAt", "2024-03-05T09:30:00.1239+08:00"},
+                                                       {"participants", " 张三、李四 "}}}});
   ASSERT_TRUE(reply.ok()) << reply.answer.text;
   EXPECT_EQ(key_order(reply.answer.text),
             (std::vector<std::string>{"id", "caseId", "eventType", "title", "summary", "occurredAt", "createdAt",
@@ -131,8 +138,8 @@ TEST(EventCreate, ChecksRunInOrderAndWriteNothing) {
     json error;
   };
   const json valid = event_input(case_id);
-  const json bad_everything = with(with(with(with(valid, "eventType", "Phone"), "title", " "), "occurredAt", "昨天"),
-                                   "source", "Manual");
+  const json bad_everything =
+      with(with(with(with(valid, "eventType", "Phone"), "title", " "), "occurredAt", "昨天"), "source", "Manual");
   const Case cases[] = {
       {with(bad_everything, "caseId", "nope"), {{"code", "not_found"}, {"message", "案件不存在：nope"}}},
       {with(bad_everything, "caseId", archived),
@@ -147,7 +154,8 @@ TEST(EventCreate, ChecksRunInOrderAndWriteNothing) {
       {with(valid, "source", "Manual"), {{"code", "validation"}, {"message", "事件来源不在允许范围内：Manual"}}},
       {with(valid, "source", " imported"), {{"code", "validation"}, {"message", "事件来源不在允许范围内： imported"}}},
   };
-  for (const auto& c : cases) EXPECT_EQ(workspace.error("event_create", {{"input", c.input}}), c.error) << c.input.dump();
+  for (const auto& c : cases)
+    EXPECT_EQ(workspace.error("event_create", {{"input", c.input}}), c.error) << c.input.dump();
   EXPECT_EQ(workspace.count("SELECT COUNT(*) FROM case_events"), 0);
 }
 
@@ -180,33 +188,34 @@ TEST(EventUpdate, BackfilledIsMeasuredAgainstTheFirstRecording) {
     bool backfilled;
   };
   const Case cases[] = {
-      {"e1", "2024-03-05T02:00:00.000Z", false},        // exactly 900 s before the recording
+      {"e1", "2024-03-05T02:00:00.000Z", false},  // exactly 900 s before the recording
       {"e1", "2024-03-05T01:59:59.999Z", true},
-      {"e1", "2024-02-01T00:00:00.000Z", true},         // long before, whenever the update happens
-      {"e1", "2024-03-05T10:05:00+08:00", false},       // back within 15 minutes, same local day
-      {"e2", "2024-03-05T23:58:00+08:00", true},        // recorded at 00:03 on the next local day
+      {"e1", "2024-02-01T00:00:00.000Z", true},    // long before, whenever the update happens
+      {"e1", "2024-03-05T10:05:00+08:00", false},  // back within 15 minutes, same local day
+      {"e2", "2024-03-05T23:58:00+08:00", true},   // recorded at 00:03 on the next local day
       {"e2", "2024-03-06T00:00:00+08:00", false},
   };
   for (const auto& c : cases) {
     const json event =
         workspace.ok("event_update", {{"eventId", c.event_id}, {"input", event_input(case_id, c.occurred_at)}});
     EXPECT_EQ(event["backfilled"], c.backfilled) << c.event_id << " " << c.occurred_at;
-    EXPECT_EQ(workspace.count("SELECT backfilled FROM case_events WHERE id = '" + c.event_id + "'"), c.backfilled ? 1 : 0);
+    EXPECT_EQ(workspace.count("SELECT backfilled FROM case_events WHERE id = '" + c.event_id + "'"),
+              c.backfilled ? 1 : 0);
   }
 }
 
 TEST(EventUpdate, ReplacesTheEditableFieldsOnly) {
   TestWorkspace workspace;
   const std::string case_id = add_case(workspace);
-  const json created =
-      workspace.ok("event_create", {{"input", with(event_input(case_id), "source", "imported")}});
+  const json created = workspace.ok("event_create", {{"input", with(event_input(case_id), "source", "imported")}});
   run_sql(workspace, "UPDATE case_events SET updated_at = '2020-01-01T00:00:00.000Z'");
   const json updated = workspace.ok("event_update", {{"eventId", created["id"]},
-                                                     {"input", {{"caseId", case_id},
-                                                                {"eventType", "wechat"},
-                                                                {"title", " 微信沟通 "},
-                                                                {"occurredAt", "2024-03-06T08:00:00Z"},
-                                                                {"source", "not a source"}}}});
+                                                     {"input",
+                                                      {{"caseId", case_id},
+                                                       {"eventType", "wechat"},
+                                                       {"title", " 微信沟通 "},
+                                                       {"occurredAt", "2024-03-06T08:00:00Z"},
+                                                       {"source", "not a source"}}}});
   EXPECT_EQ(updated["eventType"], "wechat");
   EXPECT_EQ(updated["title"], "微信沟通");
   EXPECT_EQ(updated["summary"], "");
@@ -235,17 +244,25 @@ TEST(EventUpdate, ChecksRunInOrderAndChangeNothing) {
   };
   const Case cases[] = {
       {"nope", bad_fields, {{"code", "not_found"}, {"message", "办案事件不存在：nope"}}},
-      {event_id, with(bad_fields, "caseId", other), {{"code", "validation"}, {"message", "不能把办案事件移动到其他案卷"}}},
-      {event_id, with(bad_fields, "caseId", "nope"), {{"code", "validation"}, {"message", "不能把办案事件移动到其他案卷"}}},
-      {event_id, with(bad_fields, "caseId", case_id + " "),
+      {event_id,
+       with(bad_fields, "caseId", other),
        {{"code", "validation"}, {"message", "不能把办案事件移动到其他案卷"}}},
-      {archived_event, with(bad_fields, "caseId", archived),
+      {event_id,
+       with(bad_fields, "caseId", "nope"),
+       {{"code", "validation"}, {"message", "不能把办案事件移动到其他案卷"}}},
+      {event_id,
+       with(bad_fields, "caseId", case_id + " "),
+       {{"code", "validation"}, {"message", "不能把办案事件移动到其他案卷"}}},
+      {archived_event,
+       with(bad_fields, "caseId", archived),
        {{"code", "conflict"}, {"message", "案卷已归档，不能新增记录；请先恢复案卷"}}},
       {event_id, bad_fields, {{"code", "validation"}, {"message", "事项类型不在允许范围内：call"}}},
       {event_id, with(bad_fields, "eventType", "other"), {{"code", "validation"}, {"message", "一句话记录不能为空"}}},
-      {event_id, with(event_input(case_id), "occurredAt", "2024-13-01T00:00:00Z"),
+      {event_id,
+       with(event_input(case_id), "occurredAt", "2024-13-01T00:00:00Z"),
        {{"code", "validation"}, {"message", "时间格式不正确：2024-13-01T00:00:00Z"}}},
-      {event_id, event_input(case_id, seconds_from_now(301)),
+      {event_id,
+       event_input(case_id, seconds_from_now(301)),
        {{"code", "validation"}, {"message", "实际发生时间不能晚于当前时间"}}},
   };
   const std::int64_t unchanged_before =
@@ -253,7 +270,8 @@ TEST(EventUpdate, ChecksRunInOrderAndChangeNothing) {
   for (const auto& c : cases)
     EXPECT_EQ(workspace.error("event_update", {{"eventId", c.event_id}, {"input", c.input}}), c.error)
         << c.event_id << " " << c.input.dump();
-  EXPECT_EQ(workspace.count("SELECT COUNT(*) FROM case_events WHERE title = '与委托人电话沟通' AND updated_at = created_at"),
+  EXPECT_EQ(workspace.count(
+                "SELECT COUNT(*) FROM case_events WHERE title = '与委托人电话沟通' AND updated_at = created_at"),
             unchanged_before);
   EXPECT_EQ(unchanged_before, 2);
   workspace.ok("event_update", {{"eventId", event_id}, {"input", event_input(case_id, seconds_from_now(300))}});
@@ -269,8 +287,8 @@ class EventListTest : public ::testing::Test {
                      "电话 50%", "", "张三");
     insert_event_row(workspace_, "a2", case_a_, "meeting", "2024-03-02T02:00:00.000Z", "2024-03-02T02:05:00.000Z",
                      "会见", "讨论 a_b 方案", "");
-    insert_event_row(workspace_, "a3", case_a_, "phone", "2024-03-02T02:00:00.000Z", "2024-03-02T03:00:00.000Z",
-                     "回电", "", "李四");
+    insert_event_row(workspace_, "a3", case_a_, "phone", "2024-03-02T02:00:00.000Z", "2024-03-02T03:00:00.000Z", "回电",
+                     "", "李四");
     insert_event_row(workspace_, "b1", case_b_, "wechat", "2024-03-03T02:00:00.000Z", "2024-03-03T02:05:00.000Z",
                      "微信 phone", "", "");
     insert_event_row(workspace_, "b2", case_b_, "hearing", "2024-02-01T02:00:00.000Z", "2024-02-01T02:05:00.000Z",
@@ -340,8 +358,8 @@ TEST_F(EventListTest, QueryIsAnUnescapedPattern) {
   const Case cases[] = {
       {"电话", {"a1"}},
       {"a_b", {"a2"}},
-      {"李四", {"a3"}},          // participants are searched
-      {"phone", {"b1"}},         // the type is not; the title is
+      {"李四", {"a3"}},   // participants are searched
+      {"phone", {"b1"}},  // the type is not; the title is
       {"%", {"b1", "a3", "a2", "a1", "b2"}},
       {"50%", {"a1"}},
       {"_", {"b1", "a3", "a2", "a1", "b2"}},
@@ -354,12 +372,20 @@ TEST_F(EventListTest, QueryIsAnUnescapedPattern) {
 }
 
 TEST_F(EventListTest, MaterialsOldestArchivedFirstWithTheirStatus) {
-  run_sql(workspace_, "INSERT INTO materials (id, case_id, event_id, original_name, stored_path, size_bytes, sha256, "
-                      "status, archived_at) VALUES "
-                      "('m1', '" + case_a_ + "', 'a1', '起诉状.pdf', 'p1', 1, 'h', 'archived', '2024-03-01T05:00:00.000Z'),"
-                      "('m2', '" + case_a_ + "', 'a1', '证据.docx', 'p2', 1, 'h', 'missing', '2024-03-01T03:00:00.000Z'),"
-                      "('m3', '" + case_a_ + "', 'a1', '照片.jpg', 'p3', 1, 'h', 'archived', '2024-03-01T04:00:00.000Z'),"
-                      "('m4', '" + case_a_ + "', NULL, '其他.pdf', 'p4', 1, 'h', 'archived', '2024-03-01T04:00:00.000Z')");
+  run_sql(workspace_,
+          "INSERT INTO materials (id, case_id, event_id, original_name, stored_path, size_bytes, sha256, "
+          "status, archived_at) VALUES "
+          "('m1', '" +
+              case_a_ +
+              "', 'a1', '起诉状.pdf', 'p1', 1, 'h', 'archived', '2024-03-01T05:00:00.000Z'),"
+              "('m2', '" +
+              case_a_ +
+              "', 'a1', '证据.docx', 'p2', 1, 'h', 'missing', '2024-03-01T03:00:00.000Z'),"
+              "('m3', '" +
+              case_a_ +
+              "', 'a1', '照片.jpg', 'p3', 1, 'h', 'archived', '2024-03-01T04:00:00.000Z'),"
+              "('m4', '" +
+              case_a_ + "', NULL, '其他.pdf', 'p4', 1, 'h', 'archived', '2024-03-01T04:00:00.000Z')");
   const json expected = json::parse(R"([{"id":"m2","originalName":"证据.docx","status":"missing"},
                                         {"id":"m3","originalName":"照片.jpg","status":"archived"},
                                         {"id":"m1","originalName":"起诉状.pdf","status":"archived"}])");

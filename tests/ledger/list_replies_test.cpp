@@ -24,17 +24,19 @@ const std::string kOddText = "第一行\n\"引\\号\"\t\u0001\u001f 😀 末尾"
 
 void add_material(const TestWorkspace& workspace, const std::string& id, const std::string& case_id,
                   const std::string& event_id, const std::string& name, const std::string& archived_at) {
-  run_sql(workspace, "INSERT INTO materials (id, case_id, event_id, original_name, stored_path, size_bytes, sha256, "
-                     "status, archived_at) VALUES ('" + id + "', '" + case_id + "', '" + event_id + "', '" + name +
-                         "', 'attachments/" + id + "', 1, 'ab', 'archived', '" + archived_at + "')");
+  run_sql(workspace,
+          "INSERT INTO materials (id, case_id, event_id, original_name, stored_path, size_bytes, sha256, "
+          "status, archived_at) VALUES ('" +
+              id + "', '" + case_id + "', '" + event_id + "', '" + name + "', 'attachments/" + id +
+              "', 1, 'ab', 'archived', '" + archived_at + "')");
 }
 
 struct ListedCase {
   std::string case_id;
-  std::string event_reply;   // event_update's reply, with the event's two materials
+  std::string event_reply;        // event_update's reply, with the event's two materials
   std::string older_event_reply;  // event_create's reply for an earlier event without materials
-  std::string record_reply;  // work_record_save's reply
-  std::string task_reply;    // task_create's reply
+  std::string record_reply;       // work_record_save's reply
+  std::string task_reply;         // task_create's reply
 };
 
 // One case with two events (the later one with two materials), a work record
@@ -43,31 +45,35 @@ ListedCase listed_case(const TestWorkspace& workspace) {
   ListedCase listed;
   listed.case_id = add_case(workspace, "甲 \"引号\" \\ 乙");
   listed.older_event_reply = workspace
-                                 .call("event_create", {{"input", {{"caseId", listed.case_id},
-                                                                   {"eventType", "phone"},
-                                                                   {"title", "电话"},
-                                                                   {"occurredAt", "2024-03-01T09:30:00+08:00"}}}})
+                                 .call("event_create", {{"input",
+                                                         {{"caseId", listed.case_id},
+                                                          {"eventType", "phone"},
+                                                          {"title", "电话"},
+                                                          {"occurredAt", "2024-03-01T09:30:00+08:00"}}}})
                                  .answer.text;
-  const json event_input = {{"caseId", listed.case_id}, {"eventType", "meeting"}, {"title", "会见 \"委托人\""},
-                            {"summary", kOddText},      {"participants", kOddText}, {"occurredAt", "2024-03-05T09:30:00+08:00"}};
+  const json event_input = {{"caseId", listed.case_id},   {"eventType", "meeting"},
+                            {"title", "会见 \"委托人\""}, {"summary", kOddText},
+                            {"participants", kOddText},   {"occurredAt", "2024-03-05T09:30:00+08:00"}};
   const std::string event_id = workspace.ok("event_create", {{"input", event_input}})["id"];
   add_material(workspace, "m2", listed.case_id, event_id, "证据\"二\".pdf", "2024-03-06T00:00:00.000Z");
   add_material(workspace, "m1", listed.case_id, event_id, "起诉状.pdf", "2024-03-05T00:00:00.000Z");
   listed.event_reply = workspace.call("event_update", {{"eventId", event_id}, {"input", event_input}}).answer.text;
   listed.record_reply = workspace
-                            .call("work_record_save", {{"input", {{"caseId", listed.case_id},
-                                                                  {"eventId", event_id},
-                                                                  {"title", "阅卷笔记"},
-                                                                  {"body", kOddText},
-                                                                  {"status", "draft"}}}})
+                            .call("work_record_save", {{"input",
+                                                        {{"caseId", listed.case_id},
+                                                         {"eventId", event_id},
+                                                         {"title", "阅卷笔记"},
+                                                         {"body", kOddText},
+                                                         {"status", "draft"}}}})
                             .answer.text;
   listed.task_reply = workspace
-                          .call("task_create", {{"input", {{"caseId", listed.case_id},
-                                                           {"kind", "deadline"},
-                                                           {"title", "提交证据"},
-                                                           {"dueAt", "2024-04-01T09:00:00+08:00"},
-                                                           {"note", kOddText},
-                                                           {"sourceEventId", event_id}}}})
+                          .call("task_create", {{"input",
+                                                 {{"caseId", listed.case_id},
+                                                  {"kind", "deadline"},
+                                                  {"title", "提交证据"},
+                                                  {"dueAt", "2024-04-01T09:00:00+08:00"},
+                                                  {"note", kOddText},
+                                                  {"sourceEventId", event_id}}}})
                           .answer.text;
   return listed;
 }

@@ -24,15 +24,16 @@ json party(const std::string& case_id, const std::string& name, const std::strin
 TEST(PartySave, CreatesWithoutAnIdAndTrimsFreeTexts) {
   TestWorkspace workspace;
   const std::string case_id = add_case(workspace);
-  const auto reply = workspace.call("party_save", {{"input", {{"caseId", case_id},
-                                                              {"name", "\u3000 王律师 "},
-                                                              {"role", "contact"},
-                                                              {"phone", " 138 0000 "},
-                                                              {"organization", "\t某律所\n"},
-                                                              {"note", " 周末勿扰 "}}}});
+  const auto reply = workspace.call("party_save", {{"input",
+                                                    {{"caseId", case_id},
+                                                     {"name", "\u3000 王律师 "},
+                                                     {"role", "contact"},
+                                                     {"phone", " 138 0000 "},
+                                                     {"organization", "\t某律所\n"},
+                                                     {"note", " 周末勿扰 "}}}});
   ASSERT_TRUE(reply.ok()) << reply.answer.text;
   EXPECT_EQ(key_order(reply.answer.text), (std::vector<std::string>{"id", "caseId", "name", "role", "phone",
-                                                                     "organization", "note", "createdAt", "updatedAt"}));
+                                                                    "organization", "note", "createdAt", "updatedAt"}));
   const json saved = reply.json();
   EXPECT_EQ(saved["caseId"], case_id);
   EXPECT_EQ(saved["name"], "王律师");
@@ -77,8 +78,10 @@ TEST(PartySave, UpdatesInPlaceAndNeverMovesToAnotherCase) {
   const std::string case_b = add_case(workspace, "B");
   const json created = workspace.ok("party_save", {{"input", party(case_a, "甲", "client")}});
   const std::string id = created["id"];
-  run_sql(workspace, "UPDATE case_parties SET created_at = '2020-01-01T00:00:00.000Z', updated_at = "
-                     "'2020-01-01T00:00:00.000Z' WHERE id = '" + id + "'");
+  run_sql(workspace,
+          "UPDATE case_parties SET created_at = '2020-01-01T00:00:00.000Z', updated_at = "
+          "'2020-01-01T00:00:00.000Z' WHERE id = '" +
+              id + "'");
 
   const json moved = workspace.error("party_save", {{"input", with(party(case_b, "乙", "opponent"), "id", id)}});
   EXPECT_EQ(moved, json({{"code", "not_found"}, {"message", "当事人不存在：" + id}}));
@@ -129,10 +132,10 @@ TEST(PartyOrder, ClientsOpponentsContactsThenTheRestByCreationTime) {
   };
   // Saved in this order; the creation times are then set so that they decide.
   const Row rows[] = {
-      {"other-1", "other", "2024-01-01T00:00:01.000Z"},  {"court-2", "court", "2024-01-01T00:00:02.000Z"},
-      {"contact-3", "contact", "2024-01-01T00:00:03.000Z"}, {"other-4", "other", "2024-01-01T00:00:04.000Z"},
+      {"other-1", "other", "2024-01-01T00:00:01.000Z"},       {"court-2", "court", "2024-01-01T00:00:02.000Z"},
+      {"contact-3", "contact", "2024-01-01T00:00:03.000Z"},   {"other-4", "other", "2024-01-01T00:00:04.000Z"},
       {"opponent-5", "opponent", "2024-01-01T00:00:05.000Z"}, {"client-6", "client", "2024-01-01T00:00:06.000Z"},
-      {"court-0", "court", "2024-01-01T00:00:00.000Z"},  {"client-9", "client", "2024-01-01T00:00:09.000Z"},
+      {"court-0", "court", "2024-01-01T00:00:00.000Z"},       {"client-9", "client", "2024-01-01T00:00:09.000Z"},
       {"contact-1", "contact", "2024-01-01T00:00:01.000Z"},
   };
   for (const auto& row : rows) {

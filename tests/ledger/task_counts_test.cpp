@@ -28,7 +28,8 @@ struct Figures {
 // runs after each step with the expected open count and next due time.
 template <class Check>
 void walk_through_confirmation(const TestWorkspace& workspace, const std::string& case_id, Check check) {
-  const auto candidate = create_task(workspace, case_id, {{"source", "ai_candidate"}, {"dueAt", "2024-05-01T09:00:00+08:00"}});
+  const auto candidate =
+      create_task(workspace, case_id, {{"source", "ai_candidate"}, {"dueAt", "2024-05-01T09:00:00+08:00"}});
   const auto open = create_task(workspace, case_id, {{"dueAt", "2024-06-01T09:00:00+08:00"}});
   {
     SCOPED_TRACE("before confirmation");

@@ -23,19 +23,21 @@ TEST(TaskCreate, AnswersTheStoredTaskWithEveryKeyInOrder) {
   TestWorkspace workspace;
   const std::string case_id = add_case(workspace, "王五劳动争议");
   const std::string event_id = add_event(workspace, case_id, "2024-03-05T01:30:00.000Z", "hearing", "第一次开庭");
-  const auto call = workspace.call("task_create", {{"input", task_input(case_id, {{"kind", "deadline"},
-                                                                                   {"title", "  提交答辩状\u3000"},
-                                                                                   {"reminderAt", "2024-04-28T08:00:00+08:00"},
-                                                                                   {"assignee", " 苏言川 "},
-                                                                                   {"note", "\t带原件\n"},
-                                                                                   {"basis", "\u3000民诉法第一百二十八条 "},
-                                                                                   {"sourceEventId", event_id}})}});
+  const auto call =
+      workspace.call("task_create", {{"input", task_input(case_id, {{"kind", "deadline"},
+                                                                    {"title", "  提交答辩状\u3000"},
+                                                                    {"reminderAt", "2024-04-28T08:00:00+08:00"},
+                                                                    {"assignee", " 苏言川 "},
+                                                                    {"note", "\t带原件\n"},
+                                                                    {"basis", "\u3000民诉法第一百二十八条 "},
+                                                                    {"sourceEventId", event_id}})}});
   ASSERT_TRUE(call.ok()) << call.answer.text;
 
   // nlohmann's default object sorts its keys; read the order from the text itself.
-  EXPECT_EQ(testing::key_order(call.answer.text), (std::vector<std::string>{"id", "caseId", "kind", "title", "dueAt", "reminderAt", "assignee", "note",
-                                            "basis", "status", "source", "sourceEventId", "sourceEventTitle",
-                                            "createdAt", "updatedAt", "completedAt", "caseTitle"}));
+  EXPECT_EQ(testing::key_order(call.answer.text),
+            (std::vector<std::string>{"id", "caseId", "kind", "title", "dueAt", "reminderAt", "assignee", "note",
+                                      "basis", "status", "source", "sourceEventId", "sourceEventTitle", "createdAt",
+                                      "updatedAt", "completedAt", "caseTitle"}));
 
   const json task = call.json();
   EXPECT_EQ(task["id"].get<std::string>().size(), 36u);
@@ -150,7 +152,9 @@ const std::vector<Refusal>& input_refusals() {
       {"blank reminder is not empty", {{"reminderAt", "  "}}, "validation", "时间格式不正确：  "},
       {"reminder before source", {{"reminderAt", "soon"}, {"source", "robot"}}, "validation", "时间格式不正确：soon"},
       {"unknown source", {{"source", "imported"}}, "validation", "待办来源不在允许范围内：imported"},
-      {"source before event", {{"source", "AI"}, {"sourceEventId", "no-such-event"}}, "validation",
+      {"source before event",
+       {{"source", "AI"}, {"sourceEventId", "no-such-event"}},
+       "validation",
        "待办来源不在允许范围内：AI"},
       {"missing event", {{"sourceEventId", "no-such-event"}}, "not_found", "办案事件不存在：no-such-event"},
   };
@@ -165,7 +169,8 @@ TEST(TaskCreate, RefusalsInCheckOrderWriteNothing) {
   const std::string archived = add_case(workspace, "已归档案", "archived");
 
   std::vector<Refusal> refusals = input_refusals();
-  refusals.push_back({"event of another case", {{"sourceEventId", foreign_event}}, "validation", "来源事件不属于当前案卷"});
+  refusals.push_back(
+      {"event of another case", {{"sourceEventId", foreign_event}}, "validation", "来源事件不属于当前案卷"});
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.what);
     const auto error = workspace.error("task_create", {{"input", task_input(case_id, r.overrides)}});
@@ -185,27 +190,28 @@ TEST(TaskUpdate, RewritesTheFieldsAndKeepsCaseStatusAndCompletion) {
   TestWorkspace workspace;
   const std::string case_id = add_case(workspace);
   const std::string event_id = add_event(workspace, case_id, "2024-03-05T01:30:00.000Z", "meeting", "约见委托人");
-  const auto created = create_task(workspace, case_id, {{"sourceEventId", event_id}, {"reminderAt", "2024-04-30T09:00:00Z"}});
+  const auto created =
+      create_task(workspace, case_id, {{"sourceEventId", event_id}, {"reminderAt", "2024-04-30T09:00:00Z"}});
   const auto done = testing::set_status(workspace, created, "done");
   testing::let_the_clock_tick();
 
-  const auto updated = workspace.ok(
-      "task_update", {{"taskId", created["id"]},
-                      {"input", task_input(case_id, {{"kind", "hearing"},
-                                                     {"title", " 开庭 "},
-                                                     {"dueAt", "2024-06-03T14:30:00+08:00"},
-                                                     {"assignee", "助理"},
-                                                     {"note", "第二法庭"},
-                                                     {"basis", "传票"}})}});
+  const auto updated =
+      workspace.ok("task_update", {{"taskId", created["id"]},
+                                   {"input", task_input(case_id, {{"kind", "hearing"},
+                                                                  {"title", " 开庭 "},
+                                                                  {"dueAt", "2024-06-03T14:30:00+08:00"},
+                                                                  {"assignee", "助理"},
+                                                                  {"note", "第二法庭"},
+                                                                  {"basis", "传票"}})}});
   json expected = done;
   expected["kind"] = "hearing";
   expected["title"] = "开庭";
   expected["dueAt"] = "2024-06-03T06:30:00.000Z";
-  expected["reminderAt"] = nullptr;        // the input names no reminder
+  expected["reminderAt"] = nullptr;  // the input names no reminder
   expected["assignee"] = "助理";
   expected["note"] = "第二法庭";
   expected["basis"] = "传票";
-  expected["sourceEventId"] = nullptr;     // an input without the key removes the link
+  expected["sourceEventId"] = nullptr;  // an input without the key removes the link
   expected["sourceEventTitle"] = nullptr;
   expected["updatedAt"] = updated["updatedAt"];
   EXPECT_EQ(updated, expected);
@@ -232,8 +238,8 @@ TEST(TaskUpdate, SourceIsRewrittenButNeverChangesTheStatus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.created_source.dump() + " -> " + c.updated_source.dump());
     const auto task = create_task(workspace, case_id, {{"source", c.created_source}});
-    const auto updated = workspace.ok(
-        "task_update", {{"taskId", task["id"]}, {"input", task_input(case_id, {{"source", c.updated_source}})}});
+    const auto updated = workspace.ok("task_update", {{"taskId", task["id"]},
+                                                      {"input", task_input(case_id, {{"source", c.updated_source}})}});
     EXPECT_EQ(updated["status"], c.status);
     EXPECT_EQ(updated["source"], c.source_after);
   }
@@ -291,7 +297,8 @@ TEST(TaskUpdate, RefusalsInCheckOrderLeaveTheTaskUnchanged) {
       {"event of another case", task["id"], task_input(case_id, {{"sourceEventId", foreign_event}}), "validation",
        "来源事件不属于当前案卷"},
   };
-  for (const Refusal& r : input_refusals()) cases.push_back({r.what, task["id"], task_input(case_id, r.overrides), r.code, r.message});
+  for (const Refusal& r : input_refusals())
+    cases.push_back({r.what, task["id"], task_input(case_id, r.overrides), r.code, r.message});
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

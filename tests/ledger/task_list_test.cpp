@@ -34,7 +34,8 @@ class TaskListTest : public ::testing::Test {
 
   void add(const std::string& case_id, const char* title, const char* kind, const char* due, const char* source,
            const char* status) {
-    json task = create_task(workspace_, case_id, {{"title", title}, {"kind", kind}, {"dueAt", due}, {"source", source}});
+    json task =
+        create_task(workspace_, case_id, {{"title", title}, {"kind", kind}, {"dueAt", due}, {"source", source}});
     if (task["status"] != status) task = testing::set_status(workspace_, task, status);
     tasks_[title] = task;
   }
@@ -91,7 +92,10 @@ TEST_F(TaskListTest, EachFilterSelectsItsTasksInDueOrder) {
       {"bounds compare as text", {{"from", "2024-05-02"}, {"to", "2024-05-03"}, {"includeCandidates", true}}, {"a3"}},
       {"empty and null bounds are off", {{"from", ""}, {"to", nullptr}}, all_but_candidates},
       {"everything at once",
-       {{"caseId", case_a_}, {"statuses", {"open", "done"}}, {"kinds", {"deadline"}}, {"from", "2024-05-01T00:00:00.000Z"}},
+       {{"caseId", case_a_},
+        {"statuses", {"open", "done"}},
+        {"kinds", {"deadline"}},
+        {"from", "2024-05-01T00:00:00.000Z"}},
        {"a2"}},
       {"array form", json::array({case_b_, {"open"}, json::array(), nullptr, nullptr, false}), {"b1"}},
   };

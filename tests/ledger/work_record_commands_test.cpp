@@ -26,9 +26,10 @@ json record_input(const std::string& case_id) {
 TEST(WorkRecordSave, FirstSaveTakesTheDefaults) {
   TestWorkspace workspace;
   const std::string case_id = add_case(workspace);
-  const auto reply = workspace.call("work_record_save", {{"input", {{"caseId", case_id},
-                                                                    {"title", " 阅卷笔记\u3000"},
-                                                                    {"body", "\u3000 第一段\n\n第二段 \n"}}}});
+  const auto reply =
+      workspace.call("work_record_save",
+                     {{"input",
+                       {{"caseId", case_id}, {"title", " 阅卷笔记\u3000"}, {"body", "\u3000 第一段\n\n第二段 \n"}}}});
   ASSERT_TRUE(reply.ok()) << reply.answer.text;
   EXPECT_EQ(key_order(reply.answer.text),
             (std::vector<std::string>{"id", "caseId", "eventId", "title", "body", "visibility", "status", "version",
@@ -44,7 +45,8 @@ TEST(WorkRecordSave, FirstSaveTakesTheDefaults) {
   EXPECT_EQ(record["updatedAt"], record["createdAt"]);
   EXPECT_EQ(record["confirmedAt"], record["createdAt"]);
 
-  const json blank_body = workspace.ok("work_record_save", {{"input", with(record_input(case_id), "body", " \u3000\n")}});
+  const json blank_body =
+      workspace.ok("work_record_save", {{"input", with(record_input(case_id), "body", " \u3000\n")}});
   EXPECT_EQ(blank_body["body"], "");
   const json draft = workspace.ok("work_record_save", {{"input", with(record_input(case_id), "status", "draft")}});
   EXPECT_EQ(draft["confirmedAt"], nullptr);
@@ -67,11 +69,12 @@ TEST(WorkRecordSave, EverySaveRaisesTheVersionAndConfirmedAtFollowsTheLatest) {
   const Step steps[] = {{"draft", "client"}, {"draft", "client"}, {"confirmed", "internal"}, {"confirmed", "client"}};
   std::int64_t version = 1;
   for (const auto& step : steps) {
-    run_sql(workspace, "UPDATE work_records SET updated_at = '2020-01-01T00:00:00.000Z', confirmed_at = "
-                       "'2020-01-01T00:00:00.000Z'");
-    const json saved = workspace.ok("work_record_save", {{"input", with(with(with(record_input(case_id), "id", id),
-                                                                             "status", step.status),
-                                                                        "visibility", step.visibility)}});
+    run_sql(workspace,
+            "UPDATE work_records SET updated_at = '2020-01-01T00:00:00.000Z', confirmed_at = "
+            "'2020-01-01T00:00:00.000Z'");
+    const json saved = workspace.ok("work_record_save",
+                                    {{"input", with(with(with(record_input(case_id), "id", id), "status", step.status),
+                                                    "visibility", step.visibility)}});
     EXPECT_EQ(saved["id"], id);
     EXPECT_EQ(saved["version"], ++version);
     EXPECT_EQ(saved["status"], step.status);
@@ -95,13 +98,15 @@ TEST(WorkRecordSave, LinksOnlyAnEventOfTheSameCase) {
   // An update without eventId removes the link; an empty eventId is no link either.
   const json unlinked = workspace.ok("work_record_save", {{"input", with(record_input(case_id), "id", linked["id"])}});
   EXPECT_EQ(unlinked["eventId"], nullptr);
-  const json relinked = workspace.ok("work_record_save", {{"input", with(with(record_input(case_id), "id", linked["id"]),
-                                                                         "eventId", event_id)}});
+  const json relinked =
+      workspace.ok("work_record_save",
+                   {{"input", with(with(record_input(case_id), "id", linked["id"]), "eventId", event_id)}});
   EXPECT_EQ(relinked["eventId"], event_id);
-  const json empty = workspace.ok("work_record_save", {{"input", with(with(record_input(case_id), "id", linked["id"]),
-                                                                      "eventId", "")}});
+  const json empty = workspace.ok("work_record_save",
+                                  {{"input", with(with(record_input(case_id), "id", linked["id"]), "eventId", "")}});
   EXPECT_EQ(empty["eventId"], nullptr);
-  EXPECT_EQ(workspace.ok("work_record_save", {{"input", with(record_input(case_id), "eventId", "")}})["eventId"], nullptr);
+  EXPECT_EQ(workspace.ok("work_record_save", {{"input", with(record_input(case_id), "eventId", "")}})["eventId"],
+            nullptr);
 
   EXPECT_EQ(workspace.error("work_record_save", {{"input", with(record_input(case_id), "eventId", foreign_event)}}),
             json({{"code", "validation"}, {"message", "关联事件不属于当前案卷"}}));
@@ -126,7 +131,8 @@ TEST(WorkRecordSave, ChecksRunInOrderAndWriteNothing) {
       {with(bad, "caseId", "nope"), {{"code", "not_found"}, {"message", "案件不存在：nope"}}},
       {with(bad, "caseId", archived), {{"code", "conflict"}, {"message", "案卷已归档，不能新增记录；请先恢复案卷"}}},
       {bad, {{"code", "validation"}, {"message", "记录可见范围不在允许范围内：Client"}}},
-      {with(bad, "visibility", " client"), {{"code", "validation"}, {"message", "记录可见范围不在允许范围内： client"}}},
+      {with(bad, "visibility", " client"),
+       {{"code", "validation"}, {"message", "记录可见范围不在允许范围内： client"}}},
       {with(bad, "visibility", "client"), {{"code", "validation"}, {"message", "记录状态不在允许范围内：final"}}},
       {with(with(bad, "visibility", "client"), "status", "draft"),
        {{"code", "validation"}, {"message", "记录标题不能为空"}}},
@@ -134,7 +140,8 @@ TEST(WorkRecordSave, ChecksRunInOrderAndWriteNothing) {
       {with(with(with(with(bad, "visibility", "client"), "status", "draft"), "title", "T"), "id", "nope"),
        {{"code", "validation"}, {"message", "关联事件不属于当前案卷"}}},
       {with(record_input(case_id), "id", "nope"), {{"code", "not_found"}, {"message", "律师工作记录不存在：nope"}}},
-      {with(record_input(other), "id", record_id), {{"code", "validation"}, {"message", "不能把工作记录移动到其他案卷"}}},
+      {with(record_input(other), "id", record_id),
+       {{"code", "validation"}, {"message", "不能把工作记录移动到其他案卷"}}},
       {with(record_input(archived), "id", record_id),
        {{"code", "conflict"}, {"message", "案卷已归档，不能新增记录；请先恢复案卷"}}},
   };
@@ -149,7 +156,8 @@ TEST(WorkRecordSave, ArchivedCaseRefusesChangesToItsRecords) {
   const std::string case_id = add_case(workspace);
   const std::string id = workspace.ok("work_record_save", {{"input", record_input(case_id)}})["id"];
   workspace.ok("case_archive", {{"caseId", case_id}});
-  EXPECT_EQ(workspace.error("work_record_save", {{"input", with(record_input(case_id), "id", id)}})["code"], "conflict");
+  EXPECT_EQ(workspace.error("work_record_save", {{"input", with(record_input(case_id), "id", id)}})["code"],
+            "conflict");
   workspace.ok("case_restore", {{"caseId", case_id}});
   EXPECT_EQ(workspace.ok("work_record_save", {{"input", with(record_input(case_id), "id", id)}})["version"], 2);
 }

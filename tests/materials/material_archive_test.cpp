@@ -35,10 +35,12 @@ TEST(MaterialArchive, CopiesFingerprintsAndRecordsEachFile) {
   const std::string content = "银行流水第一页\n" + std::string(300'000, 'x');
   const std::string original = picked_file(workspace, "银行流水.XLSX", content);
 
-  const auto reply = workspace.ok(
-      "material_archive",
-      {{"input", {{"caseId", case_id}, {"category", "  证据 "}, {"source", " chat_export "}, {"note", " 原件在委托人处 "},
-                  {"paths", {original}}}}});
+  const auto reply = workspace.ok("material_archive", {{"input",
+                                                        {{"caseId", case_id},
+                                                         {"category", "  证据 "},
+                                                         {"source", " chat_export "},
+                                                         {"note", " 原件在委托人处 "},
+                                                         {"paths", {original}}}}});
   ASSERT_EQ(reply.size(), 1u);
   const auto& material = reply[0];
   const std::string id = material["id"];
@@ -80,8 +82,9 @@ TEST(MaterialArchive, DefaultsAndTheSamePathTwice) {
   TestWorkspace workspace;
   const std::string case_id = add_case(workspace);
   const std::string file = picked_file(workspace, "聊天记录.txt", "你好");
-  const auto reply = workspace.ok(
-      "material_archive", {{"input", {{"caseId", case_id}, {"category", "　 "}, {"source", "\t"}, {"paths", {file, file}}}}});
+  const auto reply =
+      workspace.ok("material_archive",
+                   {{"input", {{"caseId", case_id}, {"category", "　 "}, {"source", "\t"}, {"paths", {file, file}}}}});
   ASSERT_EQ(reply.size(), 2u);
   EXPECT_NE(reply[0]["id"], reply[1]["id"]);
   EXPECT_NE(reply[0]["storedPath"], reply[1]["storedPath"]);
@@ -142,17 +145,19 @@ TEST(MaterialArchive, ANewEventIsCreatedWithTheMaterials) {
   const std::string case_id = add_case(workspace);
   const std::string a = picked_file(workspace, "起诉状.pdf", "a");
   const std::string b = picked_file(workspace, "证据目录.docx", "b");
-  const auto reply = workspace.ok(
-      "material_archive",
-      {{"input",
-        {{"caseId", case_id},
-         {"newEvent", {{"title", "  收到委托人提交的起诉材料 "}, {"summary", " 两份 "}, {"occurredAt", "2024-03-05T09:30:00+08:00"},
-                       {"participants", " 委托人 "}}},
-         {"paths", {a, b}}}}});
+  const auto reply = workspace.ok("material_archive", {{"input",
+                                                        {{"caseId", case_id},
+                                                         {"newEvent",
+                                                          {{"title", "  收到委托人提交的起诉材料 "},
+                                                           {"summary", " 两份 "},
+                                                           {"occurredAt", "2024-03-05T09:30:00+08:00"},
+                                                           {"participants", " 委托人 "}}},
+                                                         {"paths", {a, b}}}}});
   ASSERT_EQ(reply.size(), 2u);
   Connection db = workspace.db();
-  Statement event = db.prepare("SELECT id, event_type, title, summary, occurred_at, participants, source, status, "
-                               "created_at, updated_at, backfilled FROM case_events")
+  Statement event = db.prepare(
+                          "SELECT id, event_type, title, summary, occurred_at, participants, source, status, "
+                          "created_at, updated_at, backfilled FROM case_events")
                         .value();
   ASSERT_TRUE(event.step().value());
   for (const auto& material : reply) {
@@ -366,8 +371,10 @@ TEST(MaterialArchive, DigestAndSizeDescribeTheBytesWrittenWhenTheOriginalChanges
     const std::string archived = testing::read_file(material["absolutePath"]);
     EXPECT_EQ(material["sizeBytes"], archived.size());
     EXPECT_EQ(material["sha256"], sha256_of(archived));
-    if (c.whole_original) EXPECT_EQ(archived, content);
-    else EXPECT_NE(archived, content);
+    if (c.whole_original)
+      EXPECT_EQ(archived, content);
+    else
+      EXPECT_NE(archived, content);
   }
 }
 
@@ -388,11 +395,10 @@ TEST(MaterialArchive, CopiesByReadAndWriteWhereTheKernelCopyCannot) {
   const std::string content = longer_than_one_piece();
   const std::string file = picked_file(workspace, "庭审录像.mp4", content);
   struct Case {
-    int failure;        // errno, or 0 for a kernel copy that moves nothing
-    int failing_from;   // the first call that fails (1 = the first)
+    int failure;       // errno, or 0 for a kernel copy that moves nothing
+    int failing_from;  // the first call that fails (1 = the first)
   };
-  const Case cases[] = {{ENOSYS, 1}, {EXDEV, 1}, {EOPNOTSUPP, 1}, {EINVAL, 1}, {EPERM, 1},
-                        {0, 1},      {EXDEV, 2}, {0, 2}};
+  const Case cases[] = {{ENOSYS, 1}, {EXDEV, 1}, {EOPNOTSUPP, 1}, {EINVAL, 1}, {EPERM, 1}, {0, 1}, {EXDEV, 2}, {0, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "errno " << c.failure << " from call " << c.failing_from);
     int calls = 0;
@@ -472,8 +478,8 @@ TEST(MaterialArchive, AStartBesideARunningArchiveLeavesItsWorkInProgressAlone) {
   set_test_seam_hook([&](std::string_view point) {
     if (point != "archive.staged" && point != "archive.moved") return;
     if (sweep_leftovers(workspace.root()).swept) swept_at.emplace_back(point);
-    for (const auto& name : point == "archive.staged" ? testing::staging_files(workspace)
-                                                      : testing::attachment_files(workspace))
+    for (const auto& name :
+         point == "archive.staged" ? testing::staging_files(workspace) : testing::attachment_files(workspace))
       seen.push_back(name);
   });
 #endif

@@ -143,7 +143,7 @@ TEST_F(CrashDuringArchive, NoRowEverPointsAtAMissingOrPartialCopy) {
   const ArchivePoint archive_points[] = {
       {"archive.copy-started", ".part", false, false, 0},
       {"archive.staged", ".part", true, false, 0},
-      {"archive.moved", ".placing", false, true, 0},    // the note naming the paths being filled
+      {"archive.moved", ".placing", false, true, 0},  // the note naming the paths being filled
       {"archive.committed", ".placing", false, false, 1},
   };
   for (const ArchivePoint& p : archive_points) {
@@ -158,8 +158,10 @@ TEST_F(CrashDuringArchive, NoRowEverPointsAtAMissingOrPartialCopy) {
     EXPECT_TRUE(staged.begin()->ends_with(p.staging_leftover)) << *staged.begin();
     if (std::string_view(p.staging_leftover) == ".part") {
       const std::int64_t size = state_of(staging() + "/" + *staged.begin()).size;
-      if (p.staging_leftover_whole) EXPECT_EQ(size, full_size);
-      else EXPECT_LT(size, full_size);
+      if (p.staging_leftover_whole)
+        EXPECT_EQ(size, full_size);
+      else
+        EXPECT_LT(size, full_size);
     }
     const auto attached = added(attached_before, listing(attachments()));
     ASSERT_EQ(attached.size(), p.unrecorded_copy || p.rows_after > 0 ? 1u : 0u);
@@ -211,8 +213,10 @@ TEST_F(CrashDuringArchive, NoRowEverPointsAtAMissingOrPartialCopy) {
       ASSERT_EQ(staged.size(), 1u);
       EXPECT_TRUE(staged.begin()->ends_with(".relocate")) << *staged.begin();
       const std::int64_t size = state_of(staging() + "/" + *staged.begin()).size;
-      if (p.staging_leftover_whole) EXPECT_EQ(size, full_size);
-      else EXPECT_LT(size, full_size);
+      if (p.staging_leftover_whole)
+        EXPECT_EQ(size, full_size);
+      else
+        EXPECT_LT(size, full_size);
     }
     expect_consistent(p.point);
     EXPECT_EQ(listing(staging()), std::set<std::string>{});

@@ -79,7 +79,8 @@ inline void expect_nothing_archived(const TestWorkspace& workspace, std::int64_t
 class OtherVolumeFolder {
  public:
   explicit OtherVolumeFolder(const std::string& compare_with) {
-    struct stat shm {}, here {};
+    struct stat shm {
+    }, here{};
     if (stat("/dev/shm", &shm) != 0 || stat(compare_with.c_str(), &here) != 0 || shm.st_dev == here.st_dev) return;
     char pattern[] = "/dev/shm/qinghe-test-XXXXXX";
     if (mkdtemp(pattern) != nullptr) path_ = pattern;

@@ -26,12 +26,19 @@ class ListedMaterials : public ::testing::Test {
            const std::string& category, const std::string& note, const std::string& archived_at) {
     Connection db = workspace_.db();
     Statement insert =
-        db.prepare("INSERT INTO materials (id, case_id, event_id, original_name, stored_path, media_type, media_kind, "
-                   "category, source, size_bytes, sha256, note, status, archived_at, last_checked_at) VALUES "
-                   "(?1, ?2, NULLIF(?3, ''), ?4, 'attachments/' || ?2 || '/' || ?1 || '-' || ?4, 'x', 'other', ?5, "
-                   "'file', 1, 'h', ?6, 'archived', ?7, ?7)")
+        db.prepare(
+              "INSERT INTO materials (id, case_id, event_id, original_name, stored_path, media_type, media_kind, "
+              "category, source, size_bytes, sha256, note, status, archived_at, last_checked_at) VALUES "
+              "(?1, ?2, NULLIF(?3, ''), ?4, 'attachments/' || ?2 || '/' || ?1 || '-' || ?4, 'x', 'other', ?5, "
+              "'file', 1, 'h', ?6, 'archived', ?7, ?7)")
             .value();
-    insert.bind(1, id).bind(2, case_id).bind(3, event_id).bind(4, name).bind(5, category).bind(6, note).bind(7, archived_at);
+    insert.bind(1, id)
+        .bind(2, case_id)
+        .bind(3, event_id)
+        .bind(4, name)
+        .bind(5, category)
+        .bind(6, note)
+        .bind(7, archived_at);
     ASSERT_TRUE(insert.run().has_value());
   }
 
@@ -120,15 +127,18 @@ TEST(MaterialCheck, MarksMissingCopiesAndBringsReturnedOnesBack) {
 TEST(MaterialCheck, ATransactionThatFailsChangesNoRow) {
   TestWorkspace workspace;
   const std::string case_id = add_case(workspace);
-  const auto archived = testing::archive_ok(
-      workspace, case_id, {testing::picked_file(workspace, "a.pdf", "a"), testing::picked_file(workspace, "b.pdf", "b")});
+  const auto archived = testing::archive_ok(workspace, case_id,
+                                            {testing::picked_file(workspace, "a.pdf", "a"),
+                                             testing::picked_file(workspace, "b.pdf", "b")});
   std::filesystem::remove(archived[0]["absolutePath"].get<std::string>());
   ASSERT_TRUE(workspace.db()
                   .execute("CREATE TRIGGER refuse_second BEFORE UPDATE ON materials WHEN NEW.id = '" +
                            archived[1]["id"].get<std::string>() + "' BEGIN SELECT RAISE(ABORT, 'locked'); END")
                   .has_value());
   EXPECT_EQ(workspace.error("material_check", nlohmann::json::object())["code"], "db");
-  EXPECT_EQ(workspace.count("SELECT COUNT(*) FROM materials WHERE status = 'archived' AND last_checked_at = archived_at"), 2);
+  EXPECT_EQ(workspace.count(
+                "SELECT COUNT(*) FROM materials WHERE status = 'archived' AND last_checked_at = archived_at"),
+            2);
 }
 
 }  // namespace

@@ -57,10 +57,11 @@ TEST(MaterialPreview, OneItemPerFileInTheOrderOfFirstAppearance) {
   const std::string dotted = workspace.path("picked/./照片.jpeg");
 
   const auto items = workspace.ok("material_preview", {{"paths", {photo, contract, link, dotted, photo}}});
-  EXPECT_EQ(items, nlohmann::json::parse(R"([{"path":")" + photo +
-                                         R"(","name":"照片.jpeg","sizeBytes":2,"extension":"jpeg","kind":"image"},)"
-                                         R"({"path":")" + contract +
-                                         R"(","name":"合同.PDF","sizeBytes":5,"extension":"pdf","kind":"pdf"}])"));
+  EXPECT_EQ(items,
+            nlohmann::json::parse(R"([{"path":")" + photo +
+                                  R"(","name":"照片.jpeg","sizeBytes":2,"extension":"jpeg","kind":"image"},)"
+                                  R"({"path":")" +
+                                  contract + R"(","name":"合同.PDF","sizeBytes":5,"extension":"pdf","kind":"pdf"}])"));
   // Keys in the record's order.
   EXPECT_TRUE(workspace.call("material_preview", {{"paths", {photo}}})
                   .answer.text.starts_with(R"([{"path":")" + photo + R"(","name":"照片.jpeg","sizeBytes":2,)"));

@@ -103,9 +103,9 @@ TEST_F(ReportExport, DocxExportsOfOneBodyAreByteIdentical) {
 TEST_F(ReportExport, NeverReplacesAnythingAtATakenName) {
   const std::string id = testing::save_deliverable(workspace, case_id)["id"];
   const std::string base = exports() + "/某某借款纠纷-办案日志-v1";
-  std::filesystem::create_directories(base + ".md");                              // a folder
-  ASSERT_EQ(symlink("/nonexistent/target", (base + "-2.md").c_str()), 0);        // a dangling link
-  testing::write_file(base + "-3.md", "已有的文件");                               // a file
+  std::filesystem::create_directories(base + ".md");                       // a folder
+  ASSERT_EQ(symlink("/nonexistent/target", (base + "-2.md").c_str()), 0);  // a dangling link
+  testing::write_file(base + "-3.md", "已有的文件");                       // a file
   EXPECT_EQ(file_name(export_as(id, "markdown")), "某某借款纠纷-办案日志-v1-4.md");
   EXPECT_EQ(testing::read_file(base + "-3.md"), "已有的文件");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path("/nonexistent/target")));
@@ -116,7 +116,8 @@ TEST_F(ReportExport, GivesUpAfterTheHundredthName) {
   std::filesystem::create_directories(exports());
   const std::string base = exports() + "/某某借款纠纷-办案日志-v1";
   testing::write_file(base + ".md", "");
-  for (int counter = 2; counter <= 100; ++counter) testing::write_file(base + "-" + std::to_string(counter) + ".md", "");
+  for (int counter = 2; counter <= 100; ++counter)
+    testing::write_file(base + "-" + std::to_string(counter) + ".md", "");
 
   const json error = workspace.error("report_export", {{"deliverableId", id}, {"format", "markdown"}});
   EXPECT_EQ(error["code"], "export");

@@ -47,17 +47,18 @@ TEST(ReportSave, NumbersVersionsPerCaseAndKind) {
 TEST(ReportSave, AnswersTheStoredRecordWithEveryKeyInOrder) {
   TestWorkspace workspace;
   const std::string case_id = testing::add_case(workspace, "某某借款纠纷");
-  const testing::CallResult saved = workspace.call(
-      "report_save", {{"input", testing::save_input(case_id, {{"title", "  办案日志\u3000"},
-                                                              {"body", "\n\n  # 办案日志\n正文  \n\n"},
-                                                              {"periodStart", " 2024-04-01T00:00:00Z "},
-                                                              {"periodEnd", "2024-03-01T00:00:00+08:00"},
-                                                              {"format", "\tdocx "}})}});
+  const testing::CallResult saved =
+      workspace.call("report_save", {{"input", testing::save_input(case_id, {{"title", "  办案日志\u3000"},
+                                                                             {"body", "\n\n  # 办案日志\n正文  \n\n"},
+                                                                             {"periodStart", " 2024-04-01T00:00:00Z "},
+                                                                             {"periodEnd", "2024-03-01T00:00:00+08:00"},
+                                                                             {"format", "\tdocx "}})}});
   ASSERT_TRUE(saved.ok()) << saved.answer.text;
   const auto reply = json::parse(saved.answer.text);  // keys sorted here; order checked below
-  EXPECT_EQ(testing::key_order(saved.answer.text), (std::vector<std::string>{"id", "caseId", "caseTitle", "kind", "title", "periodStart", "periodEnd",
-                                            "body", "format", "options", "sourceRefs", "version", "createdAt",
-                                            "updatedAt", "exportedAt", "exportPath"}));
+  EXPECT_EQ(testing::key_order(saved.answer.text),
+            (std::vector<std::string>{"id", "caseId", "caseTitle", "kind", "title", "periodStart", "periodEnd", "body",
+                                      "format", "options", "sourceRefs", "version", "createdAt", "updatedAt",
+                                      "exportedAt", "exportPath"}));
   EXPECT_EQ(reply["caseId"], case_id);
   EXPECT_EQ(reply["caseTitle"], "某某借款纠纷");
   EXPECT_EQ(reply["title"], "办案日志");
@@ -108,7 +109,8 @@ TEST(ReportSave, RefusesInTheOrderOfItsChecksAndWritesNothing) {
       {{{"format", "DOCX"}, {"title", " "}}, "validation", "导出格式不在允许范围内：DOCX"},
       {{{"title", " \u3000\t"}, {"body", ""}}, "validation", "输出物标题不能为空"},
       {{{"body", "\n\n \u3000"}, {"periodStart", "x"}}, "validation", "输出物正文不能为空"},
-      {{{"periodStart", "2024-13-01T00:00:00Z"}, {"periodEnd", "x"}}, "validation",
+      {{{"periodStart", "2024-13-01T00:00:00Z"}, {"periodEnd", "x"}},
+       "validation",
        "时间格式不正确：2024-13-01T00:00:00Z"},
       {{{"periodEnd", "2024-03-31"}, {"options", json::array()}}, "validation", "时间格式不正确：2024-03-31"},
       {{{"options", json::array()}, {"sourceRefs", json::object()}}, "validation", "输出选项必须是对象"},
@@ -165,7 +167,8 @@ TEST(ReportGet, ReadsStoredJsonBackCanonicallyOrAsEmpty) {
   const Case cases[] = {
       {"{broken", "not json", R"("options":{},"sourceRefs":[],)"},
       {"", "[1,", R"("options":{},"sourceRefs":[],)"},
-      {R"( { "b" : [ 1 , 2 ], "a" : "x" } )", "\n[ {\"z\":1, \"y\":2} ]\n", R"("options":{"a":"x","b":[1,2]},"sourceRefs":[{"y":2,"z":1}],)"},
+      {R"( { "b" : [ 1 , 2 ], "a" : "x" } )", "\n[ {\"z\":1, \"y\":2} ]\n",
+       R"("options":{"a":"x","b":[1,2]},"sourceRefs":[{"y":2,"z":1}],)"},
       {"null", "null", R"("options":null,"sourceRefs":null,)"},
       // Any value that parses reads back as that value, whatever its shape.
       {"[1]", "{\"a\":1}", R"("options":[1],"sourceRefs":{"a":1},)"},

@@ -28,7 +28,7 @@ constexpr std::string_view kBody =
     "---";
 
 const std::vector<std::string> kParagraphs = {
-    "办案日志 · 某某借款纠纷", "", "办案流水", "2024-03-05", "10:30 电话 与委托人沟通 代码",
+    "办案日志 · 某某借款纠纷",         "", "办案流水", "2024-03-05", "10:30 电话 与委托人沟通 代码",
     "  细节 & <x> \"q\" 'a' 响铃竖表", "", "---"};
 
 // Single quotes for the shell; the paths of these tests never hold one.
@@ -44,7 +44,9 @@ std::pair<int, std::string> run(const std::string& command) {
   return {pclose(pipe), output};
 }
 
-bool on_path(std::string_view program) { return run("command -v " + std::string(program) + " >/dev/null 2>&1").first == 0; }
+bool on_path(std::string_view program) {
+  return run("command -v " + std::string(program) + " >/dev/null 2>&1").first == 0;
+}
 
 class DocxConsumers : public ::testing::Test {
  protected:
@@ -79,7 +81,8 @@ TEST_F(DocxConsumers, PythonDocxReadsTheParagraphsBack) {
       "document = docx.Document(sys.argv[1])\n"
       "print(json.dumps([p.text for p in document.paragraphs]))\n";
   testing::write_file(scratch.join("read_paragraphs.py"), script);
-  const auto [status, output] = run(python + " " + shell_quoted(scratch.join("read_paragraphs.py")) + " " + shell_quoted(package));
+  const auto [status, output] =
+      run(python + " " + shell_quoted(scratch.join("read_paragraphs.py")) + " " + shell_quoted(package));
   ASSERT_EQ(status, 0) << "python3-docx could not read the package (run scripts/setup.sh test): " << output;
   const auto read_back = json::parse(output).get<std::vector<std::string>>();
   EXPECT_EQ(read_back, kParagraphs);

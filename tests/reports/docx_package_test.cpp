@@ -92,7 +92,15 @@ TEST(DocxDocument, DropsWhatXmlForbidsAndRepairsBrokenUtf8) {
     std::vector<std::string> paragraphs;
   };
   const Case cases[] = {
-      {"a\x01" "b\x02" "c\x08" "d\x0b" "e\x0c" "f\x0e" "g\x1f" "h\xef\xbf\xbei\xef\xbf\xbfj\tk", {"22:abcdefghij\tk"}},
+      {"a\x01"
+       "b\x02"
+       "c\x08"
+       "d\x0b"
+       "e\x0c"
+       "f\x0e"
+       "g\x1f"
+       "h\xef\xbf\xbei\xef\xbf\xbfj\tk",
+       {"22:abcdefghij\tk"}},
       {std::string("x\0y", 3), {"22:xy"}},
       {"\x01\x02\n甲", {"empty", "22:甲"}},  // nothing is left of the first line
       {"#\x01 标题", {"36b:标题"}},
@@ -111,10 +119,10 @@ TEST(DocxPackage, HoldsFourEntriesWithFixedSettings) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const testing::ZipEntry& entry = entries[i];
     EXPECT_EQ(entry.name, names[i]);
-    EXPECT_EQ(entry.method, 8) << entry.name;             // DEFLATE
-    EXPECT_EQ(entry.flags & 0x0007, 0) << entry.name;     // not encrypted, normal compression
-    EXPECT_EQ(entry.dos_time, 0x0000) << entry.name;      // 00:00:00
-    EXPECT_EQ(entry.dos_date, 0x0021) << entry.name;      // 1980-01-01
+    EXPECT_EQ(entry.method, 8) << entry.name;          // DEFLATE
+    EXPECT_EQ(entry.flags & 0x0007, 0) << entry.name;  // not encrypted, normal compression
+    EXPECT_EQ(entry.dos_time, 0x0000) << entry.name;   // 00:00:00
+    EXPECT_EQ(entry.dos_date, 0x0021) << entry.name;   // 1980-01-01
     EXPECT_EQ(entry.extra_length, 0) << entry.name;
     EXPECT_EQ(entry.made_by_system, ZIP_OPSYS_UNIX) << entry.name;
     EXPECT_EQ(entry.external_attributes, 0100644u << 16) << entry.name;

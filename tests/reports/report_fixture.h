@@ -132,9 +132,9 @@ inline ReportFixture build_report_fixture(const TestWorkspace& workspace) {
   std::filesystem::remove(archived[1]["absolutePath"].get<std::string>());
   workspace.ok("material_check");
   run_sql(workspace,
-              "UPDATE materials SET archived_at = '2024-03-12T00:00:00.000Z' WHERE id = '" + f.contract_material + "'");
+          "UPDATE materials SET archived_at = '2024-03-12T00:00:00.000Z' WHERE id = '" + f.contract_material + "'");
   run_sql(workspace,
-              "UPDATE materials SET archived_at = '2024-03-12T00:00:01.000Z' WHERE id = '" + f.transfer_material + "'");
+          "UPDATE materials SET archived_at = '2024-03-12T00:00:01.000Z' WHERE id = '" + f.transfer_material + "'");
   // Everything was recorded today, long after it happened; only the meeting stays backfilled.
   run_sql(workspace, "UPDATE case_events SET backfilled = (id = '" + f.meeting_event + "')");
 
@@ -156,12 +156,13 @@ inline ReportFixture build_report_fixture(const TestWorkspace& workspace) {
                                                            {"body", "未确认"},
                                                            {"visibility", "client"},
                                                            {"status", "draft"}});
-  const std::string earlier_record = save_record(
-      workspace,
-      {{"caseId", f.case_id}, {"title", "委托前沟通记录"}, {"body", "二月的记录"}, {"visibility", "client"}});
+  const std::string earlier_record = save_record(workspace, {{"caseId", f.case_id},
+                                                             {"title", "委托前沟通记录"},
+                                                             {"body", "二月的记录"},
+                                                             {"visibility", "client"}});
   const auto pin_record = [&](const std::string& id, std::string_view created_at, std::string_view updated_at) {
     run_sql(workspace, "UPDATE work_records SET created_at = '" + std::string(created_at) + "', updated_at = '" +
-                               std::string(updated_at) + "' WHERE id = '" + id + "'");
+                           std::string(updated_at) + "' WHERE id = '" + id + "'");
   };
   // Created in March and edited in April: included with its current version.
   pin_record(f.client_record, "2024-03-06T02:00:00.000Z", "2024-04-03T02:00:00.000Z");

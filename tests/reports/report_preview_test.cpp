@@ -97,8 +97,9 @@ const std::vector<std::string> kMarchEventTitles = {"参加庭前会议",   "收
 TEST(ReportPreviewGolden, WorkLogWithInternalNotesAndAttachments) {
   TestWorkspace workspace;
   const testing::ReportFixture f = testing::build_report_fixture(workspace);
-  const Preview preview = run_preview(
-      workspace, preview_input(f.case_id, "work_log", {{"includeInternal", true}, {"includeAttachments", true}}));
+  const Preview preview =
+      run_preview(workspace,
+                  preview_input(f.case_id, "work_log", {{"includeInternal", true}, {"includeAttachments", true}}));
   EXPECT_EQ(preview.body, golden("work_log.md"));
 
   const json& reply = preview.reply;
@@ -182,17 +183,17 @@ TEST(ReportPreview, EmptyPeriodBodies) {
             "# 办案日志 · 空白案件\n\n" + header +
                 "\n## 办案流水\n\n本期没有已确认的办案事件。\n\n"
                 "---\n本日志由青禾案簿本地工作区生成，所有条目可回到已确认办案事件。\n");
-  EXPECT_EQ(
-      run_preview(workspace,
-                  preview_input(case_id, "client_report",
-                                {{"includeInternal", true}, {"includeContacts", true}, {"includeAttachments", true}}))
-          .body,
-      "# 案件进展汇报\n\n**致：** 委托人\n\n" + header +
-          "\n## 一、当前进展\n\n本案目前处于「办理中」阶段，具体进展见本期工作记录。"
-          "\n\n## 二、已做工作\n\n本期暂无需要向您说明的进展。\n\n"
-          "## 三、待您配合\n\n暂无需要您配合的事项。\n\n"
-          "## 四、下一节点\n\n暂无已安排的下一节点。\n\n"
-          "---\n本汇报由青禾案簿本地工作区生成，仅包含律师已确认的办案记录。\n");
+  EXPECT_EQ(run_preview(workspace, preview_input(case_id, "client_report",
+                                                 {{"includeInternal", true},
+                                                  {"includeContacts", true},
+                                                  {"includeAttachments", true}}))
+                .body,
+            "# 案件进展汇报\n\n**致：** 委托人\n\n" + header +
+                "\n## 一、当前进展\n\n本案目前处于「办理中」阶段，具体进展见本期工作记录。"
+                "\n\n## 二、已做工作\n\n本期暂无需要向您说明的进展。\n\n"
+                "## 三、待您配合\n\n暂无需要您配合的事项。\n\n"
+                "## 四、下一节点\n\n暂无已安排的下一节点。\n\n"
+                "---\n本汇报由青禾案簿本地工作区生成，仅包含律师已确认的办案记录。\n");
   const std::string review = run_preview(workspace, preview_input(case_id, "review_summary")).body;
   const std::string review_head = "# 办案复盘（草稿） · 空白案件\n\n" + header +
                                   "\n## 一、案件过程\n\n本期没有已确认的办案事件。\n\n## 二、争议处理\n\n";
@@ -216,8 +217,9 @@ TEST(ReportPreview, SwitchesChooseSectionsReferencesAndExcludedCounts) {
                         Case{false, false, true}, Case{true, true, true}}) {
     SCOPED_TRACE(::testing::Message() << "internal " << c.internal << ", contacts " << c.contacts << ", attachments "
                                       << c.attachments);
-    const json options = {
-        {"includeInternal", c.internal}, {"includeContacts", c.contacts}, {"includeAttachments", c.attachments}};
+    const json options = {{"includeInternal", c.internal},
+                          {"includeContacts", c.contacts},
+                          {"includeAttachments", c.attachments}};
     for (const char* kind : {"work_log", "client_report", "review_summary"}) {
       SCOPED_TRACE(kind);
       const Preview preview = run_preview(workspace, preview_input(f.case_id, kind, options));
@@ -363,10 +365,11 @@ TEST(ReportPreview, RecordsAndTasksCompareInstants) {
   TestWorkspace workspace;
   const std::string case_id = testing::add_case(workspace, "时间案");
   const auto record = [&](std::string_view title, std::string_view created_at) {
-    const std::string id = testing::save_record(
-        workspace, {{"caseId", case_id}, {"title", title}, {"body", "正文"}, {"visibility", "client"}});
-    testing::run_sql(
-        workspace, "UPDATE work_records SET created_at = '" + std::string(created_at) + "' WHERE id = '" + id + "'");
+    const std::string id =
+        testing::save_record(workspace,
+                             {{"caseId", case_id}, {"title", title}, {"body", "正文"}, {"visibility", "client"}});
+    testing::run_sql(workspace,
+                     "UPDATE work_records SET created_at = '" + std::string(created_at) + "' WHERE id = '" + id + "'");
   };
   record("开始前", "2024-03-04T15:59:59.999Z");
   record("开始时", "2024-03-04T16:00:00.000Z");
@@ -376,7 +379,7 @@ TEST(ReportPreview, RecordsAndTasksCompareInstants) {
   const auto task = [&](std::string_view title, std::string_view due_at, std::string_view status) {
     const std::string id = testing::create_task(workspace, case_id, "deadline", title, "2024-03-05T08:00:00Z");
     testing::run_sql(workspace, "UPDATE task_deadlines SET due_at = '" + std::string(due_at) + "', status = '" +
-                                        std::string(status) + "' WHERE id = '" + id + "'");
+                                    std::string(status) + "' WHERE id = '" + id + "'");
   };
   task("早于期间", "2024-03-04T15:59:59.999Z", "open");
   task("期间开始", "2024-03-04T16:00:00.000Z", "done");
@@ -386,9 +389,9 @@ TEST(ReportPreview, RecordsAndTasksCompareInstants) {
   task("晚于期间", "2024-03-05T16:00:00.000Z", "open");
   task("时间不明", "later", "open");
 
-  const Preview preview = run_preview(
-      workspace,
-      preview_input(case_id, "work_log", json::object(), "2024-03-05T00:00:00+08:00", "2024-03-05T23:59:59.999+08:00"));
+  const Preview preview =
+      run_preview(workspace, preview_input(case_id, "work_log", json::object(), "2024-03-05T00:00:00+08:00",
+                                           "2024-03-05T23:59:59.999+08:00"));
   std::vector<std::string> record_titles;
   for (const json& ref : preview.reply["sourceRefs"]) record_titles.push_back(ref["title"]);
   std::sort(record_titles.begin(), record_titles.end());

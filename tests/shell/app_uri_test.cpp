@@ -8,9 +8,9 @@ namespace {
 TEST(AppUri, OnlyOurOriginCounts) {
   EXPECT_TRUE(is_app_uri("qinghe://app/index.html"));
   EXPECT_TRUE(is_app_uri("qinghe://app/js/main.js?x=1#y"));
-  for (const char* uri : {"", "qinghe://app", "qinghe://apps/index.html", "qinghe://other/index.html",
-                          "qinghe://app.evil/index.html", "https://app/index.html", "about:blank",
-                          "data:text/html,qinghe://app/", "file:///qinghe://app/"})
+  for (const char* uri :
+       {"", "qinghe://app", "qinghe://apps/index.html", "qinghe://other/index.html", "qinghe://app.evil/index.html",
+        "https://app/index.html", "about:blank", "data:text/html,qinghe://app/", "file:///qinghe://app/"})
     EXPECT_FALSE(is_app_uri(uri)) << uri;
 }
 
@@ -23,12 +23,12 @@ TEST(AppUri, RequestPathsDecodeToKeys) {
       {"/index.html", "/index.html"},
       {"/js/views/cases.js", "/js/views/cases.js"},
       {"/%E8%A7%86%20x.html", "/视 x.html"},
-      {"/a%2fb", "/a/b"},           // still only a key: nothing is looked up on disk
+      {"/a%2fb", "/a/b"},  // still only a key: nothing is looked up on disk
       {"/%41%62", "/Ab"},
-      {"/50%", std::nullopt},       // malformed escapes name nothing
+      {"/50%", std::nullopt},  // malformed escapes name nothing
       {"/%4", std::nullopt},
       {"/%zz", std::nullopt},
-      {"/a%00.html", std::nullopt}, // an escaped NUL never reaches a lookup
+      {"/a%00.html", std::nullopt},  // an escaped NUL never reaches a lookup
   };
   for (const auto& c : cases) EXPECT_EQ(stored_file_key(c.path), c.key) << c.path;
 }

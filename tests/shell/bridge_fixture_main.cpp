@@ -18,8 +18,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -49,7 +49,7 @@ Answer long_command() {
 }
 
 std::optional<Answer> scripted_handler(std::string_view name, std::string_view arguments,
-                                      const qinghe::WorkspaceState* state) {
+                                       const qinghe::WorkspaceState* state) {
   if (name == "workspace_info") return Answer{Answer::Kind::Value, std::string(arguments)};
   if (name == "case_get")
     return Answer{Answer::Kind::Error, qinghe::error_to_ipc(qinghe::AppError::not_found("案件", "x"))};
@@ -57,8 +57,10 @@ std::optional<Answer> scripted_handler(std::string_view name, std::string_view a
   if (name == "material_preview") {
     qinghe::JsonWriter writer;
     writer.begin_object().key("root");
-    if (state) writer.string(state->root);
-    else writer.null();
+    if (state)
+      writer.string(state->root);
+    else
+      writer.null();
     return Answer{Answer::Kind::Value, writer.end_object().take()};
   }
   if (name == "task_list") {

@@ -15,7 +15,8 @@ TEST(BridgeEnvelope, EachAnswerKindBecomesOneParsableEnvelope) {
     json expected;
   };
   const Case cases[] = {
-      {{Answer::Kind::Value, R"({"a":[1,"案"],"b":null})"}, {{"ok", true}, {"value", {{"a", {1, "案"}}, {"b", nullptr}}}}},
+      {{Answer::Kind::Value, R"({"a":[1,"案"],"b":null})"},
+       {{"ok", true}, {"value", {{"a", {1, "案"}}, {"b", nullptr}}}}},
       {{Answer::Kind::Value, "null"}, {{"ok", true}, {"value", nullptr}}},
       {{Answer::Kind::Value, R"("text")"}, {{"ok", true}, {"value", "text"}}},
       {{Answer::Kind::Error, R"({"code":"not_found","message":"案件不存在：x"})"},

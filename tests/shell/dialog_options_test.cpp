@@ -40,8 +40,8 @@ TEST(DialogOptions, ExtensionPatternsIgnoreCaseAndQuoteGlobCharacters) {
     const char* pattern;
   };
   const Case cases[] = {
-      {"pdf", "*.[pP][dD][fF]"}, {"DOCX", "*.[dD][oO][cC][xX]"}, {"*", "*"},
-      {"tar.gz", "*.[tT][aA][rR].[gG][zZ]"}, {"7z", "*.7[zZ]"}, {"a*?[", "*.[aA][*][?][[]"},
+      {"pdf", "*.[pP][dD][fF]"}, {"DOCX", "*.[dD][oO][cC][xX]"}, {"*", "*"}, {"tar.gz", "*.[tT][aA][rR].[gG][zZ]"},
+      {"7z", "*.7[zZ]"},         {"a*?[", "*.[aA][*][?][[]"},
   };
   for (const auto& c : cases) EXPECT_EQ(extension_pattern(c.extension), c.pattern) << c.extension;
 }

@@ -48,8 +48,8 @@ TEST(StoredFiles, LookupIsByExactKey) {
   const auto files = stored_front_end_files();
   ASSERT_NE(find_stored_file(files, "/index.html"), nullptr);
   EXPECT_EQ(find_stored_file(files, "/index.html")->key, "/index.html");
-  for (const char* key : {"", "/", "index.html", "/INDEX.HTML", "/index.html/", "/index.htm", "/../index.html",
-                          "/js/main"})
+  for (const char* key :
+       {"", "/", "index.html", "/INDEX.HTML", "/index.html/", "/index.htm", "/../index.html", "/js/main"})
     EXPECT_EQ(find_stored_file(files, key), nullptr) << key;
 }
 

@@ -10,8 +10,8 @@ std::string add_case(const TestWorkspace& workspace, std::string_view title, std
   const std::string id = new_id();
   const std::string now = now_timestamp();
   Connection db = workspace.db();
-  Statement insert = db.prepare("INSERT INTO cases (id, title, status, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?4)")
-                         .value();
+  Statement insert =
+      db.prepare("INSERT INTO cases (id, title, status, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?4)").value();
   insert.bind(1, id).bind(2, title).bind(3, status).bind(4, now);
   EXPECT_TRUE(insert.run().has_value());
   return id;

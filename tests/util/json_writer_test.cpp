@@ -37,15 +37,27 @@ TEST(JsonWriter, WritesRecordsCompactlyInCallOrder) {
       .key("raw")
       .raw("{\"a\":[1]}")
       .end_object();
-  EXPECT_EQ(writer.text(),
-            R"({"id":"a","amountCents":null,"count":-9223372036854775808,"offline":true,"list":["x",{},0],"raw":{"a":[1]}})");
+  EXPECT_EQ(
+      writer.text(),
+      R"({"id":"a","amountCents":null,"count":-9223372036854775808,"offline":true,"list":["x",{},0],"raw":{"a":[1]}})");
 }
 
 TEST(JsonWriter, EscapesLikeNlohmann) {
-  const std::string fixed[] = {"",           "plain",      "quote\"back\\slash", "\b\f\n\r\t",
-                               "\x01\x1f\x7f", "中文·　",    "/slash",            "\xf0\x9f\x98\x80",
-                               "\xff",       "a\xe4\xb8",   "\xe0\x80\xaf",        "\xed\xa0\x80x",
-                               "\xc3",       "\xf4\x90\x80\x80", "\x80\x80"};
+  const std::string fixed[] = {"",
+                               "plain",
+                               "quote\"back\\slash",
+                               "\b\f\n\r\t",
+                               "\x01\x1f\x7f",
+                               "中文·　",
+                               "/slash",
+                               "\xf0\x9f\x98\x80",
+                               "\xff",
+                               "a\xe4\xb8",
+                               "\xe0\x80\xaf",
+                               "\xed\xa0\x80x",
+                               "\xc3",
+                               "\xf4\x90\x80\x80",
+                               "\x80\x80"};
   for (const auto& text : fixed) EXPECT_EQ(escaped(text), nlohmann_escaped(text)) << text;
 }
 
@@ -66,7 +78,8 @@ TEST(JsonWriter, EscapesInsideLongPlainRuns) {
 // written in one step: every growth must keep what stood before.
 TEST(JsonWriter, LongRepliesMatchNlohmannByteForByte) {
   std::mt19937 random(20261216);
-  const std::string pieces[] = {"\"", "\\", "\n", "\x01", " ", "abcdefghij", "中文", "\xf0\x9f\x92\xbc", "\xff", "\xe4\xb8"};
+  const std::string pieces[] = {"\"",   "\\",      "\n", "\x01", " ", "abcdefghij", "中文", "\xf0\x9f\x92\xbc",
+                                "\xff", "\xe4\xb8"};
   const auto random_text = [&] {
     std::string text;
     for (int i = static_cast<int>(random() % 40); i > 0; --i) text.append(pieces[random() % std::size(pieces)]);
@@ -91,8 +104,10 @@ TEST(JsonWriter, LongRepliesMatchNlohmannByteForByte) {
 
 TEST(JsonWriter, RandomStringsRoundTripThroughNlohmann) {
   std::mt19937 random(20261216);
-  const std::string pieces[] = {"\"", "\\", "\n", "\x01", "\x1f", " ", "a", "中", "\u3000", "\xf0\x9f\x92\xbc",
-                                "\xff", "\xc3", "\xe4\xb8", "\xed\xb0\x80", "\x7f", "\u2028"};
+  const std::string pieces[] = {"\"",    "\\",   "\n",       "\x01",         "\x1f",
+                                " ",     "a",    "中",       "\u3000",       "\xf0\x9f\x92\xbc",
+                                "\xff",  "\xc3", "\xe4\xb8", "\xed\xb0\x80", "\x7f",
+                                "\u2028"};
   for (int round = 0; round < 20000; ++round) {
     std::string text;
     const int length = static_cast<int>(random() % 24);

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <dirent.h>
+#include <cstdlib>
 #include <fstream>
 
 #include "support/temp_dir.h"
@@ -70,7 +70,8 @@ TEST(SpawnDetached, StartsWithoutWaitingAndLeavesNoZombie) {
   // minute): a spawn that waited for it could not return before it ended.
   const std::string program =
       "touch \"$1/started\"; i=0; while [ ! -e \"$1/go\" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done; "
-      "if [ -e \"$1/go\" ]; then echo released; else echo gave up; fi | " + testing::publish_to(dir.join("out"));
+      "if [ -e \"$1/go\" ]; then echo released; else echo gave up; fi | " +
+      testing::publish_to(dir.join("out"));
   ASSERT_TRUE(spawn_detached({"sh", {"-c", program, "x", dir.path()}}).has_value());
   EXPECT_FALSE(testing::path_exists(dir.join("out"))) << "returned only once the program had ended";
   testing::write_file(dir.join("go"), "");

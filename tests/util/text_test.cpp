@@ -17,11 +17,11 @@ TEST(Trim, RemovesEveryUnicodeWhiteSpaceAtTheEdgesOnly) {
       {"\t\n\v\f\r word \r\n", "word"},
       {"\u3000\u00a0\u2028 a b \u205f\u202f\u1680\u0085", "a b"},
       {"\u2000\u200a中 文\u2009", "中 文"},
-      {"\u200bword", "\u200bword"},   // zero-width space is not White_Space
+      {"\u200bword", "\u200bword"},  // zero-width space is not White_Space
       {"   ", ""},
       {"", ""},
-      {"\xff  ", "\xff"},             // invalid bytes are kept
-      {"  \xe3\x80", "\xe3\x80"},     // a truncated U+3000 is not white space
+      {"\xff  ", "\xff"},          // invalid bytes are kept
+      {"  \xe3\x80", "\xe3\x80"},  // a truncated U+3000 is not white space
   };
   for (const auto& c : cases) EXPECT_EQ(trim_view(c.input), c.trimmed) << c.input;
   EXPECT_EQ(trim_end_view("  a \u3000\n"), "  a");
@@ -35,8 +35,8 @@ TEST(Fill, ReplacesPlaceholdersInOrder) {
 
 TEST(Utf8, ValidityAndReplacement) {
   EXPECT_TRUE(is_valid_utf8("青禾 ok"));
-  EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));       // overlong
-  EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));   // surrogate
+  EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));      // overlong
+  EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));  // surrogate
   EXPECT_FALSE(is_valid_utf8("\xf4\x90\x80\x80"));
   EXPECT_EQ(to_valid_utf8("a\xffz"), "a\ufffdz");
   EXPECT_EQ(count_code_points("青禾a"), 3u);
@@ -58,14 +58,14 @@ TEST(Utf8, DecodesOneUnitAtATime) {
       {"\xf0\x9f\x98\x80", U'\U0001F600', 4, true},
       {"\xf4\x8f\xbf\xbf", U'\U0010FFFF', 4, true},
       {"\xef\xbf\xbe", 0xFFFE, 3, true},
-      {"\xff", 0xFFFD, 1, false},                  // never a lead byte
-      {"\x80", 0xFFFD, 1, false},                  // a lone continuation byte
-      {"\xc0\xaf", 0xFFFD, 1, false},              // overlong
-      {"\xe0\x80\x80", 0xFFFD, 1, false},          // overlong: second byte out of range
-      {"\xed\xa0\x80", 0xFFFD, 1, false},          // surrogate
-      {"\xf4\x90\x80\x80", 0xFFFD, 1, false},      // above U+10FFFF
-      {"\xe9\x9d", 0xFFFD, 2, false},              // cut short by the end
-      {"\xe9\x9dz", 0xFFFD, 2, false},             // cut short by ASCII
+      {"\xff", 0xFFFD, 1, false},              // never a lead byte
+      {"\x80", 0xFFFD, 1, false},              // a lone continuation byte
+      {"\xc0\xaf", 0xFFFD, 1, false},          // overlong
+      {"\xe0\x80\x80", 0xFFFD, 1, false},      // overlong: second byte out of range
+      {"\xed\xa0\x80", 0xFFFD, 1, false},      // surrogate
+      {"\xf4\x90\x80\x80", 0xFFFD, 1, false},  // above U+10FFFF
+      {"\xe9\x9d", 0xFFFD, 2, false},          // cut short by the end
+      {"\xe9\x9dz", 0xFFFD, 2, false},         // cut short by ASCII
       {"\xf0\x9f\x98z", 0xFFFD, 3, false},
   };
   for (const Case& c : cases) {

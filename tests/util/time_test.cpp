@@ -76,24 +76,24 @@ TEST(ParseRfc3339, AcceptedFormsNormaliseToUtc) {
 TEST(ParseRfc3339, RefusedFormsQuoteTheInputUntrimmed) {
   const std::string_view cases[] = {
       "",
-      " 2024-03-05T01:30Z ",            // no seconds
-      "2024-03-05T01:30:00",            // no offset
-      "2024-03-05T01:30:00+0800",       // offset without colon
-      "2024-3-05T01:30:00Z",            // one-digit month
-      "2024-03-05T01:30:00Z ok",        // text after the offset
-      "2024-03-05T01:30:00.Z",          // point without digits
-      "2024-02-30T00:00:00Z",           // no such day
+      " 2024-03-05T01:30Z ",       // no seconds
+      "2024-03-05T01:30:00",       // no offset
+      "2024-03-05T01:30:00+0800",  // offset without colon
+      "2024-3-05T01:30:00Z",       // one-digit month
+      "2024-03-05T01:30:00Z ok",   // text after the offset
+      "2024-03-05T01:30:00.Z",     // point without digits
+      "2024-02-30T00:00:00Z",      // no such day
       "2023-02-29T00:00:00Z",
       "2024-03-05T24:00:00Z",
       "2024-03-05T23:60:00Z",
       "2024-03-05T23:59:61Z",
       "2024-03-05T01:30:00+24:00",
       "2024-03-05T01:30:00+08:60",
-      "2024-03-05  01:30:00Z",           // two spaces
+      "2024-03-05  01:30:00Z",  // two spaces
       "02024-03-05T01:30:00Z",
       "+2024-03-05T01:30:00Z",
-      "0000-01-01T00:00:00+00:01",       // UTC year -1
-      "9999-12-31T23:59:59-00:01",       // UTC year 10000
+      "0000-01-01T00:00:00+00:01",  // UTC year -1
+      "9999-12-31T23:59:59-00:01",  // UTC year 10000
       "2024-03-05T01:30:00\xff",
   };
   for (const auto input : cases) {
