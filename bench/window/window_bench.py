@@ -23,7 +23,14 @@ names, the case search field `case-search`, the change action of the 含已归�
 box, visible texts and ids of rows, never by counting rows, so a list that
 draws only the rows in view is measured the same way. No WebDriver round trip
 is inside a time, except the keystroke, which is a real key press through the
-window's input, timed from the key event's own time stamp."""
+window's input, timed from the key event's own time stamp. Start-up counts
+from the page's first paint as the engine records it (its first contentful
+paint: the page's booting text), else from the program's first-paint mark in
+its trace, to the first case item shown; a watch installed while the page
+loads sees it appear. During the archive a second probe asks the driver for
+the window's rectangle every 20 ms: the program's main loop answers that, so
+its longest answer is the longest stall of the window itself, which the
+page's frames do not show (they go on in the web process meanwhile)."""
 
 import argparse
 import json
@@ -34,6 +41,7 @@ import sqlite3
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -43,7 +51,6 @@ from window_harness import (DriverProcess, Session, Xvfb, descendants, program_e
                             read_text, scratch_dir, wait_for)
 
 SMALL_SCALE = 0.0025    # 25 cases
-GIB = 1 << 30
 
 # What each figure measures, and its target at 10,000 and at 50,000 cases
 # (None: no target). Times in ms, memory in MiB.
@@ -62,6 +69,7 @@ FIGURES = [
     ("schedule_month", "schedule: the fullest month (calendar shown)", 150, 300),
     ("schedule_agenda", "schedule: 议程 of the fullest month", 150, 300),
     ("archive_gap", "archive of the big file: longest gap between frames", 100, 100),
+    ("archive_stall", "archive of the big file: longest stall of the window", 100, 100),
     ("archive_ms", "archive of the big file: click → dialog closed", None, None),
     ("web_rss_mib", "web process resident memory at the end (MiB)", 450, None),
 ]
@@ -484,13 +492,8 @@ const wb = {
     await settled(() => headingReads(ordinary.title), 'the ordinary case');
   },
 
-  /**
-   * The big file archived into the ordinary case through 归入材料: the dialog
-   * opened and the file picked untimed; then, from the click on 归入案卷 until
-   * the dialog closes (the archive answered), a frame probe keeps the longest
-   * gap between two animation frames.
-   */
-  async archive() {
+  /** The archive dialog of 归入材料 opened and the big file picked (untimed). */
+  async archiveOpen() {
     const { ordinary } = this.facts;
     clickOn('[data-action="material:archive"]');
     await settled(() => $('[data-archive-pick]') !== null, 'the archive dialog');
@@ -501,16 +504,24 @@ const wb = {
       caseSelect.value = ordinary.id;
       caseSelect.dispatchEvent(new Event('change', { bubbles: true }));
     }
+    await frames(2);
+  },
+
+  /**
+   * The archive into the ordinary case: from the click on 归入案卷 until the
+   * dialog closes (the archive answered), a frame probe keeps the longest
+   * gap between two animation frames. `closedAt` is on the wall clock.
+   */
+  async archiveRun() {
     let last = null;
     let longest = 0;
     let probing = true;
-    const probe = (stamp) => {
-      const at = Math.max(stamp, now());
+    const probe = () => {
+      const at = now();
       if (last !== null) longest = Math.max(longest, at - last);
       last = at;
       if (probing) requestAnimationFrame(probe);
     };
-    await frames(2);
     requestAnimationFrame(probe);
     await frames(2);
     const start = now();
@@ -518,8 +529,12 @@ const wb = {
     const closed = await when(() => $('[data-submit]') === null, 'the archive to finish');
     probing = false;
     longest = Math.max(longest, closed - last);
+    return { gap: longest, ms: closed - start, closedAt: performance.timeOrigin + closed };
+  },
+
+  /** After the archive: the page has read its lists again (the toast is shown). */
+  async archiveSettle() {
     await settled(() => containsText('已归入'), 'the archive toast');
-    return { gap: longest, ms: closed - start };
   },
 };
 
@@ -670,6 +685,38 @@ def paint_mark_ns(trace, guard):
     return wait_for(mark, guard, interval=0.01, what="the first-paint mark in the trace")
 
 
+class MainLoopProbe(threading.Thread):
+    """Asks the driver for the window's rectangle every 20 ms while it runs.
+    The program's main loop answers that question (the page is not asked), so
+    a slow answer is a stall of the window: it neither repaints nor takes
+    input, whatever the page's own frames do meanwhile."""
+
+    def __init__(self, session):
+        super().__init__(daemon=True)
+        self.session = session
+        self.asked = []          # (sent, answered) on the wall clock, in seconds
+        self.stopping = threading.Event()
+
+    def run(self):
+        while not self.stopping.is_set():
+            sent = time.time()
+            try:
+                self.session.request("GET", "/window/rect")
+            except Exception:  # noqa: BLE001 - the run reports its own failure
+                return
+            self.asked.append((sent, time.time()))
+            self.stopping.wait(0.02)
+
+    def stop(self):
+        self.stopping.set()
+        self.join()
+
+    def longest_wait_ms(self, until):
+        """The longest answer of a question asked before `until` (wall clock, s), counted up to `until`."""
+        waits = [min(answered, until) - sent for sent, answered in self.asked if sent < until]
+        return max(waits) * 1000 if waits else None
+
+
 class Bench:
     def __init__(self, options, scratch, display, archive_path):
         self.options = options
@@ -679,7 +726,8 @@ class Bench:
         self.guard = options.hang_guard
 
     def page(self, session, call, *args):
-        return session.run(f"return await window.__wb.{call};", *args, timeout=self.guard + 60)
+        self.step = call
+        return session.run(f"return await window.__wb.{call};", *args)
 
     def measure(self, workspace, facts, label):
         """Every run on `workspace`: a list of {figure: value}, plus the notes of the first run."""
@@ -689,7 +737,8 @@ class Bench:
             json.dump([[self.archive_path]] * 4, out)
         env = program_environment(self.display, self.scratch, QINGHE_WORKSPACE=workspace,
                                   QINGHE_TEST_TRACE=trace, QINGHE_TEST_DIALOG_ANSWERS=answers)
-        driver = DriverProcess(env, os.path.join(self.scratch, f"driver-{label}.log"))
+        log = os.path.join(self.scratch, f"driver-{label}.log")
+        driver = DriverProcess(env, log)
         runs, notes = [], {}
         try:
             for index in range(self.options.runs):
@@ -698,6 +747,10 @@ class Bench:
                     os.remove(trace)
                 runs.append(self.one_run(driver, trace, facts, notes))
                 remove_archived_copies(workspace, os.path.basename(self.archive_path))
+                if "failed" in runs[-1]:
+                    # The driver may still hold the failed run's session: start afresh.
+                    driver.end()
+                    driver = DriverProcess(env, log)
         finally:
             driver.end()
         return runs, notes
@@ -705,10 +758,10 @@ class Bench:
     def one_run(self, driver, trace, facts, notes):
         figures = {}
         session = None
+        self.step = "start"
         try:
             session = Session(driver, self.options.program, capabilities={"pageLoadStrategy": "none"},
-                              on_poll=WATCH_START)
-            session.request("POST", "/timeouts", {"script": int((self.guard + 30) * 1000)})
+                              on_poll=WATCH_START, timeout=self.guard + 60, script_timeout=self.guard + 30)
             session.sync(PAGE, int(self.guard * 1000))
             start = self.page(session, "startUp()")
             paint_ms = start["firstPaintAt"]
@@ -726,6 +779,7 @@ class Bench:
             notes.update(self.page(session, "prepare(args[0])", busy))
             figures["select_case"] = self.page(session, "selectCase()")
 
+            self.step = "keystroke"
             key = session.sync("return window.__wb.armKeystroke();")
             session.send_keys(session.element("#case-search"), key)
             stroke = self.page(session, "keystroke()")
@@ -750,12 +804,20 @@ class Bench:
             for module in ("reports", "settings"):
                 self.page(session, f"visit('{module}')")
             self.page(session, "backToCases()")
-            archive = self.page(session, "archive()")
+            self.page(session, "archiveOpen()")
+            probe = MainLoopProbe(session)
+            probe.start()
+            try:
+                archive = self.page(session, "archiveRun()")
+            finally:
+                probe.stop()
             figures["archive_gap"], figures["archive_ms"] = archive["gap"], archive["ms"]
+            figures["archive_stall"] = probe.longest_wait_ms(archive["closedAt"] / 1000)
+            self.page(session, "archiveSettle()")
             time.sleep(1.0)  # let the page settle before memory is read
             figures["web_rss_mib"] = web_process_rss_mib(session)
         except Exception as error:  # noqa: BLE001 - a failed run is reported, the others go on
-            figures["failed"] = str(error).splitlines()[0][:300]
+            figures["failed"] = f"{self.step}: " + (str(error).splitlines() or [repr(error)])[0][:300]
             print(f"    run failed: {figures['failed']}", file=sys.stderr, flush=True)
         finally:
             try:

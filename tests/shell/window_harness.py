@@ -218,41 +218,43 @@ class Session:
     capabilities; `on_poll`, when given, runs in the page (a sync script) on
     every poll while the session waits for the page to load, from the first
     moment the driver lets a script in (with "pageLoadStrategy": "none", while
-    the page is still loading)."""
+    the page is still loading). `timeout` bounds the wait for each answer of
+    the driver and `script_timeout` each script, in seconds."""
 
-    def __init__(self, driver, binary, capabilities=None, on_poll=None):
+    def __init__(self, driver, binary, capabilities=None, on_poll=None, timeout=60, script_timeout=30):
         self.driver = driver.client
         self.binary = binary
+        self.timeout = timeout
         before = set(descendants(driver.process.pid))
         value = self.driver.request("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation"]}, **(capabilities or {})}}})
+            "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation"]}, **(capabilities or {})}}},
+            timeout=max(60, timeout))
         self.id = value["sessionId"]
         self.capabilities = value["capabilities"]
         self.app_pids = [pid for pid in set(descendants(driver.process.pid)) - before
                          if os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(binary)]
         if len(self.app_pids) != 1:
             raise AssertionError(f"expected the driver to start one {binary}, found {self.app_pids}")
-        self.request("POST", "/timeouts", {"script": 30000, "pageLoad": 10000})
+        self.request("POST", "/timeouts", {"script": int(script_timeout * 1000), "pageLoad": 10000})
 
         def loaded():
             if on_poll is not None:
                 self.sync(on_poll)
             return self.sync("return !!window.qingheShell && document.readyState") == "complete"
-        wait_for(loaded, 30, what="the page to load")
+        wait_for(loaded, max(30, timeout), what="the page to load")
         # The web engine's helper processes, which must end with the program.
         self.helper_pids = descendants(self.app_pids[0])
 
-    def request(self, method, path, body=None, timeout=60):
-        return self.driver.request(method, f"/session/{self.id}{path}", body, timeout=timeout)
+    def request(self, method, path, body=None, timeout=None):
+        return self.driver.request(method, f"/session/{self.id}{path}", body,
+                                   timeout=self.timeout if timeout is None else timeout)
 
-    def sync(self, script, *args, timeout=60):
-        return self.request("POST", "/execute/sync", {"script": script, "args": list(args)}, timeout=timeout)
+    def sync(self, script, *args):
+        return self.request("POST", "/execute/sync", {"script": script, "args": list(args)})
 
-    def run(self, body, *args, timeout=60):
+    def run(self, body, *args):
         """Runs an async function body in the page; returns its value or fails with its error.
-        The body sees `args` and `settle(promise)` ({value} or {rejected, type, plain}).
-        `timeout` (seconds) bounds the wait for the answer; the session's script
-        timeout (30 s unless set again through /timeouts) bounds the script."""
+        The body sees `args` and `settle(promise)` ({value} or {rejected, type, plain})."""
         script = ("const done = arguments[arguments.length - 1];"
                   "const args = Array.prototype.slice.call(arguments, 0, -1);"
                   "const settle = (p) => Promise.resolve(p).then((value) => ({ value }), (error) => ({"
@@ -260,7 +262,7 @@ class Session:
                   "  plain: error !== null && typeof error === 'object' && Object.getPrototypeOf(error) === Object.prototype }));"
                   f"(async () => {{ {body} }})().then((value) => done({{ ok: value }}),"
                   "  (error) => done({ failed: String(error && error.stack || error) }));")
-        result = self.request("POST", "/execute/async", {"script": script, "args": list(args)}, timeout=timeout)
+        result = self.request("POST", "/execute/async", {"script": script, "args": list(args)})
         if "failed" in result:
             raise AssertionError(f"script failed: {result['failed']}")
         return result.get("ok")
