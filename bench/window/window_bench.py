@@ -24,10 +24,9 @@ box, visible texts and ids of rows, never by counting rows, so a list that
 draws only the rows in view is measured the same way. No WebDriver round trip
 is inside a time, except the keystroke, which is a real key press through the
 window's input, timed from the key event's own time stamp. Start-up counts
-from the page's first paint as the engine records it (its first contentful
-paint: the page's booting text), else from the program's first-paint mark in
-its trace, to the first case item shown; a watch installed while the page
-loads sees it appear. During the archive a second probe asks the driver for
+from the program's first-paint mark in its trace (the page's second animation
+frame after DOMContentLoaded) to the first case item shown, which a watch
+installed while the page loads sees appear. During the archive a second probe asks the driver for
 the window's rectangle every 20 ms: the program's main loop answers that, so
 its longest answer is the longest stall of the window itself, which the
 page's frames do not show (they go on in the web process meanwhile)."""
@@ -260,15 +259,7 @@ const wb = {
     const watch = window.__wbStart;
     if (!watch) throw new Error('the start-up watch was not installed');
     await when(() => watch.shownAt !== null, 'the case list at start-up');
-    // The page's first paint as the engine records it (the booting text of
-    // the page is contentful); null when the engine keeps no such record.
-    const paint = performance.getEntriesByName('first-contentful-paint')[0];
-    return {
-      shownAt: watch.shownAt,
-      early: watch.early,
-      firstPaintAt: paint ? paint.startTime : null,
-      timeOrigin: performance.timeOrigin,
-    };
+    return { shownAt: watch.shownAt, early: watch.early, timeOrigin: performance.timeOrigin };
   },
 
   /**
@@ -276,7 +267,8 @@ const wb = {
    * is timed: all active cases, all cases, and the keystroke: a character of
    * a title down the list whose results are a strict part of the list that
    * leaves out its first case. The ordinary case to select is the first one
-   * after the top with a title no other case has, other than the busy ones.
+   * after the top with a title no other case has, other than the busy ones,
+   * among the first ten (drawn in any list that shows the top).
    */
   async prepare(busyIds) {
     const active = await caseList({});
@@ -302,7 +294,7 @@ const wb = {
     const titleCounts = new Map();
     for (const item of everything) titleCounts.set(item.title, (titleCounts.get(item.title) ?? 0) + 1);
     const ordinary = active.find(
-      (item, index) => index >= 1 && titleCounts.get(item.title) === 1 && !busyIds.includes(item.id),
+      (item, index) => index >= 1 && index < 10 && titleCounts.get(item.title) === 1 && !busyIds.includes(item.id),
     );
     if (!ordinary) throw new Error('no case with a title of its own near the top of the list');
     this.facts = { active, everything, key, results, ordinary };
@@ -764,15 +756,15 @@ class Bench:
                               on_poll=WATCH_START, timeout=self.guard + 60, script_timeout=self.guard + 30)
             session.sync(PAGE, int(self.guard * 1000))
             start = self.page(session, "startUp()")
-            paint_ms = start["firstPaintAt"]
-            if paint_ms is None:
-                # The program's own mark: CLOCK_MONOTONIC, taken when the page's
-                # report reaches the shell; the page's clock is the wall clock.
-                wall_minus_monotonic = time.time_ns() - time.monotonic_ns()
-                paint_ms = (paint_mark_ns(trace, self.guard) + wall_minus_monotonic) / 1e6 - start["timeOrigin"]
+            # The program's first-paint mark: the second animation frame after
+            # DOMContentLoaded (the window's first frames), stamped with
+            # CLOCK_MONOTONIC when the page's report reaches the shell's main
+            # loop, so late by any command that loop is running then. The
+            # page's clock is the wall clock.
+            wall_minus_monotonic = time.time_ns() - time.monotonic_ns()
+            paint_ms = (paint_mark_ns(trace, self.guard) + wall_minus_monotonic) / 1e6 - start["timeOrigin"]
             figures["list_shown"] = max(0.0, start["shownAt"] - paint_ms)
-            figures["start"] = {"first_paint_ms": paint_ms, "list_shown_at_ms": start["shownAt"],
-                                "first_paint_from": "engine" if start["firstPaintAt"] is not None else "trace"}
+            figures["start"] = {"first_paint_ms": paint_ms, "list_shown_at_ms": start["shownAt"]}
             if not start["early"]:
                 figures["list_shown_bound"] = True
             busy = [facts["events_case"]["id"], facts["materials_case"]["id"]]
