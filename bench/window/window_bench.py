@@ -722,7 +722,7 @@ class Bench:
         return session.run(f"return await window.__wb.{call};", *args)
 
     def measure(self, workspace, facts, label):
-        """Every run on `workspace`: a list of {figure: value}, plus the notes of the first run."""
+        """Every run on `workspace` (a list of {figure: value}), and what the page chose to measure."""
         trace = os.path.join(self.scratch, f"trace-{label}")
         answers = os.path.join(self.scratch, f"answers-{label}.json")
         with open(answers, "w", encoding="utf-8") as out:
@@ -882,13 +882,14 @@ def main():
             copy = working_copy(generated_workspace(options, scale), options.work_dir,
                                 f"{len(prepared)}-scale-{scale:g}")
             prepared.append((scale, copy, workspace_facts(copy), target_index))
-        measured, notes = [], {}
+        measured, found = [], []
         with scratch_dir() as scratch, Xvfb() as xvfb:
             bench = Bench(options, scratch, xvfb.display, archive_path)
             for scale, copy, facts, target_index in prepared:
                 print(f"measuring {facts['cases']:,} cases …", file=sys.stderr, flush=True)
-                runs, notes[f"scale {scale:g}"] = bench.measure(copy, facts, f"scale-{scale:g}")
+                runs, notes = bench.measure(copy, facts, os.path.basename(copy))
                 measured.append((facts, runs, target_index))
+                found.append(notes)
     finally:
         for _, copy, _, _ in prepared:
             shutil.rmtree(copy, ignore_errors=True)
@@ -897,8 +898,9 @@ def main():
                    for _, runs, _ in measured for run in runs for key, *_ in FIGURES)
     if options.json:
         with open(options.json, "w", encoding="utf-8") as out:
-            json.dump({f"scale {scale:g}": {"runs": runs, "notes": notes[f"scale {scale:g}"]}
-                       for (scale, *_), (_, runs, _) in zip(prepared, measured)}, out, indent=2, ensure_ascii=False)
+            json.dump([{"scale": scale, "runs": runs, "found": notes}
+                       for (scale, *_), (_, runs, _), notes in zip(prepared, measured, found)],
+                      out, indent=2, ensure_ascii=False)
     # A run that could not measure every figure fails the benchmark (the smoke test relies on it).
     sys.exit(0 if complete else 1)
 
