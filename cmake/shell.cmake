@@ -25,9 +25,40 @@ add_custom_command(OUTPUT ${QINGHE_STORED_FILES_CPP}
   COMMENT "Storing the front-end files"
   VERBATIM)
 
+# The application icon: one SVG (its character drawn as paths, so no font is
+# needed), rendered at build time to the PNG sizes that the desktop's icon
+# theme and the window ask for. The PNGs are installed and also stored in the
+# executable as the window's icon.
+find_program(QINGHE_RSVG_CONVERT rsvg-convert)
+if(NOT QINGHE_RSVG_CONVERT)
+  message(FATAL_ERROR "rsvg-convert (Debian package librsvg2-bin) renders the application icon; it was not found")
+endif()
+set(QINGHE_ICON_SVG ${CMAKE_CURRENT_SOURCE_DIR}/packaging/cn.qinghe.casebook.svg)
+set(QINGHE_ICON_SIZES 48 128 256)
+set(QINGHE_ICON_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated/icons)
+set(QINGHE_ICON_PNGS "")
+foreach(size IN LISTS QINGHE_ICON_SIZES)
+  add_custom_command(OUTPUT ${QINGHE_ICON_DIR}/${size}.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QINGHE_ICON_DIR}
+    COMMAND ${QINGHE_RSVG_CONVERT} --width=${size} --height=${size} --format=png
+      --output=${QINGHE_ICON_DIR}/${size}.png ${QINGHE_ICON_SVG}
+    DEPENDS ${QINGHE_ICON_SVG}
+    COMMENT "Rendering the ${size} px application icon"
+    VERBATIM)
+  list(APPEND QINGHE_ICON_PNGS ${QINGHE_ICON_DIR}/${size}.png)
+endforeach()
+set(QINGHE_ICON_TABLE_CPP ${CMAKE_CURRENT_BINARY_DIR}/generated/application_icon_images.cpp)
+list(JOIN QINGHE_ICON_SIZES "," QINGHE_ICON_SIZE_TEXT)
+add_custom_command(OUTPUT ${QINGHE_ICON_TABLE_CPP}
+  COMMAND ${CMAKE_COMMAND} -DPNG_DIR=${QINGHE_ICON_DIR} -DSIZES=${QINGHE_ICON_SIZE_TEXT}
+    -DOUTPUT=${QINGHE_ICON_TABLE_CPP} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/embed_icons.cmake
+  DEPENDS ${QINGHE_ICON_PNGS} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/embed_icons.cmake
+  COMMENT "Storing the application icon"
+  VERBATIM)
+
 # The shell: the only code that includes GTK or WebKit headers.
 file(GLOB QINGHE_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/shell/*.cpp)
-add_library(qinghe_shell STATIC ${QINGHE_SHELL_SOURCES} ${QINGHE_STORED_FILES_CPP})
+add_library(qinghe_shell STATIC ${QINGHE_SHELL_SOURCES} ${QINGHE_STORED_FILES_CPP} ${QINGHE_ICON_TABLE_CPP})
 target_link_libraries(qinghe_shell PUBLIC qinghe_core PkgConfig::WEBKIT PRIVATE PkgConfig::BROTLIDEC)
 target_compile_options(qinghe_shell PRIVATE ${QINGHE_WARNINGS})
 
@@ -36,6 +67,8 @@ add_executable(qinghe
   ${CMAKE_CURRENT_SOURCE_DIR}/src/app/run_app.cpp)
 target_link_libraries(qinghe PRIVATE qinghe_shell)
 target_compile_options(qinghe PRIVATE ${QINGHE_WARNINGS})
+
+include(cmake/packaging.cmake)
 
 # Start-up benchmark baseline: a bare WebKitGTK window on a static page.
 if(QINGHE_BENCH)

@@ -1,40 +1,59 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the backend tests in
-# a normal and in a sanitizer build, the window tests, the end-to-end suite in
-# the real window, the front-end tests.
+# Installs what is missing, builds, and runs the tests in stages, cheapest
+# first; the first stage that fails ends the run.
+#
+#   scripts/test.sh              every stage, in order (what CI runs)
+#   scripts/test.sh STAGE...     only the named stages, in the order given
+#
+# Stages (scripts/test.d/NN-STAGE.sh, run in NN order):
+#   ui-unit     front-end unit tests (Node), in two time zones
+#   backend     the test build (build/test) and its backend and shell unit tests
+#   ui-browser  front-end tests in headless Chromium on the mock backend
+#   window      window tests and the end-to-end suite in the real window (Xvfb)
+#   sanitizers  the backend tests under ASan + UBSan (build/asan)
+#   fuzz        a bounded fuzzing run
+# The front-end stages install the locked npm packages (npm ci) when missing.
+# QINGHE_JOBS caps the parallel jobs of builds and test runs (default: nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=$(nproc)
+
+declare -A stage_script=()
+stage_order=()
+for script in scripts/test.d/[0-9][0-9]-*.sh; do
+  name=$(basename "$script" .sh)
+  name=${name#[0-9][0-9]-}
+  stage_script[$name]=$script
+  stage_order+=("$name")
+done
+
+if [ $# -eq 0 ]; then
+  chosen=("${stage_order[@]}")
+else
+  chosen=("$@")
+  for name in "${chosen[@]}"; do
+    if [ -z "${stage_script[$name]:-}" ]; then
+      echo "test: no stage \"$name\"; the stages are: ${stage_order[*]}" >&2
+      exit 64
+    fi
+  done
+fi
 
 started=$SECONDS
+timings=()
 step() { printf '\n==== %s  (%ds so far)\n' "$*" $((SECONDS - started)); }
 
 step "setup"
 bash scripts/setup.sh test
+timings+=("setup $((SECONDS - started))")
 
-step "build (test build)"
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-  -DQINGHE_AUTOMATION=ON >/dev/null
-cmake --build build/test -j "$jobs"
-
-step "tests (test build)"
-ctest --test-dir build/test --output-on-failure -j "$jobs" -LE e2e
-
-step "end-to-end (the program in its real window)"
-ctest --test-dir build/test --output-on-failure -j "$jobs" -L e2e
-
-step "build (AddressSanitizer + UndefinedBehaviorSanitizer)"
-bash scripts/asan-build.sh
-
-step "tests (sanitizers)"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs"
-
-for extra in scripts/test.d/*.sh; do
-  [ -e "$extra" ] || continue
-  step "$(basename "$extra" .sh)"
-  QINGHE_ROOT="$root" bash "$extra"
+for name in "${chosen[@]}"; do
+  step "$name"
+  stage_start=$SECONDS
+  QINGHE_ROOT="$root" bash "${stage_script[$name]}"
+  timings+=("$name $((SECONDS - stage_start))")
 done
 
-step "all tests passed"
+step "passed: ${chosen[*]}"
+printf '%-12s %6s\n' stage seconds
+for line in "${timings[@]}"; do printf '%-12s %6s\n' $line; done

@@ -1,7 +1,5 @@
 #include "app/app_config.h"
 
-#include <algorithm>
-
 namespace qinghe {
 namespace {
 
@@ -19,19 +17,7 @@ constexpr std::string_view kShellFacilities[] = {kOpenDialogFacility};
 
 constexpr std::string_view kAuthors[] = {"青禾案簿维护者"};
 
-bool contains(std::span<const std::string_view> names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 }  // namespace
-
-bool AccessGrant::allows_command(std::string_view window, std::string_view command) const {
-  return window == window_label && contains(commands, command);
-}
-
-bool AccessGrant::allows_facility(std::string_view window, std::string_view facility) const {
-  return window == window_label && contains(shell_facilities, facility);
-}
 
 const AppConfig& generated_app_config() {
   static const AppConfig config{

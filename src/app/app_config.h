@@ -1,47 +1,14 @@
 #pragma once
 // The application's configuration, fixed when the program is built: identity,
-// package information and the one access grant that decides what the page in
-// the main window may call. The stored front-end files are the shell's own
-// table (shell/stored_files.h), generated from ui/ at build time.
+// package information and the main window's grant, in the shell's terms.
 
-#include <span>
 #include <string_view>
+
+#include "shell/app_config.h"
 
 namespace qinghe {
 
 inline constexpr std::string_view kMainWindowLabel = "main";
-// The only shell facility the page may use: the native open-file dialog.
-inline constexpr std::string_view kOpenDialogFacility = "dialog:open";
-
-struct PackageInfo {
-  std::string_view name;
-  std::string_view version;
-  std::string_view description;
-  std::string_view package_name;
-  std::span<const std::string_view> authors;
-};
-
-// One window's permissions: the program's commands it may invoke and the
-// shell facilities it may use. Names match byte for byte.
-struct AccessGrant {
-  std::string_view window_label;
-  std::span<const std::string_view> commands;
-  std::span<const std::string_view> shell_facilities;
-
-  bool allows_command(std::string_view window, std::string_view command) const;
-  bool allows_facility(std::string_view window, std::string_view facility) const;
-};
-
-struct AppConfig {
-  std::string_view product_name;
-  std::string_view version;
-  // Reverse-domain name; it names the per-user data directory.
-  std::string_view identifier;
-  // Where the stored front-end files come from, relative to the project.
-  std::string_view frontend_folder;
-  PackageInfo package;
-  AccessGrant grant;
-};
 
 const AppConfig& generated_app_config();
 

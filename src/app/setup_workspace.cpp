@@ -18,11 +18,6 @@ std::expected<std::string, SetupError> choose_workspace_root(AppHandle& app) {
 
 }  // namespace
 
-std::string SetupError::display_text() const {
-  if (const auto* app_error = std::get_if<AppError>(&error_)) return app_error->display_text();
-  return std::get<ShellError>(error_).text;
-}
-
 WindowSpec main_window_spec(LogicalSize inner_size) {
   return WindowSpec{
       .label = std::string(kMainWindowLabel),

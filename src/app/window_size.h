@@ -5,21 +5,9 @@
 
 #include <optional>
 
+#include "shell/app_handle.h"
+
 namespace qinghe {
-
-struct LogicalSize {
-  double width = 0;
-  double height = 0;
-  friend bool operator==(const LogicalSize&, const LogicalSize&) = default;
-};
-
-// A display as the shell reports it: physical pixels and the scale factor
-// that turns them into logical pixels.
-struct DisplayGeometry {
-  double physical_width = 0;
-  double physical_height = 0;
-  double scale_factor = 1;
-};
 
 inline constexpr LogicalSize kMinimumWindowSize{1180, 720};
 inline constexpr LogicalSize kFallbackWindowSize{1440, 900};

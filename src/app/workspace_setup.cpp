@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "app/leftover_sweep.h"
 #include "db/workspace_db.h"
 #include "util/text.h"
 #include "util/time.h"
@@ -45,19 +46,23 @@ Status create_folder_all(std::string_view path) {
 }
 
 Status create_workspace_folders(std::string_view root) {
-  TRY(create_folder_all(root));
-  TRY(create_folder_all(join_path(root, "attachments")));
-  TRY(create_folder_all(join_path(root, "exports")));
-  TRY(create_folder_all(join_path(root, "recovery/staging")));
+  for (const std::string& folder : {std::string(root), join_path(root, "attachments"), join_path(root, "exports"),
+                                    join_path(root, "recovery/staging")}) {
+    if (auto created = create_folder_all(folder); !created) return std::unexpected(naming_path(created.error(), folder));
+  }
   return {};
 }
 
 Status prepare_workspace_database(std::string_view root) {
-  Connection connection = TRY(open_workspace_db(root));
-  TRY(migrate_workspace_db(connection));
-  Statement insert =
-      TRY(connection.prepare("INSERT OR IGNORE INTO app_meta (key, value) VALUES ('initialized_at', ?1)"));
-  TRY(insert.bind(1, now_timestamp()).run());
+  const Status prepared = [&]() -> Status {
+    Connection connection = TRY(open_workspace_db_for_migration(root));
+    TRY(migrate_workspace_db(connection));
+    Statement insert =
+        TRY(connection.prepare("INSERT OR IGNORE INTO app_meta (key, value) VALUES ('initialized_at', ?1)"));
+    TRY(insert.bind(1, now_timestamp()).run());
+    return {};
+  }();
+  if (!prepared) return std::unexpected(naming_path(prepared.error(), workspace_db_path(root)));
   return {};
 }
 
@@ -68,6 +73,7 @@ namespace qinghe {
 Status prepare_workspace(std::string_view root) {
   TRY(create_workspace_folders(root));
   TRY(prepare_workspace_database(root));
+  sweep_leftovers(root);
   return {};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The workspace steps of start-up, shared by the window's setup hook and the
 // command driver: choose the root, create its folders, bring the database to
-// schema version 1 and record the first start.
+// schema version 1, record the first start and put away what a crash left.
 
 #include <optional>
 #include <string>
@@ -21,13 +21,17 @@ std::optional<std::string> workspace_root_from_environment(const char* value);
 std::string default_workspace_root(std::string_view application_data_directory);
 
 // Creates the root, attachments, exports and recovery/staging, in this order,
-// with all missing parents; the first failure is Io.
+// with all missing parents; the first failure is Io naming the folder
+// ("文件操作失败：<folder>：<system text>").
 Status create_workspace_folders(std::string_view root);
 
-// Opens the database, migrates it, inserts initialized_at once, closes it.
+// Opens the database, migrates it, inserts initialized_at once, closes it. A
+// newer schema is refused before anything is written to the file; Io and Db
+// errors name the database file.
 Status prepare_workspace_database(std::string_view root);
 
-// Both steps above, in order: what start-up and the driver run before any command.
+// Both steps above, in order, then the sweep of crash leftovers
+// (sweep_leftovers): what start-up and the driver run before any command.
 Status prepare_workspace(std::string_view root);
 
 // Creates `path` with all missing parents (mode 0777 under the umask); an

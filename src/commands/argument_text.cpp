@@ -30,6 +30,11 @@ int json_nesting_depth(std::string_view text) {
 }
 
 std::expected<nlohmann::json, std::string> parse_argument_text(std::string_view text) {
+  // The reader takes a NUL byte for the end of the input and would ignore
+  // whatever follows it; JSON has no place for one (inside a string it must
+  // be written \u0000), so the whole text is refused.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+    return std::unexpected(fill("JSON 文本的第 {} 个字节是 NUL 字符", {to_string_int(static_cast<std::int64_t>(nul) + 1)}));
   if (json_nesting_depth(text) > kMaxArgumentDepth)
     return std::unexpected(fill("JSON 嵌套超过 {} 层", {to_string_int(kMaxArgumentDepth)}));
   try {

@@ -1,7 +1,8 @@
 #pragma once
-// Reading the page's argument text. JSON nested deeper than kMaxArgumentDepth
-// is refused before it is parsed, so that no later step (the parser, copies,
-// serialisation of opaque values) can exhaust the stack on hostile input.
+// Reading the page's argument text, all of its length. JSON nested deeper than
+// kMaxArgumentDepth is refused before it is parsed, so that no later step (the
+// parser, copies, serialisation of opaque values) can exhaust the stack on
+// hostile input; so is a text with a NUL byte anywhere.
 
 #include <expected>
 #include <string>

@@ -1,5 +1,8 @@
 #include "db/workspace_db.h"
 
+#include <chrono>
+#include <thread>
+
 #include "db/schema.h"
 #include "db/transaction.h"
 #include "util/text.h"
@@ -7,15 +10,72 @@
 namespace qinghe {
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+using Clock = std::chrono::steady_clock;
 
-Result<std::int64_t> read_user_version(Connection& connection) {
-  Statement statement = TRY(connection.prepare("PRAGMA user_version"));
-  if (!TRY(statement.step())) return std::int64_t{0};
-  const std::int64_t version = statement.integer(0);
-  TRY(statement.column_status());
-  return version;
+constexpr int kBusyTimeoutMs = 5000;
+// Between two tries of a statement that found the database locked.
+constexpr auto kRetryPause = std::chrono::milliseconds(5);
+
+bool is_busy(const AppError& error) {
+  const auto* db = std::get_if<AppError::Db>(&error.value());
+  return db != nullptr && (db->source.code & 0xFF) == SQLITE_BUSY;
 }
+
+// Runs `sql` again while it fails because another connection holds a lock,
+// until `deadline`. The busy timeout already waits for most locks; this covers
+// the moments when SQLite answers "database is locked" without waiting (while
+// another connection recovers or resets the write-ahead log, or closes as the
+// last one and checkpoints it).
+Status execute_until(Connection& connection, std::string_view sql, Clock::time_point deadline) {
+  for (;;) {
+    Status status = connection.execute(sql);
+    if (status || !is_busy(status.error()) || Clock::now() >= deadline) return status;
+    std::this_thread::sleep_for(kRetryPause);
+  }
+}
+
+Result<std::int64_t> read_user_version(Connection& connection, Clock::time_point deadline) {
+  for (;;) {
+    Result<std::int64_t> version = [&]() -> Result<std::int64_t> {
+      Statement statement = TRY(connection.prepare("PRAGMA user_version"));
+      if (!TRY(statement.step())) return std::int64_t{0};
+      const std::int64_t value = statement.integer(0);
+      TRY(statement.column_status());
+      return value;
+    }();
+    if (version || !is_busy(version.error()) || Clock::now() >= deadline) return version;
+    std::this_thread::sleep_for(kRetryPause);
+  }
+}
+
+// Conflict for a database of a newer schema. Closing the connection then must
+// not checkpoint a write-ahead log into the file either: it stays as it is.
+AppError refuse_newer_version(Connection& connection, std::int64_t version) {
+  sqlite3_db_config(connection.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  return AppError::conflict(fill("工作区数据库版本 {} 高于当前程序支持的 {}，请升级青禾案簿后再打开",
+                                 {to_string_int(version), to_string_int(kSchemaVersion)}));
+}
+
+// The file opened with the busy timeout set before anything else: every later
+// statement of the open may need a lock that another process holds.
+Result<Connection> open_file(std::string_view root) {
+  Connection connection = TRY(Connection::open(workspace_db_path(root)));
+  TRY(connection.set_busy_timeout(kBusyTimeoutMs));
+  return connection;
+}
+
+// The fixed pragmas, in order. synchronous FULL: in WAL mode every commit
+// syncs the log before it returns, so a write is on disk before its command
+// answers, also while another connection keeps the log from being
+// checkpointed at close.
+Status configure(Connection& connection, Clock::time_point deadline) {
+  TRY(execute_until(connection, "PRAGMA foreign_keys = ON", deadline));
+  TRY(execute_until(connection, "PRAGMA journal_mode = WAL", deadline));
+  TRY(execute_until(connection, "PRAGMA synchronous = FULL", deadline));
+  return {};
+}
+
+Clock::time_point open_deadline() { return Clock::now() + std::chrono::milliseconds(kBusyTimeoutMs); }
 
 }  // namespace
 
@@ -26,22 +86,27 @@ std::string join_path(std::string_view root, std::string_view name) {
   return path;
 }
 
+std::string workspace_db_path(std::string_view root) { return join_path(root, "workspace.db"); }
+
 Result<Connection> open_workspace_db(std::string_view root) {
-  Connection connection = TRY(Connection::open(join_path(root, "workspace.db")));
-  TRY(connection.execute("PRAGMA foreign_keys = ON"));
-  TRY(connection.execute("PRAGMA journal_mode = WAL"));
-  TRY(connection.execute("PRAGMA synchronous = NORMAL"));
-  TRY(connection.set_busy_timeout(kBusyTimeoutMs));
+  const Clock::time_point deadline = open_deadline();
+  Connection connection = TRY(open_file(root));
+  TRY(configure(connection, deadline));
+  return connection;
+}
+
+Result<Connection> open_workspace_db_for_migration(std::string_view root) {
+  const Clock::time_point deadline = open_deadline();
+  Connection connection = TRY(open_file(root));
+  const std::int64_t version = TRY(read_user_version(connection, deadline));
+  if (version > kSchemaVersion) return std::unexpected(refuse_newer_version(connection, version));
+  TRY(configure(connection, deadline));
   return connection;
 }
 
 Status migrate_workspace_db(Connection& connection) {
-  const std::int64_t version = TRY(read_user_version(connection));
-  if (version > kSchemaVersion) {
-    return std::unexpected(AppError::conflict(
-        fill("工作区数据库版本 {} 高于当前程序支持的 {}，请升级青禾案簿后再打开",
-             {to_string_int(version), to_string_int(kSchemaVersion)})));
-  }
+  const std::int64_t version = TRY(read_user_version(connection, open_deadline()));
+  if (version > kSchemaVersion) return std::unexpected(refuse_newer_version(connection, version));
   if (version == kSchemaVersion) return {};
   Transaction transaction = TRY(Transaction::begin(connection));
   TRY(connection.execute(kSchemaScript));

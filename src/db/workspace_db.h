@@ -9,9 +9,20 @@ namespace qinghe {
 // `root` joined with `name` by exactly one "/" (none added when `root` ends in one).
 std::string join_path(std::string_view root, std::string_view name);
 
-// Opens `<root>/workspace.db` (created when absent) with foreign keys on, WAL,
-// synchronous NORMAL and a 5000 ms busy timeout.
+// <root>/workspace.db
+std::string workspace_db_path(std::string_view root);
+
+// Opens `<root>/workspace.db` (created when absent) with a 5000 ms busy
+// timeout, foreign keys on, WAL and synchronous FULL. The timeout is set
+// before any statement runs, and the open's statements are retried while
+// another connection holds a lock, all within the same 5000 ms.
 Result<Connection> open_workspace_db(std::string_view root);
+
+// The open of start-up: as open_workspace_db, except that the schema version
+// is read before the switch to WAL (the first write an open can make), so a
+// database of a newer version is refused with Conflict and left byte for byte
+// as it was.
+Result<Connection> open_workspace_db_for_migration(std::string_view root);
 
 // Brings the database to schema version 1 in one transaction; a newer version
 // is refused with Conflict and left untouched.

@@ -1,5 +1,8 @@
 #include "materials/material_archive.h"
 
+#include <optional>
+
+#include "app/temporaries_lock.h"
 #include "app/workspace_setup.h"
 #include "db/transaction.h"
 #include "db/workspace_db.h"
@@ -8,6 +11,7 @@
 #include "materials/archive_files.h"
 #include "materials/material_preview.h"
 #include "materials/media_types.h"
+#include "materials/placement_record.h"
 #include "materials/test_seams.h"
 #include "util/checks.h"
 #include "util/file_names.h"
@@ -149,6 +153,9 @@ Result<std::vector<Material>> archive_materials(Connection& db, std::string_view
   const std::string category = category_or_default(input.category);
   TRY(check_event_link(db, input));
 
+  // Held until the copies are recorded: until then they are work in progress
+  // that the start-up sweep of another process must leave alone.
+  const TemporariesLock in_progress = TRY(TemporariesLock::share(root));
   const std::string attachments = join_path(root, "attachments");
   const std::string staging = staging_dir(root);
   TRY(write_probe(attachments));
@@ -158,10 +165,18 @@ Result<std::vector<Material>> archive_materials(Connection& db, std::string_view
 
   std::vector<StagedMaterial> staged;
   staged.reserve(input.paths.size());
+  // Declared before the copies so that a failed call deletes its copies
+  // first and only then the note that names them.
+  std::optional<PlacementRecord> placing;
   ArchiveCopies copies(staged);
   for (const std::string& path : input.paths) staged.push_back(TRY(stage_file(root, staging, input.case_id, path)));
   test_seam("archive.staged");
 
+  // Until the rows are committed, a note in staging names the paths being
+  // filled, for the next start to put away what a crash leaves there.
+  std::vector<std::string> stored_paths;
+  for (const StagedMaterial& file : staged) stored_paths.push_back(file.stored_path);
+  placing.emplace(TRY(PlacementRecord::write(root, stored_paths)));
   for (StagedMaterial& file : staged) {
     TRY(create_folder_all(parent_folder(file.final_path)));
     TRY(place_copy(file.staging_path, file.final_path, file.sha256));

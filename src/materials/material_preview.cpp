@@ -10,6 +10,7 @@
 
 #include "materials/media_types.h"
 #include "util/json_writer.h"
+#include "util/pseudo_files.h"
 #include "util/text.h"
 
 namespace qinghe {
@@ -42,6 +43,7 @@ Result<std::vector<MaterialPreviewItem>> preview_materials(const std::vector<std
       return std::unexpected(AppError::validation(fill("文件不存在：{}", {path})));
     if (!S_ISREG(info.st_mode))
       return std::unexpected(AppError::validation(fill("暂只支持归档单个文件，请勿选择目录：{}", {path})));
+    if (path_on_pseudo_file_system(path)) return std::unexpected(pseudo_file_refused(path));
     if (!seen.insert(TRY(canonical_path(path))).second) continue;
     if (stat(path.c_str(), &info) != 0) return std::unexpected(AppError::io_errno(errno));
     MaterialPreviewItem item;

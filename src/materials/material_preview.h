@@ -27,7 +27,8 @@ Status check_path_count(std::size_t count);
 
 // One item per distinct file (by canonical path), in the order of first
 // appearance. Validation "文件不存在：{}" when a path cannot be looked up,
-// "暂只支持归档单个文件，请勿选择目录：{}" when it is not a regular file; Io when
+// "暂只支持归档单个文件，请勿选择目录：{}" when it is not a regular file,
+// pseudo_file_refused when it lies on /proc, /sys or the like; Io when
 // its canonical path cannot be resolved. Any failure ends the call.
 Result<std::vector<MaterialPreviewItem>> preview_materials(const std::vector<std::string>& paths);
 

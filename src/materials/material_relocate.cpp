@@ -1,8 +1,10 @@
 #include "materials/material_relocate.h"
 
+#include "app/temporaries_lock.h"
 #include "app/workspace_setup.h"
 #include "db/workspace_db.h"
 #include "materials/archive_files.h"
+#include "materials/placement_record.h"
 #include "materials/test_seams.h"
 #include "util/ids.h"
 #include "util/text.h"
@@ -43,6 +45,8 @@ Result<Material> relocate_material(Connection& db, std::string_view root, std::s
   if (!same_digest(picked.sha256, material.sha256)) return std::unexpected(digest_mismatch());
   test_seam("relocate.hashed");
 
+  // Keeps the start-up sweep of another process away from the staged copy.
+  const TemporariesLock in_progress = TRY(TemporariesLock::share(root));
   const std::string target = join_path(root, material.stored_path);
   const std::string target_folder = parent_folder(target);
   TRY(create_folder_all(target_folder));
@@ -55,6 +59,8 @@ Result<Material> relocate_material(Connection& db, std::string_view root, std::s
   if (!same_digest(copied.sha256, material.sha256)) return std::unexpected(digest_mismatch());
   test_seam("relocate.verified");
 
+  // Names the target, whose folder may receive a hidden temporary copy, until the call ends.
+  const PlacementRecord placing = TRY(PlacementRecord::write(root, {material.stored_path}));
   TRY(place_copy(staged.path(), target, copied.sha256));
   TRY(sync_folder(target_folder));
   test_seam("relocate.replaced");

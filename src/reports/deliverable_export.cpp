@@ -1,5 +1,8 @@
 #include "reports/deliverable_export.h"
 
+#include <algorithm>
+
+#include "app/temporaries_lock.h"
 #include "app/workspace_setup.h"
 #include "db/workspace_db.h"
 #include "reports/deliverable_record.h"
@@ -48,7 +51,12 @@ Status record_export(Connection& db, std::string_view deliverable_id, std::strin
 }  // namespace
 
 std::string export_base_name(std::string_view case_title, std::string_view kind, std::int64_t version) {
-  return safe_file_name(fill("{}-{}-v{}", {case_title, deliverable_kind_label(kind), to_string_int(version)}));
+  std::string base = fill("{}-{}-v{}", {case_title, deliverable_kind_label(kind), to_string_int(version)});
+  // The name is made, not picked from a path: a slash in the case title (two
+  // parties, "甲公司/乙公司") becomes "_" like every other forbidden character
+  // instead of cutting the name to what follows it.
+  std::ranges::replace(base, '/', '_');
+  return safe_file_name(base);
 }
 
 Result<ExportResult> export_deliverable(Connection& db, std::string_view root, std::string_view deliverable_id,
@@ -62,7 +70,12 @@ Result<ExportResult> export_deliverable(Connection& db, std::string_view root, s
   const std::vector<std::string> candidates = export_file_candidates(base, format == "docx" ? "docx" : "md");
   const std::size_t free_index = TRY(first_free_candidate(folder, candidates));
   const std::string content = TRY(export_content(format, deliverable));
-  const std::string name = TRY(publish_new_file(folder, candidates, free_index, content));
+  std::string name;
+  {
+    // Keeps the start-up sweep of another process away from the temporary file.
+    const TemporariesLock in_progress = TRY(TemporariesLock::share(root));
+    name = TRY(publish_new_file(folder, candidates, free_index, content));
+  }
 
   ExportResult result{join_path(folder, name), format, folder};
   TRY(record_export(db, deliverable_id, result.path));

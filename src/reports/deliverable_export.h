@@ -16,8 +16,8 @@ struct ExportResult {
   std::string directory;  // <root>/exports
 };
 
-// "{case title}-{kind label}-v{version}" through safe_file_name: the base of
-// every export name of that version.
+// "{case title}-{kind label}-v{version}" with every "/" made "_", through
+// safe_file_name: the base of every export name of that version.
 std::string export_base_name(std::string_view case_title, std::string_view kind, std::int64_t version);
 
 // Exports the version in `format` (trimmed; empty takes the stored format):

@@ -11,6 +11,10 @@
 
 namespace qinghe {
 
+// An export is written under ".qinghe-export-<id>.part" in the exports folder
+// before it is moved to its name.
+inline constexpr std::string_view kExportTemporaryPrefix = ".qinghe-export-";
+
 // The candidate file names of one export, first choice first: "{base}.{ext}",
 // then "{base}-{n}.{ext}" for n = 2 … 100. Each is kept within 200 bytes of
 // UTF-8 by cutting the base by whole characters.

@@ -5,7 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "app/app_config.h"
+#include "shell/app_config.h"
 
 namespace qinghe::shell {
 

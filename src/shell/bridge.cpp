@@ -178,35 +178,42 @@ void Bridge::handle(const Request& request, const std::shared_ptr<PendingReply>&
   }
 }
 
+void Bridge::reject_in_turn(const std::shared_ptr<PendingReply>& reply, std::string text) {
+  settings_.worker->post([reply, text = std::move(text)] { reply->reject(text); });
+}
+
 void Bridge::handle_invoke(const Request& request, const std::shared_ptr<PendingReply>& reply) {
   if (!request.name || !request.args) {
-    reply->reject(kMalformedRequestText);
+    reject_in_turn(reply, std::string(kMalformedRequestText));
     return;
   }
   const std::string& name = *request.name;
   reply->set_what(name);
   if (!settings_.grant->allows_command(settings_.window_label, name) || !*settings_.handler) {
     test_trace(fill("invoke {} unknown", {name}));
-    reply->reject(unknown_command_text(name));
+    reject_in_turn(reply, unknown_command_text(name));
     return;
   }
-  const Responder respond = [reply, name](Answer answer) {
-    static constexpr std::string_view kKinds[] = {"value", "error", "rejected"};
-    test_trace(fill("invoke {} {}", {name, kKinds[static_cast<int>(answer.kind)]}));
-    reply->answer(envelope_for(answer));
-  };
-  bool handled = false;
-  try {
-    handled = (*settings_.handler)(name, *request.args, settings_.state->workspace(), respond);
-  } catch (...) {
-    // Nothing may unwind through WebKit's C frames.
-    reply->reject(fill("命令执行失败：{}", {name}));
-    return;
-  }
-  if (!handled) {
-    test_trace(fill("invoke {} unknown", {name}));
-    reply->reject(unknown_command_text(name));
-  }
+  settings_.worker->post([reply, name, arguments = *request.args, handler = settings_.handler,
+                          state = settings_.state] {
+    const Responder respond = [reply, name](Answer answer) {
+      static constexpr std::string_view kKinds[] = {"value", "error", "rejected"};
+      test_trace(fill("invoke {} {}", {name, kKinds[static_cast<int>(answer.kind)]}));
+      reply->answer(envelope_for(answer));
+    };
+    bool handled = false;
+    try {
+      handled = (*handler)(name, arguments, state->workspace(), respond);
+    } catch (...) {
+      // A failing command must not end the worker; the page gets a plain text.
+      reply->reject(fill("命令执行失败：{}", {name}));
+      return;
+    }
+    if (!handled) {
+      test_trace(fill("invoke {} unknown", {name}));
+      reply->reject(unknown_command_text(name));
+    }
+  });
 }
 
 void Bridge::handle_open_dialog(const Request& request, const std::shared_ptr<PendingReply>& reply) {

@@ -4,12 +4,19 @@
 // token, checks the window's grant, and hands commands to the command
 // handler and dialog requests to the native dialog. Every message gets
 // exactly one answer.
+//
+// The checks run on the main thread as each message arrives; the command
+// itself, and the answer of every invoke message (a refusal too), go through
+// the command worker in arrival order, so the page sees its calls answered in
+// the order it made them while the window stays responsive. Answers are
+// delivered on the main loop.
 
 #include <webkit2/webkit2.h>
 
 #include <string>
 
-#include "app/app_config.h"
+#include "shell/app_config.h"
+#include "shell/command_worker.h"
 #include "shell/managed_state.h"
 #include "shell/shell.h"
 
@@ -20,6 +27,7 @@ struct BridgeSettings {
   const AccessGrant* grant = nullptr;
   const CommandHandler* handler = nullptr;
   const ManagedState* state = nullptr;
+  CommandWorker* worker = nullptr;
   bool dialogs = false;
 };
 
@@ -42,6 +50,8 @@ class Bridge {
   class PendingReply;
   void handle(const Request& request, const std::shared_ptr<PendingReply>& reply);
   void handle_invoke(const Request& request, const std::shared_ptr<PendingReply>& reply);
+  // Answers an invoke message with a plain text, in its turn after the calls before it.
+  void reject_in_turn(const std::shared_ptr<PendingReply>& reply, std::string text);
   void handle_open_dialog(const Request& request, const std::shared_ptr<PendingReply>& reply);
 
   BridgeSettings settings_;

@@ -11,6 +11,11 @@ constexpr std::string_view kScriptStart = R"JS((() => {
   'use strict';
   const token = )JS";
 
+// Every message is an object literal with no prototype that carries the
+// token among its own properties: building it runs no page code (no setter
+// inherited from Object.prototype, no replaced Object.assign), and what the
+// script uses later (postMessage, JSON) is taken before the page's scripts
+// run. The page reaches only the frozen `qingheShell` and its frozen functions.
 constexpr std::string_view kScriptBody = R"JS(;
   const handlers = window.webkit && window.webkit.messageHandlers;
   const channel = handlers && handlers.qinghe;
@@ -18,21 +23,19 @@ constexpr std::string_view kScriptBody = R"JS(;
   const post = channel.postMessage.bind(channel);
   const parse = JSON.parse;
   const stringify = JSON.stringify;
+  const freeze = Object.freeze;
   const unreadable = '外壳的答复无法读取';
   const asText = (error) => (error && typeof error.message === 'string' ? error.message : String(error));
 
-  const send = (message) => {
-    message.token = token;
-    return post(message).then((text) => {
-      let reply;
-      try { reply = parse(text); } catch (error) { throw unreadable; }
-      if (reply !== null && typeof reply === 'object') {
-        if (reply.ok === true) return reply.value;
-        if ('error' in reply) throw reply.error;
-      }
-      throw unreadable;
-    }, (error) => { throw asText(error); });
-  };
+  const send = (message) => post(message).then((text) => {
+    let reply;
+    try { reply = parse(text); } catch (error) { throw unreadable; }
+    if (reply !== null && typeof reply === 'object') {
+      if (reply.ok === true) return reply.value;
+      if ('error' in reply) throw reply.error;
+    }
+    throw unreadable;
+  }, (error) => { throw asText(error); });
 
   const encode = (value, what) => {
     let text;
@@ -43,7 +46,8 @@ constexpr std::string_view kScriptBody = R"JS(;
 
   const invoke = (name, args) => {
     try {
-      return send({ kind: 'invoke', name: String(name), args: encode(args === undefined ? {} : args, '命令参数') });
+      return send({ __proto__: null, kind: 'invoke', name: String(name),
+                    args: encode(args === undefined ? {} : args, '命令参数'), token });
     } catch (error) {
       return Promise.reject(typeof error === 'string' ? error : asText(error));
     }
@@ -51,14 +55,15 @@ constexpr std::string_view kScriptBody = R"JS(;
 
   const open = (options) => {
     try {
-      return send({ kind: 'dialog.open', options: encode(options === undefined || options === null ? {} : options, '对话框参数') });
+      return send({ __proto__: null, kind: 'dialog.open',
+                    options: encode(options === undefined || options === null ? {} : options, '对话框参数'), token });
     } catch (error) {
       return Promise.reject(typeof error === 'string' ? error : asText(error));
     }
   };
 
   Object.defineProperty(window, 'qingheShell', {
-    value: Object.freeze({ invoke, open }),
+    value: freeze({ invoke: freeze(invoke), open: freeze(open) }),
     enumerable: false,
     configurable: false,
     writable: false,
@@ -67,7 +72,9 @@ constexpr std::string_view kScriptBody = R"JS(;
 
 constexpr std::string_view kFirstPaintReport = R"JS(
   document.addEventListener('DOMContentLoaded', () => {
-    requestAnimationFrame(() => requestAnimationFrame(() => { send({ kind: 'paint' }).catch(() => {}); }));
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      send({ __proto__: null, kind: 'paint', token }).catch(() => {});
+    }));
   }, { once: true });
 )JS";
 

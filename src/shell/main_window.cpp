@@ -8,6 +8,8 @@
 #include "shell/app_scheme.h"
 #include "shell/app_uri.h"
 #include "shell/automation.h"
+#include "shell/close_confirmation.h"
+#include "shell/context_menu.h"
 #include "shell/stored_files.h"
 
 namespace qinghe::shell {
@@ -47,10 +49,14 @@ void on_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WID
 }  // namespace
 
 ShellResult<MainWindow> build_main_window(const WindowSpec& spec, Bridge& bridge, const AppConfig& config,
-                                          bool automation) {
+                                          GtkApplication* application, bool automation) {
   // Ephemeral: the web engine writes nothing into the user's folders.
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
   register_app_scheme(context, stored_front_end_files());
+  // Date and time fields read and show 年/月/日 whatever the system's locale;
+  // elsewhere "2026-12-01" typed into a date field would be read month first.
+  const gchar* languages[] = {"zh-CN", nullptr};
+  webkit_web_context_set_preferred_languages(context, languages);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   if (!bridge.install(content)) {
@@ -68,6 +74,7 @@ ShellResult<MainWindow> build_main_window(const WindowSpec& spec, Bridge& bridge
   g_object_unref(settings);
   g_object_unref(content);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  keep_only_editing_menu_items(view);
 
 #if QINGHE_AUTOMATION
   if (automation) enable_automation(context, view, config);
@@ -87,7 +94,8 @@ ShellResult<MainWindow> build_main_window(const WindowSpec& spec, Bridge& bridge
   if (spec.centred) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), window);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  confirm_close_with_page(window, view);
+  gtk_window_set_application(GTK_WINDOW(window), application);
 
   bridge.attach(view, GTK_WINDOW(window));
   const std::string page = std::string(kAppUriPrefix) + spec.page;

@@ -1,13 +1,14 @@
 #pragma once
 // Builds the main window: an ephemeral web context serving the stored files,
-// the bridge, a web view that stays on our own origin, and the GTK window
-// around it with the size, minimum size and title of the WindowSpec.
+// the bridge, a web view that stays on our own origin and reads dates in
+// Chinese, and the GTK window around it with the size, minimum size and
+// title of the WindowSpec, which asks the page before it closes.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "app/app_config.h"
-#include "app/app_handle.h"
+#include "shell/app_config.h"
+#include "shell/app_handle.h"
 #include "shell/bridge.h"
 
 namespace qinghe::shell {
@@ -17,8 +18,9 @@ struct MainWindow {
   WebKitWebView* view = nullptr;
 };
 
-// Builds and shows the window on `spec.page`; closing it ends the event loop.
+// Builds and shows the window on `spec.page` as a window of `application`,
+// so closing it ends the application's event loop.
 ShellResult<MainWindow> build_main_window(const WindowSpec& spec, Bridge& bridge, const AppConfig& config,
-                                          bool automation);
+                                          GtkApplication* application, bool automation);
 
 }  // namespace qinghe::shell

@@ -9,10 +9,14 @@
 #include <string>
 
 #include "db/workspace_db.h"
+#include "shell/application_icon.h"
 #include "shell/bridge.h"
+#include "shell/command_worker.h"
 #include "shell/data_directory.h"
 #include "shell/main_window.h"
 #include "shell/managed_state.h"
+#include "shell/startup_failure.h"
+#include "shell/test_trace.h"
 
 namespace qinghe::shell {
 namespace {
@@ -29,8 +33,10 @@ std::optional<std::string> home_from_password_database() {
 // The AppHandle the setup hook talks to while the shell is starting.
 class ShellApp final : public AppHandle {
  public:
-  ShellApp(const AppConfig& config, const CommandHandler& handler, ManagedState& state, bool dialogs, bool automation)
-      : config_(config), handler_(handler), state_(state), dialogs_(dialogs), automation_(automation) {}
+  ShellApp(GtkApplication* application, const AppConfig& config, ManagedState& state, BridgeSettings bridge_settings,
+           bool automation)
+      : application_(application), config_(config), state_(state), bridge_settings_(std::move(bridge_settings)),
+        automation_(automation) {}
 
   ShellResult<std::string> application_data_directory() override {
     auto base = user_data_directory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
@@ -60,31 +66,83 @@ class ShellApp final : public AppHandle {
 
   ShellResult<void> build_window(const WindowSpec& spec) override {
     if (bridge_) return std::unexpected(ShellError{"窗口 " + spec.label + " 已经存在"});
-    bridge_ = std::make_unique<Bridge>(BridgeSettings{
-        .window_label = spec.label, .grant = &config_.grant, .handler = &handler_, .state = &state_,
-        .dialogs = dialogs_});
-    auto window = build_main_window(spec, *bridge_, config_, automation_);
+    BridgeSettings settings = bridge_settings_;
+    settings.window_label = spec.label;
+    bridge_ = std::make_unique<Bridge>(std::move(settings));
+    auto window = build_main_window(spec, *bridge_, config_, application_, automation_);
     if (!window) return std::unexpected(window.error());
     return {};
   }
 
  private:
+  GtkApplication* application_;
   const AppConfig& config_;
-  const CommandHandler& handler_;
   ManagedState& state_;
-  bool dialogs_;
+  BridgeSettings bridge_settings_;
   bool automation_;
   std::unique_ptr<Bridge> bridge_;
 };
 
+// The application object on the session bus. Registering finds out whether
+// another instance owns the identifier; GLib itself carries on as an instance
+// of its own when no session bus is reachable, and any other failure to
+// register falls back to that too, so the program always starts.
+GtkApplication* registered_application(const AppConfig& config) {
+  const std::string identifier(config.identifier);
+  GtkApplication* application = gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  GError* error = nullptr;
+  if (g_application_register(G_APPLICATION(application), nullptr, &error)) return application;
+  std::fprintf(stderr, "青禾案簿: 无法在会话总线上登记 %s（%s），本次启动不检查是否已在运行\n", identifier.c_str(),
+               error->message);
+  g_error_free(error);
+  g_object_unref(application);
+  application = gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE);
+  g_application_register(G_APPLICATION(application), nullptr, nullptr);
+  return application;
+}
+
 }  // namespace
 
 struct Shell::Parts {
+  enum class Stage { NotStarted, SettingUp, Running, Failed };
+
   bool dialogs = false;
   SetupHook setup;
   CommandHandler handler;
   ManagedState state;
+  Stage stage = Stage::NotStarted;
+  const AppConfig* config = nullptr;
+  bool automation = false;
+  // After everything its commands use, so it is finished and joined first.
+  CommandWorker worker;
   std::unique_ptr<ShellApp> app;
+
+  // The first activation runs the setup hook; a later one (a second start of
+  // the program) presents the main window.
+  void activate(GtkApplication* application) {
+    switch (stage) {
+      case Stage::NotStarted:
+        break;
+      case Stage::Running:
+        if (GList* windows = gtk_application_get_windows(application)) gtk_window_present(GTK_WINDOW(windows->data));
+        return;
+      case Stage::SettingUp:
+      case Stage::Failed:
+        return;
+    }
+    stage = Stage::SettingUp;
+    BridgeSettings bridge{.window_label = {}, .grant = &config->grant, .handler = &handler, .state = &state,
+                          .worker = &worker, .dialogs = dialogs};
+    app = std::make_unique<ShellApp>(application, *config, state, std::move(bridge), automation);
+    if (setup) {
+      if (auto result = setup(*app); !result) {
+        stage = Stage::Failed;
+        report_startup_failure(result.error().display_text());
+        return;
+      }
+    }
+    stage = Stage::Running;
+  }
 };
 
 Shell::Shell() : parts_(std::make_unique<Parts>()) {}
@@ -107,6 +165,7 @@ Shell& Shell::command_handler(CommandHandler handler) {
 }
 
 ShellResult<int> Shell::run(const AppConfig& config, const LaunchOptions& launch) {
+  const std::string identifier(config.identifier);
   g_set_prgname(std::string(config.package.package_name).c_str());
   g_set_application_name(std::string(config.product_name).c_str());
   // No command-line argument reaches GTK: the program reads none.
@@ -115,16 +174,32 @@ ShellResult<int> Shell::run(const AppConfig& config, const LaunchOptions& launch
     return std::unexpected(ShellError{std::string("无法连接图形显示（DISPLAY=") +
                                       (display && *display ? display : "未设置") + "）"});
   }
-  parts_->app = std::make_unique<ShellApp>(config, parts_->handler, parts_->state, parts_->dialogs, launch.automation);
-  if (parts_->setup) {
-    if (auto result = parts_->setup(*parts_->app); !result) {
-      std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
-                   result.error().display_text().c_str());
-      return 1;
-    }
+  // The window's class is the identifier, as the desktop entry's
+  // StartupWMClass says, so a desktop ties the window to its entry and icon.
+  gdk_set_program_class(identifier.c_str());
+  use_application_icon_for_windows();
+
+  GtkApplication* application = registered_application(config);
+  if (g_application_get_is_remote(G_APPLICATION(application))) {
+    // Another instance runs: it presents its window; this start ends here.
+    g_application_activate(G_APPLICATION(application));
+    g_object_unref(application);
+    return 0;
   }
-  gtk_main();
-  return 0;
+
+  parts_->config = &config;
+  parts_->automation = launch.automation;
+  g_signal_connect(application, "activate", G_CALLBACK(+[](GtkApplication* application, gpointer parts) {
+                     static_cast<Parts*>(parts)->activate(application);
+                   }),
+                   parts_.get());
+  g_application_run(G_APPLICATION(application), 0, nullptr);
+  test_trace("event loop ended");
+  // The window is gone; commands the page already sent finish before the
+  // process ends (an archive is never cut off halfway).
+  parts_->worker.finish();
+  g_object_unref(application);
+  return parts_->stage == Parts::Stage::Failed ? 1 : 0;
 }
 
 }  // namespace qinghe::shell

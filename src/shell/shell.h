@@ -3,16 +3,24 @@
 // registers the dialog facility, the setup hook and the command handler,
 // then runs it: the shell initialises GTK, calls the setup hook once (which
 // builds the main window through the AppHandle), and runs the event loop on
-// the main thread until the last window closes. No GTK type appears here.
+// the main thread until the main window closes.
+//
+// One instance per desktop session: the shell is a GtkApplication owning the
+// application identifier on the session bus. A second start hands its
+// activation to the first, which presents its window, and ends with status 0.
+// Where no session bus is reachable every start is an instance of its own.
+//
+// Commands run on one worker thread in the order the page sent them; when the
+// event loop ends, run() returns only after the commands already sent have
+// finished. No GTK type appears here.
 
 #include <functional>
 #include <memory>
 #include <string_view>
 
-#include "app/app_config.h"
-#include "app/app_handle.h"
-#include "app/setup_workspace.h"
 #include "commands/invoke.h"
+#include "shell/app_config.h"
+#include "shell/app_handle.h"
 
 namespace qinghe::shell {
 
@@ -39,7 +47,8 @@ class Shell {
 
   // Runs until the event loop ends. The value is the exit status: 0, or 1
   // when the setup hook failed (its message is already on standard error and
-  // no window is left open). An error when the shell could not start at all.
+  // in an error dialog, and no window is left open). An error when the shell
+  // could not start at all.
   ShellResult<int> run(const AppConfig& config, const LaunchOptions& launch);
 
  private:

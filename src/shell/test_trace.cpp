@@ -24,8 +24,10 @@ bool test_trace_enabled() { return trace_file() != nullptr; }
 void test_trace(std::string_view line) {
   std::FILE* file = trace_file();
   if (!file) return;
-  std::fwrite(line.data(), 1, line.size(), file);
-  std::fputc('\n', file);
+  // One write a line: the main thread and the command worker both trace.
+  std::string text(line);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), file);
   std::fflush(file);
 }
 

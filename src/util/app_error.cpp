@@ -79,6 +79,13 @@ bool operator==(const AppError& a, const AppError& b) {
   return a.kind() == b.kind() && a.debug_text() == b.debug_text();
 }
 
+AppError naming_path(AppError error, std::string_view path) {
+  const auto prefixed = [&](const std::string& text) { return fill("{}：{}", {path, text}); };
+  if (auto* e = std::get_if<AppError::Io>(&error.value_)) e->source.text = prefixed(e->source.text);
+  if (auto* e = std::get_if<AppError::Db>(&error.value_)) e->source.text = prefixed(e->source.text);
+  return error;
+}
+
 std::string error_to_ipc(const AppError& error) {
   JsonWriter writer;
   writer.begin_object().field("code", error.wire_code()).field("message", error.display_text()).end_object();

@@ -67,11 +67,16 @@ class AppError {
   std::string debug_text() const;
 
   friend bool operator==(const AppError& a, const AppError& b);
+  friend AppError naming_path(AppError error, std::string_view path);
 
  private:
   explicit AppError(Variant value) : value_(std::move(value)) {}
   Variant value_;
 };
+
+// The same error with `path` named before the system's text of an Io or Db
+// error ("文件操作失败：{path}：{text}"); every other variant stays as it is.
+AppError naming_path(AppError error, std::string_view path);
 
 // The ErrorReply of a failed command: {"code":…,"message":…} as compact JSON text.
 std::string error_to_ipc(const AppError& error);

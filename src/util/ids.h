@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace qinghe {
 
@@ -7,5 +8,9 @@ namespace qinghe {
 // When the operating system's random source fails, the process stops with a
 // diagnostic: no id is ever made from other bits.
 std::string new_id();
+
+// Whether `text` has the form new_id() writes: 36 characters, lower-case
+// hexadecimal digits in groups of 8, 4, 4, 4 and 12 joined by hyphens.
+bool is_record_id(std::string_view text);
 
 }  // namespace qinghe

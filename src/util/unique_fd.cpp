@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "util/pseudo_files.h"
+
 namespace qinghe {
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -35,6 +37,7 @@ Result<UniqueFd> open_regular_file(const std::string& path) {
   struct stat info {};
   if (fstat(file.get(), &info) != 0) return std::unexpected(AppError::io_errno(errno));
   if (!S_ISREG(info.st_mode)) return std::unexpected(AppError::io(IoFailure{EINVAL, "不是普通文件：" + path}));
+  if (on_pseudo_file_system(file.get())) return std::unexpected(pseudo_file_refused(path));
   // Back to blocking reads: O_NONBLOCK only guarded the open itself.
   const int flags = fcntl(file.get(), F_GETFL);
   if (flags < 0 || fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)

@@ -31,7 +31,9 @@ class UniqueFd {
 // Opens `path` read-only (close-on-exec) and confirms through the open
 // descriptor that it is a regular file. The open never blocks, so a path that
 // was swapped for a FIFO or a device after an earlier check is refused instead
-// of hanging the command. Io for every failure, the system's text for open.
+// of hanging the command. A file on a pseudo file system (/proc, /sys, …) is
+// refused with Validation (pseudo_file_refused); Io for every other failure,
+// the system's text for open.
 Result<UniqueFd> open_regular_file(const std::string& path);
 
 }  // namespace qinghe

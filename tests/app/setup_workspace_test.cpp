@@ -128,7 +128,7 @@ TEST(SetupWorkspace, FailuresStopBeforeStateAndWindow) {
     FakeShell shell;
     auto result = setup_workspace(shell);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().display_text(), "文件操作失败：File exists");
+    EXPECT_EQ(result.error().display_text(), "文件操作失败：" + root + "/attachments：File exists");
     EXPECT_FALSE(testing::path_exists(root + "/exports"));
     EXPECT_TRUE(shell.managed.empty());
     EXPECT_TRUE(shell.windows.empty());

@@ -1,7 +1,9 @@
 #include "app/workspace_setup.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "db/workspace_db.h"
 #include "support/temp_dir.h"
@@ -42,15 +44,35 @@ TEST(WorkspaceFolders, CreatedWithParentsAndKeptOnSecondStart) {
   EXPECT_EQ(testing::read_file(root + "/attachments/keep.txt"), "x");
 }
 
-TEST(WorkspaceFolders, AFileInTheWayIsAnIoError) {
+TEST(WorkspaceFolders, AFileInTheWayIsAnIoErrorNamingTheFolder) {
   TempDir dir;
   ASSERT_TRUE(create_folder_all(dir.join("root")).has_value());
   testing::write_file(dir.join("root/attachments"), "not a folder");
   auto result = create_workspace_folders(dir.join("root"));
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind(), AppError::Kind::Io);
-  EXPECT_EQ(result.error().display_text(), "文件操作失败：File exists");
+  EXPECT_EQ(result.error().display_text(), "文件操作失败：" + dir.join("root/attachments") + "：File exists");
   EXPECT_FALSE(testing::path_exists(dir.join("root/exports")));
+}
+
+TEST(WorkspaceFolders, AFolderThatCannotBeCreatedIsNamed) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
+  auto result = create_workspace_folders(dir.join("workspace"));
+  chmod(dir.path().c_str(), 0700);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().display_text(), "文件操作失败：" + dir.join("workspace") + "：Permission denied");
+}
+
+TEST(WorkspaceDatabase, AnUnopenableFileIsNamed) {
+  TempDir dir;
+  ASSERT_TRUE(create_folder_all(dir.join("workspace.db")).has_value());  // a folder where the file belongs
+  auto result = prepare_workspace_database(dir.path());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().kind(), AppError::Kind::Db);
+  EXPECT_EQ(result.error().display_text(),
+            "数据库操作失败：" + dir.join("workspace.db") + "：unable to open database file");
 }
 
 TEST(WorkspaceDatabase, KeepsTheFirstInitializedAt) {
@@ -68,15 +90,45 @@ TEST(WorkspaceDatabase, KeepsTheFirstInitializedAt) {
   EXPECT_EQ(read_initialized(), first);
 }
 
-TEST(WorkspaceDatabase, ANewerDatabaseIsRefusedAndLeftAlone) {
-  TempDir dir;
-  {
-    Connection connection = open_workspace_db(dir.path()).value();
-    ASSERT_TRUE(connection.execute("PRAGMA user_version = 2").has_value());
+// A database of a newer version, written by plain SQLite as a newer program
+// would: in rollback-journal mode, or in WAL mode with commits still in the log.
+void write_newer_database(const std::string& path, bool wal) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  if (wal) {
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    // The log keeps its commits when this connection closes.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   }
-  auto result = prepare_workspace_database(dir.path());
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().display_text(), "工作区数据库版本 2 高于当前程序支持的 1，请升级青禾案簿后再打开");
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE future (x); INSERT INTO future VALUES ('v2'); PRAGMA user_version = 2",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
+}
+
+TEST(WorkspaceDatabase, ANewerDatabaseIsRefusedAndLeftByteForByte) {
+  for (const bool wal : {false, true}) {
+    SCOPED_TRACE(wal ? "WAL with commits in the log" : "rollback journal");
+    TempDir dir;
+    const std::string root = dir.join("workspace");
+    ASSERT_TRUE(create_workspace_folders(root).has_value());
+    const std::string file = root + "/workspace.db";
+    write_newer_database(file, wal);
+    const std::string before = testing::read_file(file);
+    const std::string log_before = wal ? testing::read_file(file + "-wal") : "";
+    ASSERT_EQ(before.substr(18, 2), wal ? std::string("\x02\x02") : std::string("\x01\x01"));  // file format bytes
+
+    auto result = prepare_workspace(root);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind(), AppError::Kind::Conflict);
+    EXPECT_EQ(result.error().display_text(), "工作区数据库版本 2 高于当前程序支持的 1，请升级青禾案簿后再打开");
+    EXPECT_TRUE(testing::read_file(file) == before) << "the database file changed";
+    if (wal) {
+      EXPECT_TRUE(testing::read_file(file + "-wal") == log_before) << "the log changed";
+    } else {
+      EXPECT_FALSE(testing::path_exists(file + "-wal"));
+    }
+  }
 }
 
 }  // namespace

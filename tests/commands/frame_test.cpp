@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "commands/argument_text.h"
 #include "commands/command_table.h"
 #include "commands/invoke.h"
 #include "support/command_harness.h"
@@ -96,10 +97,27 @@ TEST(CommandFrame, UnreadablePayloadsAreRejectedPlainly) {
   EXPECT_TRUE(not_json.answer.text.starts_with("命令 case_get 的参数 caseId 无法读取：参数不是合法的 JSON"));
   // Commands without arguments never look at the payload.
   EXPECT_TRUE(workspace.call_text("workspace_info", "{caseId:").ok());
+  // The whole text is read: a NUL byte does not end it early.
+  using namespace std::string_literals;
+  for (const std::string& text : {R"({"caseId":"x"})"s + '\0' + "garbage", R"({"caseId":"x"})"s + '\0',
+                                  R"({"caseId":"x\u0000"})"s.replace(12, 6, 1, '\0')}) {
+    const auto trailing = workspace.call_text("case_get", text);
+    EXPECT_EQ(trailing.answer.kind, Answer::Kind::Rejected);
+    EXPECT_NE(trailing.answer.text.find("NUL"), std::string::npos) << trailing.answer.text;
+  }
   const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
   const auto too_deep = workspace.call_text("case_list", R"({"filter":)" + deep + "}");
   EXPECT_EQ(too_deep.answer.kind, Answer::Kind::Rejected);
   EXPECT_NE(too_deep.answer.text.find("嵌套"), std::string::npos);
+}
+
+TEST(ArgumentText, IsReadToItsEnd) {
+  // JSONTestSuite's n_multidigit_number_then_00: "123" followed by a NUL byte.
+  const auto number_then_nul = parse_argument_text(std::string("123\0", 4));
+  ASSERT_FALSE(number_then_nul.has_value());
+  EXPECT_EQ(number_then_nul.error(), "JSON 文本的第 4 个字节是 NUL 字符");
+  // A NUL written as an escape is ordinary text.
+  EXPECT_EQ(parse_argument_text(R"({"a":"\u0000"})").value()["a"], std::string(1, '\0'));
 }
 
 TEST(CommandFrame, BodiesNotBuiltYetAnswerAfterTheirConnection) {

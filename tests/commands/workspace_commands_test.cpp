@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "support/command_harness.h"
 
@@ -49,16 +47,12 @@ class StubOpener {
  public:
   StubOpener() : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
     const std::string stub = dir_.join("xdg-open");
-    testing::write_file(stub, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + dir_.join("calls") + "\"\n");
+    testing::write_file(stub, "#!/bin/sh\nprintf '%s\\n' \"$@\" | " + testing::publish_to(dir_.join("calls")) + "\n");
     chmod(stub.c_str(), 0755);
     setenv("PATH", (dir_.path() + ":" + saved_).c_str(), 1);
   }
   ~StubOpener() { setenv("PATH", saved_.c_str(), 1); }
-  std::string calls() const {
-    for (int i = 0; i < 200 && !testing::path_exists(dir_.join("calls")); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return testing::read_file(dir_.join("calls"));
-  }
+  std::string calls() const { return testing::wait_for_file(dir_.join("calls")); }
 
  private:
   testing::TempDir dir_;

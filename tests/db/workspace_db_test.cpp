@@ -36,7 +36,7 @@ TEST(OpenWorkspaceDb, CreatesTheFileAndSetsPragmas) {
   EXPECT_TRUE(testing::path_exists(dir.join("workspace.db")));
   EXPECT_EQ(single_integer(connection, "PRAGMA foreign_keys"), 1);
   EXPECT_EQ(single_text(connection, "PRAGMA journal_mode"), "wal");
-  EXPECT_EQ(single_integer(connection, "PRAGMA synchronous"), 1);
+  EXPECT_EQ(single_integer(connection, "PRAGMA synchronous"), 2);  // FULL: every commit is synced
   EXPECT_EQ(single_integer(connection, "PRAGMA busy_timeout"), 5000);
 }
 

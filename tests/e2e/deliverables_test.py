@@ -118,9 +118,10 @@ class Deliverables(EndToEnd):
         # -- LibreOffice opens the package: it converts it to a PDF.
         converted = os.path.join(app.dir, "converted")
         profile = "file://" + os.path.join(app.dir, "libreoffice-profile")
-        result = subprocess.run(["timeout", "120", "soffice", f"-env:UserInstallation={profile}", "--headless",
+        # A hang guard only: LibreOffice's first start on a loaded machine takes minutes.
+        result = subprocess.run(["timeout", "600", "soffice", f"-env:UserInstallation={profile}", "--headless",
                                  "--convert-to", "pdf", "--outdir", converted, docx],
-                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=150)
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=660)
         pdf = os.path.join(converted, os.path.splitext(os.path.basename(docx))[0] + ".pdf")
         self.assertTrue(os.path.isfile(pdf), f"no PDF from LibreOffice: {result.stdout} {result.stderr}")
         with open(pdf, "rb") as handle:

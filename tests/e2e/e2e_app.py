@@ -25,14 +25,14 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "shell"))
 
-from window_harness import (ELEMENT, DriverProcess, Session, Xvfb, program_environment,  # noqa: E402
-                            read_text, scratch_dir, wait_for)
+from window_harness import (ELEMENT, HANG_GUARD, DriverProcess, Session, SessionBus, Xvfb,  # noqa: E402
+                            program_environment, read_text, run_tests, scratch_dir, wait_for)
 
 PROGRAM = None
 SCREENSHOTS = None
 STALE = "stale element reference"
 ENTER = "\ue007"
-TIMEOUT = 20
+TIMEOUT = HANG_GUARD  # a guard against a hang, never a measure of speed
 
 # Installed into the page once it has loaded: a record of the problems the
 # page reports and of every toast it shows (toasts leave after a few seconds;
@@ -95,10 +95,12 @@ def squash(text):
 
 
 class App:
-    """One workspace folder, one Xvfb and one WebKitWebDriver for a test file;
-    the program is started (and quit) on them as often as the test needs."""
+    """One workspace folder, one Xvfb, session bus and WebKitWebDriver for a
+    test file; the program is started (and quit) on them as often as the
+    test needs. `environment` adds (or, with None, removes) variables of the
+    program's environment."""
 
-    def __init__(self, workspace_name="workspace"):
+    def __init__(self, workspace_name="workspace", environment=None):
         self.scratch = scratch_dir()
         self.dir = self.scratch.name
         self.workspace = os.path.join(self.dir, workspace_name)
@@ -117,12 +119,17 @@ class App:
         self.session = None
         self.problems = []
         self.xvfb = Xvfb().__enter__()
+        self.bus = None
         try:
-            env = program_environment(self.xvfb.display, self.dir, QINGHE_WORKSPACE=self.workspace,
+            self.bus = SessionBus().__enter__()
+            env = program_environment(self.xvfb.display, self.dir, self.bus, QINGHE_WORKSPACE=self.workspace,
                                       QINGHE_TEST_DIALOG_ANSWERS=self.answers_path,
-                                      PATH=stubs + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"))
+                                      PATH=stubs + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
+                                      **(environment or {}))
             self.driver = DriverProcess(env, os.path.join(self.dir, "driver.log"))
         except BaseException:
+            if self.bus is not None:
+                self.bus.__exit__(None, None, None)
             self.xvfb.__exit__(None, None, None)
             self.scratch.cleanup()
             raise
@@ -134,7 +141,7 @@ class App:
         order (a path, a list of paths or None each), then None."""
         with open(self.answers_path, "w", encoding="utf-8") as handle:
             json.dump(list(answers), handle, ensure_ascii=False)
-        self.session = Session(self.driver, PROGRAM)
+        self.session = Session(self.driver, PROGRAM, stderr_log=os.path.join(self.dir, "program-stderr.log"))
         self.session.sync(WATCH_PAGE)
         self.wait_shown(".zk-shell")
         return self
@@ -152,6 +159,7 @@ class App:
         finally:
             self.session = None
             self.driver.end()
+            self.bus.__exit__(None, None, None)
             self.xvfb.__exit__(None, None, None)
             self.scratch.cleanup()
 
@@ -203,8 +211,14 @@ class App:
         self.find(selector, text, exact, timeout)
 
     def wait_gone(self, selector, text=None, exact=False, timeout=TIMEOUT):
-        wait_for(lambda: self.js(FIND, selector, text, exact) is None, timeout,
-                 what=f"{selector} ({text!r}) to leave the page")
+        def gone():
+            try:
+                return self.js(FIND, selector, text, exact) is None
+            except AssertionError as error:
+                if STALE in str(error):
+                    return False  # replaced by a repaint while it was handed over: still there
+                raise
+        wait_for(gone, timeout, what=f"{selector} ({text!r}) to leave the page")
 
     def present(self, selector, text=None, exact=False):
         return self.js(FIND, selector, text, exact) is not None
@@ -327,14 +341,16 @@ class App:
 
 class EndToEnd(unittest.TestCase):
     """One test file: one App for all its tests; after each test the page
-    must have reported no problem."""
+    must have reported no problem, and the program is quit, so the next test
+    starts it anew (a second start would only present the running window)."""
 
     workspace_name = "workspace"
+    environment = None
     app = None
 
     @classmethod
     def setUpClass(cls):
-        cls.app = App(cls.workspace_name)
+        cls.app = App(cls.workspace_name, cls.environment)
 
     @classmethod
     def tearDownClass(cls):
@@ -344,7 +360,7 @@ class EndToEnd(unittest.TestCase):
     def tearDown(self):
         app = self.app
         if app.session is not None and app.session.program_running():
-            app.collect_problems()
+            app.quit()
         problems, app.problems = app.problems, []
         self.assertEqual(problems, [], "the page reported problems")
 
@@ -357,4 +373,4 @@ def main():
     options, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(options.program)
     SCREENSHOTS = os.path.abspath(options.screenshots)
-    unittest.main(module="__main__", argv=[sys.argv[0], "-v"] + rest)
+    run_tests(rest)

@@ -3,7 +3,8 @@ file and every free text of a case's records are markup that would run if
 it were ever parsed. They travel through the real bridge and backend, and
 every module, tab, dialog and toast must show them as text: no element is
 built from them, nothing of them runs, and the window's policy reports no
-violation (the page watch fails the test on one)."""
+violation (the page watch fails the test on one). And a page script that
+lays traps on the objects the bridge uses never learns the bridge's token."""
 
 import os
 
@@ -44,6 +45,29 @@ return { pwned: window.__pwned === undefined ? null : String(window.__pwned),
 """
 
 
+# Traps on everything a careless bridge script would run while it builds and
+# sends a message: a `token` setter and getter on Object.prototype, and
+# replaced Object.assign and Object.defineProperty. Each records what it saw.
+TOKEN_TRAPS = """
+const seen = [];
+const assign = Object.assign, define = Object.defineProperty;
+define(Object.prototype, 'token', { configurable: true,
+  set(value) { seen.push('set ' + value); }, get() { seen.push('get'); return undefined; } });
+Object.assign = (...values) => { seen.push('assign ' + JSON.stringify(values.slice(1))); return assign(...values); };
+Object.defineProperty = (target, key, descriptor) => { seen.push('define ' + String(key)); return define(target, key, descriptor); };
+try {
+  const info = await window.qingheShell.invoke('workspace_info', {});
+  const opened = await window.qingheShell.open({ title: '选择文件' });
+  return { seen, answered: typeof info.appVersion === 'string', opened,
+           frozen: [Object.isFrozen(window.qingheShell.invoke), Object.isFrozen(window.qingheShell.open)] };
+} finally {
+  Object.assign = assign;
+  Object.defineProperty = define;
+  delete Object.prototype.token;
+}
+"""
+
+
 class InjectionProbe(EndToEnd):
     workspace_name = PAYLOAD
 
@@ -51,7 +75,10 @@ class InjectionProbe(EndToEnd):
         self.assertEqual(self.app.js(INERT), {"pwned": None, "images": 0, "handlers": 0}, where)
 
     def escape(self):
+        """Closes the dialog with Escape; one holding changes asks first, and is answered 放弃修改."""
         self.app.shortcut("\ue00c")
+        if self.app.present(".modal-discard"):
+            self.app.click(self.app.in_modal("[data-discard-confirm]"))
         self.app.wait_gone(".modal-backdrop")
 
     def test_markup_in_every_text_stays_text(self):
@@ -177,6 +204,13 @@ class InjectionProbe(EndToEnd):
         self.assert_inert("about dialog")
         self.escape()
         self.assertEqual(app.db("SELECT title FROM cases WHERE id = ?", case_id), [(PAYLOAD,)])
+
+
+    def test_a_trap_on_object_prototype_never_sees_the_token(self):
+        app = self.app
+        app.start(answers=[None])
+        result = app.session.run(TOKEN_TRAPS)
+        self.assertEqual(result, {"seen": [], "answered": True, "opened": None, "frozen": [True, True]})
 
 
 if __name__ == "__main__":

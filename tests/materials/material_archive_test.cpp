@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "app/leftover_sweep.h"
 #include "material_fixtures.h"
 #include "materials/test_seams.h"
 #include "util/text.h"
@@ -195,6 +196,8 @@ TEST(MaterialArchive, RefusalsComeInOrderAndWriteNothing) {
   const std::string missing = workspace.path("picked/不存在.pdf");
   const std::string fifo = workspace.path("picked/管道");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string proc_link = workspace.path("picked/内核消息.txt");
+  ASSERT_EQ(symlink("/proc/self/status", proc_link.c_str()), 0);
   const nlohmann::json new_event = {{"title", "收到材料"}, {"occurredAt", "2024-03-05T01:30:00Z"}};
 
   struct Case {
@@ -226,6 +229,9 @@ TEST(MaterialArchive, RefusalsComeInOrderAndWriteNothing) {
       {"a folder", with(base, "paths", {file, folder}), "validation", "文件不存在或不是普通文件：" + folder},
       {"a device", with(base, "paths", {file, "/dev/null"}), "validation", "文件不存在或不是普通文件：/dev/null"},
       {"a fifo", with(base, "paths", {fifo}), "validation", "文件不存在或不是普通文件：" + fifo},
+      // A regular file of size 0 by its metadata, yet endless to read.
+      {"a /proc file through a link", with(base, "paths", {proc_link}), "validation",
+       "不支持系统虚拟文件（/proc、/sys 等）：" + proc_link},
       {"a file named as a folder", with(base, "paths", {file + "/"}), "validation",
        "文件不存在或不是普通文件：" + file + "/"},
       {"a missing second file", with(base, "paths", {file, missing}), "validation",
@@ -253,10 +259,11 @@ TEST(MaterialArchive, AnUnreadableFileRemovesTheCopiesAlreadyMade) {
   TestWorkspace workspace;
   const std::string case_id = add_case(workspace);
   const std::string file = picked_file(workspace, "a.pdf", std::string(100'000, 'a'));
-  // A regular file whose first read fails (EIO), whoever runs the test.
+  // A regular file by its metadata that is refused only once it is open: a
+  // file on /proc, whoever runs the test.
   const auto error = workspace.error("material_archive", {{"input", archive_input(case_id, {file, "/proc/self/mem"})}});
-  EXPECT_EQ(error["code"], "io");
-  EXPECT_TRUE(error["message"].get<std::string>().starts_with("文件操作失败：")) << error;
+  EXPECT_EQ(error["code"], "validation");
+  EXPECT_EQ(error["message"], "不支持系统虚拟文件（/proc、/sys 等）：/proc/self/mem");
   expect_nothing_archived(workspace);
 
   if (geteuid() != 0) {
@@ -358,6 +365,42 @@ TEST(MaterialArchive, DigestAndSizeDescribeTheBytesWrittenWhenTheOriginalChanges
     if (c.whole_original) EXPECT_EQ(archived, content);
     else EXPECT_NE(archived, content);
   }
+}
+
+}  // namespace
+}  // namespace qinghe
+
+namespace qinghe {
+namespace {
+
+TEST(MaterialArchive, AStartBesideARunningArchiveLeavesItsWorkInProgressAlone) {
+  if (!kTestSeamsBuilt) GTEST_SKIP() << "test seams exist only in the test build";
+  testing::TestWorkspace workspace;
+  const std::string case_id = testing::add_case(workspace);
+  const std::string file = testing::picked_file(workspace, "起诉状.pdf", "起诉状正文");
+  // Another process starting at these moments sweeps its workspace: it must
+  // find the staged copy and the not yet recorded copy in use and skip them.
+  std::vector<std::string> swept_at;
+  std::vector<std::string> seen;
+#if defined(QINGHE_AUTOMATION)
+  set_test_seam_hook([&](std::string_view point) {
+    if (point != "archive.staged" && point != "archive.moved") return;
+    if (sweep_leftovers(workspace.root()).swept) swept_at.emplace_back(point);
+    for (const auto& name : point == "archive.staged" ? testing::staging_files(workspace)
+                                                      : testing::attachment_files(workspace))
+      seen.push_back(name);
+  });
+#endif
+  const auto material = testing::archive_ok(workspace, case_id, {file})[0];
+#if defined(QINGHE_AUTOMATION)
+  set_test_seam_hook({});
+#endif
+  EXPECT_EQ(swept_at, std::vector<std::string>{});
+  ASSERT_EQ(seen.size(), 2u);  // the .part in staging, then the copy in place
+  EXPECT_EQ(testing::read_file(material["absolutePath"]), "起诉状正文");
+  // Once the archive has ended, a start sweeps again and keeps the recorded copy.
+  EXPECT_TRUE(sweep_leftovers(workspace.root()).swept);
+  EXPECT_EQ(testing::read_file(material["absolutePath"]), "起诉状正文");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Crash safety: the driver process is killed (SIGKILL) at points inside an
 // archive and a relocation of a large file, then started again on the same
 // workspace. No row may ever point at a missing or partial copy, the original
-// is never touched, and the next archive works. What a kill leaves behind
-// (staging files, an unrecorded copy) is asserted as well, then cleared.
+// is never touched, and the next archive works. What a kill leaves behind is
+// put away by the next start: staging files deleted, a copy that no row
+// names moved into recovery.
 
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 #include "material_fixtures.h"
 #include "materials/test_seams.h"
 #include "support/driver_process.h"
+#include "util/time.h"
 
 namespace qinghe {
 namespace {
@@ -79,6 +81,7 @@ class CrashDuringArchive : public ::testing::Test {
 
   std::string staging() const { return workspace_.root() + "/recovery/staging"; }
   std::string attachments() const { return workspace_.root() + "/attachments"; }
+  std::string recovery() const { return workspace_.root() + "/recovery"; }
 
   // Starts the driver so that it kills itself at `point`, sends `request`, and
   // returns once the process is gone without an answer.
@@ -121,10 +124,6 @@ class CrashDuringArchive : public ::testing::Test {
     EXPECT_EQ(state_of(original_), original_state_);
   }
 
-  void remove_leftovers(const std::string& folder, const std::vector<std::string>& names) {
-    for (const std::string& name : names) std::filesystem::remove(folder + "/" + name);
-  }
-
   TestWorkspace workspace_;
   std::string case_id_;
   std::string original_;
@@ -136,41 +135,50 @@ TEST_F(CrashDuringArchive, NoRowEverPointsAtAMissingOrPartialCopy) {
   const auto full_size = static_cast<std::int64_t>(kBlock * kLargeFileBlocks);
   struct ArchivePoint {
     const char* point;
-    const char* staging_leftover;  // suffix of the one file left in staging, or "" for none
-    bool staging_leftover_whole;
-    bool unrecorded_copy;          // a whole copy under attachments that no row names
+    const char* staging_leftover;  // suffix of the one file the kill leaves in staging
+    bool staging_leftover_whole;   // for a copy: it is whole
+    bool unrecorded_copy;          // the kill leaves a whole copy under attachments that no row names
     std::int64_t rows_after;
   };
   const ArchivePoint archive_points[] = {
       {"archive.copy-started", ".part", false, false, 0},
       {"archive.staged", ".part", true, false, 0},
-      {"archive.moved", "", false, true, 0},
-      {"archive.committed", "", false, false, 1},
+      {"archive.moved", ".placing", false, true, 0},    // the note naming the paths being filled
+      {"archive.committed", ".placing", false, false, 1},
   };
   for (const ArchivePoint& p : archive_points) {
     SCOPED_TRACE(p.point);
-    const auto staged_before = listing(staging());
     const auto attached_before = listing(attachments());
+    const auto recovered_before = listing(recovery());
     run_until_killed(p.point, archive_request());
-    expect_consistent(p.point);
-    EXPECT_EQ(workspace_.count("SELECT COUNT(*) FROM materials"), p.rows_after);
 
-    const auto staged = added(staged_before, listing(staging()));
-    ASSERT_EQ(staged.size(), *p.staging_leftover ? 1u : 0u);
-    if (!staged.empty()) {
-      EXPECT_TRUE(staged[0].ends_with(p.staging_leftover)) << staged[0];
-      const std::int64_t size = state_of(staging() + "/" + staged[0]).size;
+    // What the kill left, before any start has looked at it.
+    const auto staged = listing(staging());
+    ASSERT_EQ(staged.size(), 1u);
+    EXPECT_TRUE(staged.begin()->ends_with(p.staging_leftover)) << *staged.begin();
+    if (std::string_view(p.staging_leftover) == ".part") {
+      const std::int64_t size = state_of(staging() + "/" + *staged.begin()).size;
       if (p.staging_leftover_whole) EXPECT_EQ(size, full_size);
       else EXPECT_LT(size, full_size);
     }
     const auto attached = added(attached_before, listing(attachments()));
     ASSERT_EQ(attached.size(), p.unrecorded_copy || p.rows_after > 0 ? 1u : 0u);
+
+    // The next start puts it away.
+    expect_consistent(p.point);
+    EXPECT_EQ(workspace_.count("SELECT COUNT(*) FROM materials"), p.rows_after);
+    EXPECT_EQ(listing(staging()), std::set<std::string>{});
+    const auto recovered = added(recovered_before, listing(recovery()));
     if (p.unrecorded_copy) {
-      EXPECT_EQ(hash_file(attachments() + "/" + attached[0]).value().sha256, original_digest_.sha256);
-      EXPECT_EQ(workspace_.count("SELECT COUNT(*) FROM materials WHERE stored_path = 'attachments/" + attached[0] + "'"), 0);
-      remove_leftovers(attachments(), attached);
+      EXPECT_EQ(added(attached_before, listing(attachments())), std::vector<std::string>{});
+      ASSERT_EQ(recovered.size(), 1u);
+      // recovery/unreferenced-<date>/<case id>/<material id>-<name>, whole.
+      EXPECT_TRUE(recovered[0].starts_with("unreferenced-" + date_text_cn(now_instant()) + "/" + attached[0]))
+          << recovered[0];
+      EXPECT_EQ(hash_file(recovery() + "/" + recovered[0]).value().sha256, original_digest_.sha256);
+    } else {
+      EXPECT_EQ(recovered, std::vector<std::string>{});
     }
-    remove_leftovers(staging(), staged);
   }
 
   Connection db = workspace_.db();
@@ -192,22 +200,22 @@ TEST_F(CrashDuringArchive, NoRowEverPointsAtAMissingOrPartialCopy) {
   for (const RelocatePoint& p : relocate_points) {
     SCOPED_TRACE(p.point);
     const FileState copy_before = state_of(copy);
-    const auto staged_before = listing(staging());
     run_until_killed(p.point, relocate_request(material_id));
-    expect_consistent(p.point);
-    const auto staged = added(staged_before, listing(staging()));
+    const auto staged = listing(staging());
     if (p.replaced) {
       EXPECT_NE(state_of(copy).inode, copy_before.inode);
-      EXPECT_EQ(staged, std::vector<std::string>{});
+      ASSERT_EQ(staged.size(), 1u);
+      EXPECT_TRUE(staged.begin()->ends_with(".placing")) << *staged.begin();
     } else {
       EXPECT_EQ(state_of(copy), copy_before);
       ASSERT_EQ(staged.size(), 1u);
-      EXPECT_TRUE(staged[0].ends_with(".relocate")) << staged[0];
-      const std::int64_t size = state_of(staging() + "/" + staged[0]).size;
+      EXPECT_TRUE(staged.begin()->ends_with(".relocate")) << *staged.begin();
+      const std::int64_t size = state_of(staging() + "/" + *staged.begin()).size;
       if (p.staging_leftover_whole) EXPECT_EQ(size, full_size);
       else EXPECT_LT(size, full_size);
     }
-    remove_leftovers(staging(), staged);
+    expect_consistent(p.point);
+    EXPECT_EQ(listing(staging()), std::set<std::string>{});
   }
 
   // Started again without a crash point, both work.

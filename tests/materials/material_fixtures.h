@@ -111,8 +111,8 @@ class StubOpener {
   StubOpener() : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
     for (const char* program : {"xdg-open", "gdbus"}) {
       const std::string stub = dir_.join(program);
-      write_file(stub, "#!/bin/sh\necho " + std::string(program) + " >> \"" + calls_path() +
-                           "\"\nprintf '%s\\n' \"$@\" >> \"" + calls_path() + "\"\n");
+      write_file(stub, "#!/bin/sh\n{ echo " + std::string(program) + "; printf '%s\\n' \"$@\"; } | " +
+                           publish_to(calls_path()) + "\n");
       chmod(stub.c_str(), 0755);
     }
     setenv("PATH", (dir_.path() + ":" + saved_).c_str(), 1);
@@ -121,13 +121,8 @@ class StubOpener {
   StubOpener(const StubOpener&) = delete;
   StubOpener& operator=(const StubOpener&) = delete;
 
-  // What the stubs were called with, once the detached child has written it.
-  std::string calls() const {
-    for (int i = 0; i < 300 && !path_exists(calls_path()); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    return read_file(calls_path());
-  }
+  // What the stub was called with, once the detached child has written it.
+  std::string calls() const { return wait_for_file(calls_path()); }
   bool called() const { return path_exists(calls_path()); }
 
  private:

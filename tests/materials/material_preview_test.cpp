@@ -91,6 +91,8 @@ TEST(MaterialPreview, RefusesWhatCannotBeArchived) {
       {{folder + "/a.txt/.."}, "文件不存在：" + folder + "/a.txt/.."},
       {{fifo}, "暂只支持归档单个文件，请勿选择目录：" + fifo},
       {{"/dev/null"}, "暂只支持归档单个文件，请勿选择目录：/dev/null"},
+      {{file, "/proc/kmsg"}, "不支持系统虚拟文件（/proc、/sys 等）：/proc/kmsg"},
+      {{"/proc/self/pagemap"}, "不支持系统虚拟文件（/proc、/sys 等）：/proc/self/pagemap"},
   };
   for (const Case& c : cases) {
     const auto error = workspace.error("material_preview", {{"paths", c.paths}});

@@ -91,6 +91,7 @@ TEST_F(Relocation, RefusalsWriteNothing) {
       {workspace_.path("picked/不存在.pdf"), "validation", "重新定位失败：所选文件不存在"},
       {workspace_.path("picked"), "validation", "重新定位失败：所选文件不存在"},
       {"/dev/null", "validation", "重新定位失败：所选文件不存在"},
+      {"/proc/self/pagemap", "validation", "不支持系统虚拟文件（/proc、/sys 等）：/proc/self/pagemap"},
   };
   for (const Case& c : cases) {
     const auto error = refuse(c.path);
@@ -170,8 +171,9 @@ TEST_F(Relocation, AFallbackCopyThatDiffersFromTheStagedOneIsDiscarded) {
   set_test_seam_hook([&](std::string_view point) {
     if (point != "place.copy-started") return;
     const auto staged = testing::files_under(other_volume.path());
-    ASSERT_EQ(staged.size(), 1u);
-    testing::write_file(other_volume.path() + "/" + staged[0], "损坏");
+    const auto copy = std::ranges::find_if(staged, [](const std::string& name) { return name.ends_with(".relocate"); });
+    ASSERT_NE(copy, staged.end());
+    testing::write_file(other_volume.path() + "/" + *copy, "损坏");
   });
 #endif
   EXPECT_EQ(refuse(found)["code"], "io");

@@ -135,7 +135,11 @@ TEST_F(ReportExport, NamesComeFromTheCurrentCaseTitleKindAndVersion) {
   };
   const Case cases[] = {
       {"某某借款纠纷", "review_summary", "某某借款纠纷-复盘总结-v1.md"},
-      {"上诉/二审:甲诉乙?", "client_report", "二审_甲诉乙_-客户汇报-v1.md"},
+      // A slash is a forbidden character like the others: the name keeps both parties.
+      {"上诉/二审:甲诉乙?", "client_report", "上诉_二审_甲诉乙_-客户汇报-v1.md"},
+      {"北京甲科技有限公司/北京乙贸易有限公司买卖合同纠纷", "work_log",
+       "北京甲科技有限公司_北京乙贸易有限公司买卖合同纠纷-办案日志-v1.md"},
+      {"/", "work_log", "_-办案日志-v1.md"},
       {"...点开头的案件", "work_log", "点开头的案件-办案日志-v1.md"},
       // Longer than 80 characters: 60 characters of the stem, label and version cut off.
       {std::string(90, 'a'), "work_log", std::string(60, 'a') + ".md"},

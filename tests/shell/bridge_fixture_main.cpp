@@ -9,10 +9,16 @@
 //   report_get        answers from another thread
 //   case_create       answers twice (the first answer counts)
 //   task_create       claims the command and never answers
+//   report_export     a long command: writes `started` into the folder named by
+//                     QINGHE_FIXTURE_GATE, waits there until `release` exists,
+//                     writes `finished` and answers "exported"
 //   anything else     not handled
 #include <glib.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -26,6 +32,19 @@ namespace {
 
 using qinghe::Answer;
 using qinghe::Responder;
+
+// Blocks until the test releases it; a test that never does fails on its
+// own time limit, and the command then answers after two minutes.
+Answer long_command() {
+  const char* gate = std::getenv("QINGHE_FIXTURE_GATE");
+  if (!gate || !*gate) return {Answer::Kind::Rejected, "QINGHE_FIXTURE_GATE is not set"};
+  const std::filesystem::path folder(gate);
+  std::ofstream(folder / "started").put('1');
+  for (int waited = 0; !std::filesystem::exists(folder / "release") && waited < 12000; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ofstream(folder / "finished").put('1');
+  return {Answer::Kind::Value, "\"exported\""};
+}
 
 bool scripted_handler(std::string_view name, std::string_view arguments, const qinghe::WorkspaceState* state,
                       const Responder& respond) {
@@ -57,6 +76,8 @@ bool scripted_handler(std::string_view name, std::string_view arguments, const q
   } else if (name == "case_create") {
     respond({Answer::Kind::Value, "1"});
     respond({Answer::Kind::Value, "2"});
+  } else if (name == "report_export") {
+    respond(long_command());
   } else if (name == "task_create") {
     // Claimed, never answered: the shell must still settle the page's promise.
   } else {

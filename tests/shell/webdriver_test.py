@@ -1,28 +1,38 @@
-"""Drives the real window with WebKitWebDriver under a private Xvfb.
+"""Drives the real window with WebKitWebDriver under a private Xvfb and
+session bus.
 
 The program (test build, started by the driver with --automation): the page
 loads from our origin, a button calls the backend through the bridge and the
 answer shows; the bridge, the served files and the view keep to the safety
-rules. The bridge fixture (the same shell with a scripted command handler):
-every kind of answer crosses the bridge as the page expects it."""
+rules; the web view's own context menu keeps only the editing actions; a
+close request asks the page. The bridge fixture (the same shell with a
+scripted command handler): every kind of answer crosses the bridge as the
+page expects it, a long command neither stops the page nor is cut off by
+closing the window."""
 
 import argparse
 import json
 import os
-import sys
 import time
 import unittest
 
-from window_harness import DriverProcess, Session, Xvfb, program_environment, scratch_dir, wait_for
+from window_harness import (DriverProcess, Session, SessionBus, XDisplay, Xvfb, program_environment, read_text,
+                            run_tests, scratch_dir, wait_for)
 
 PROGRAM = None
 FIXTURE = None
 REFUSED = "已拒绝：请求不是来自青禾案簿自己的页面"
 
+TITLE = "青禾案簿 · 本地案卷"
+
 _xvfb = None
+_bus = None
+_x = None
 _scratch = None
 _driver = None
 _workspace = None
+_trace = None
+_gate = None
 _dialog_answers = [
     "/案卷/起诉状.pdf",
     ["/案卷/证据一.pdf", "/案卷/证据 二.docx"],
@@ -31,31 +41,55 @@ _dialog_answers = [
 
 
 def setUpModule():
-    global _xvfb, _scratch, _driver, _workspace
+    global _xvfb, _bus, _x, _scratch, _driver, _workspace, _trace, _gate
     _scratch = scratch_dir()
     _xvfb = Xvfb().__enter__()
+    _bus = SessionBus().__enter__()
+    _x = XDisplay(_xvfb.display)
     _workspace = os.path.join(_scratch.name, "workspace")
+    _trace = os.path.join(_scratch.name, "trace")
+    _gate = os.path.join(_scratch.name, "gate")
     answers = os.path.join(_scratch.name, "dialog-answers.json")
     with open(answers, "w", encoding="utf-8") as handle:
         json.dump(_dialog_answers, handle, ensure_ascii=False)
-    env = program_environment(_xvfb.display, _scratch.name, QINGHE_WORKSPACE=_workspace,
-                              QINGHE_TEST_DIALOG_ANSWERS=answers)
+    env = program_environment(_xvfb.display, _scratch.name, _bus, QINGHE_WORKSPACE=_workspace,
+                              QINGHE_TEST_DIALOG_ANSWERS=answers, QINGHE_TEST_TRACE=_trace, QINGHE_FIXTURE_GATE=_gate)
     _driver = DriverProcess(env, os.path.join(_scratch.name, "driver.log"))
 
 
 def tearDownModule():
     if _driver:
         _driver.end()
+    if _x:
+        _x.close()
+    if _bus:
+        _bus.__exit__(None, None, None)
     if _xvfb:
         _xvfb.__exit__(None, None, None)
     if _scratch:
         _scratch.cleanup()
 
 
+def trace_count(line):
+    """How often the program has written `line` to the bridge trace so far."""
+    return read_text(_trace).splitlines().count(line)
+
+
+def fresh_gate():
+    """The folder through which the fixture's long command and the test meet, emptied."""
+    os.makedirs(_gate, exist_ok=True)
+    for name in os.listdir(_gate):
+        os.remove(os.path.join(_gate, name))
+
+
+def wait_trace(line, count):
+    wait_for(lambda: trace_count(line) >= count, 60, what=f"{line!r} in the trace ({count} times)")
+
+
 class RealWindow(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = Session(_driver, PROGRAM)
+        cls.session = Session(_driver, PROGRAM, stderr_log=os.path.join(_scratch.name, "program-stderr.log"))
 
     @classmethod
     def tearDownClass(cls):
@@ -74,12 +108,12 @@ class RealWindow(unittest.TestCase):
         session = self.session
         # The settings module shows what workspace_info answers: the root
         # this test chose and the backend's version.
-        wait_for(lambda: session.sync("return !!document.querySelector('[data-action=\"module:settings\"]')"), 20,
+        wait_for(lambda: session.sync("return !!document.querySelector('[data-action=\"module:settings\"]')"),
                  what="the page's rail")
         settings_button = session.element('[data-action="module:settings"]')
         session.click(settings_button)
         text = wait_for(lambda: (lambda t: t if _workspace in t else None)(
-            session.sync("return document.querySelector('.zk-settings-group')?.innerText || ''")), 20,
+            session.sync("return document.querySelector('.zk-settings-group')?.innerText || ''")),
             what="the settings view with the workspace root")
         self.assertIn("v0.1.0", text)
         self.assertIn(os.path.join(_workspace, "workspace.db"), text)
@@ -106,6 +140,29 @@ class RealWindow(unittest.TestCase):
         self.assertEqual(result[1]["rejected"], "未知命令：Case_get")
         self.assertEqual(result[2]["type"], "string")
         self.assertTrue(result[2]["rejected"].startswith("命令参数无法编码"), result[2])
+
+    def test_only_the_editing_actions_remain_in_the_context_menu(self):
+        session = self.session
+        session.click(session.element('[data-action="module:cases"]'))
+        wait_for(lambda: session.sync("return !!document.querySelector('#case-search')"), 20, what="the case search")
+        window = _x.window_titled(TITLE)
+
+        def menu_on(selector):
+            """What the menu kept after a right click on `selector`, from the trace."""
+            menus = lambda: [line for line in read_text(_trace).splitlines() if line.startswith("context menu: ")]
+            before = len(menus())
+            _x.click_at(window, *session.centre_of(selector), button=3)
+            return wait_for(lambda: menus()[before:], 60, what="the context menu")[0].split(": ", 1)[1]
+
+        # On the page itself nothing of WebKit's own menu (back, forward, reload) shows.
+        self.assertEqual(menu_on(".zk-statusbar"), "none")
+        # A text field keeps its editing menu; Escape closes it, as a user would.
+        search = session.element("#case-search")
+        session.send_keys(search, "合同")
+        self.assertEqual(menu_on("#case-search"), "cut,copy,paste,delete,select-all")
+        _x.press_key("Escape")
+        session.clear(search)
+        self.assertEqual(session.sync("return document.querySelector('#case-search').value"), "")
 
     def test_messages_without_this_runs_token_are_refused(self):
         replies = self.session.run("""
@@ -182,7 +239,7 @@ class RealWindow(unittest.TestCase):
 class BridgeFixture(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = Session(_driver, FIXTURE)
+        cls.session = Session(_driver, FIXTURE, stderr_log=os.path.join(_scratch.name, "fixture-stderr.log"))
 
     @classmethod
     def tearDownClass(cls):
@@ -217,6 +274,32 @@ class BridgeFixture(unittest.TestCase):
         self.assertEqual(result["party_delete"]["rejected"], "未知命令：party_delete")
         self.assertEqual(result["echo"]["rejected"], "未知命令：echo")
 
+    def test_a_long_command_leaves_the_page_responsive_and_answers_in_turn(self):
+        session = self.session
+        fresh_gate()
+        session.sync("""
+            const shell = window.qingheShell;
+            window.answered = [];
+            shell.invoke('report_export', {}).then((value) => window.answered.push(value));
+            shell.invoke('workspace_info', { after: true }).then((value) => window.answered.push(value));
+            shell.invoke('no_such_command', {}).catch((text) => window.answered.push(text));
+            return true;""")
+        wait_for(lambda: os.path.exists(os.path.join(_gate, "started")), 60, what="the long command to start")
+        # While it runs the page still paints frames and runs what the driver sends.
+        frames = session.run("""
+            let frames = 0;
+            await new Promise((resolve) => { const next = () => (++frames === 3 ? resolve() : requestAnimationFrame(next));
+                                             requestAnimationFrame(next); });
+            return frames;""")
+        self.assertEqual(frames, 3)
+        self.assertFalse(os.path.exists(os.path.join(_gate, "finished")))
+        self.assertEqual(session.sync("return window.answered"), [], "a call was answered before the one sent first")
+
+        open(os.path.join(_gate, "release"), "w").close()
+        answered = wait_for(lambda: (lambda a: a if len(a) == 3 else None)(session.sync("return window.answered")),
+                            60, what="all three answers")
+        self.assertEqual(answered, ["exported", {"after": True}, "未知命令：no_such_command"])
+
     def test_many_calls_in_flight_each_get_their_own_answer(self):
         result = self.session.run("""
             const shell = window.qingheShell;
@@ -228,6 +311,62 @@ class BridgeFixture(unittest.TestCase):
         self.assertTrue(result)
 
 
+class ClosingTheWindow(unittest.TestCase):
+    """A close request from the window manager: the page decides, and closing
+    waits for a command still running. Each test starts its own program."""
+
+    def setUp(self):
+        self.session = None
+
+    def tearDown(self):
+        if self.session is not None and self.session.program_running():
+            self.session.close()
+
+    def start(self, binary):
+        self.session = Session(_driver, binary)
+        return self.session, _x.window_titled(TITLE)
+
+    def test_the_page_keeps_the_window_open_or_lets_it_close(self):
+        session, window = self.start(PROGRAM)
+        stays, closes = "close: the page keeps the window open", "close: the page lets the window close"
+        before = trace_count(stays)
+        session.sync("window.qingheConfirmClose = async () => { window.asked = (window.asked || 0) + 1; return false; };"
+                     "return true;")
+        _x.request_close(window)
+        wait_trace(stays, before + 1)
+        self.assertEqual(session.sync("return window.asked"), 1)
+        self.assertTrue(session.program_running())
+        self.assertEqual([shown.id for shown in _x.windows_titled(TITLE)], [window.id])
+
+        session.sync("window.qingheConfirmClose = () => Promise.resolve(true); return true;")
+        _x.request_close(window)
+        session.wait_for_the_end("the program to end once the page lets its window close")
+        self.assertGreaterEqual(trace_count(closes), 1)
+
+    def test_a_failing_page_answer_closes_the_window(self):
+        session, window = self.start(PROGRAM)
+        session.sync("window.qingheConfirmClose = () => { throw new Error('broken'); }; return true;")
+        _x.request_close(window)
+        session.wait_for_the_end("the program to end when the page's answer fails")
+
+    def test_closing_waits_for_the_command_that_runs(self):
+        session, window = self.start(FIXTURE)
+        fresh_gate()
+        session.sync("window.qingheShell.invoke('report_export', {}); return true;")
+        wait_for(lambda: os.path.exists(os.path.join(_gate, "started")), 60, what="the long command to start")
+        # The page defines no question, so the window closes at once and the
+        # event loop ends; the program stays until the command is done.
+        ended = trace_count("event loop ended")
+        _x.request_close(window)
+        wait_trace("event loop ended", ended + 1)
+        self.assertEqual(_x.windows_titled(TITLE), [])
+        self.assertTrue(session.program_running(), "the program ended while its command ran")
+        self.assertFalse(os.path.exists(os.path.join(_gate, "finished")))
+        open(os.path.join(_gate, "release"), "w").close()
+        session.wait_for_the_end("the program to end once its command is done")
+        self.assertTrue(os.path.exists(os.path.join(_gate, "finished")), "the command was cut off")
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -235,4 +374,4 @@ if __name__ == "__main__":
     options, rest = parser.parse_known_args()
     PROGRAM = os.path.abspath(options.program)
     FIXTURE = os.path.abspath(options.fixture)
-    unittest.main(argv=[sys.argv[0], "-v"] + rest)
+    run_tests(rest)

@@ -1,23 +1,40 @@
-"""Shared pieces of the window tests: a private Xvfb, the program's
-environment, waiting with a deadline, ending every process a test started
-by its id (with the descendants it left, read from /proc), and a small
+"""Shared pieces of the window tests: a private Xvfb and a private session
+bus, the program's environment, waiting on events with a hang guard, ending
+every process a test started by its id (with the descendants it left, read
+from /proc), the X display as a window manager sees it (python3-xlib), a small
 WebDriver client for WebKitWebDriver (the driver process, a session that
-starts the program with --automation, scripts, elements, input, pictures)."""
+starts the program with --automation, scripts, elements, input, pictures), and
+the artefacts a failed test leaves for the next person to read:
+build/test-artifacts/<test file>/<test>/ holds the driver's log, the program's
+standard error and a picture of the screen at the failure."""
 
 import base64
 import json
 import os
+import re
 import select
+import shlex
+import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
+import unittest
 import urllib.error
 import urllib.request
+import zlib
+
+# How long a wait on the program may take before the test calls it hung. Only
+# a guard: no test measures how long anything takes.
+HANG_GUARD = 60
+
+ARTIFACTS = os.environ.get("QINGHE_TEST_ARTIFACTS") or os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "test-artifacts")
 
 
-def wait_for(predicate, timeout, interval=0.05, what="condition"):
+def wait_for(predicate, timeout=HANG_GUARD, interval=0.05, what="condition"):
     """Polls `predicate` until it returns a true value; fails after `timeout` seconds."""
     deadline = time.monotonic() + timeout
     while True:
@@ -85,42 +102,77 @@ def end_tree(process, grace=5.0):
         pass
 
 
+def _line_from(process, read_end, what, timeout=HANG_GUARD):
+    """The first line `process` writes to the pipe `read_end` (closed after)."""
+    text = b""
+    deadline = time.monotonic() + timeout
+    try:
+        while not text.endswith(b"\n"):
+            if time.monotonic() > deadline or process.poll() is not None:
+                end_tree(process)
+                raise AssertionError(f"{what} did not start")
+            ready, _, _ = select.select([read_end], [], [], 0.2)
+            if not ready:
+                continue
+            chunk = os.read(read_end, 256)
+            if not chunk:
+                break
+            text += chunk
+    finally:
+        os.close(read_end)
+    return text.decode().strip()
+
+
 class Xvfb:
-    """A private X server on a free display, 1600 × 1000, no TCP."""
+    """A private X server on a free display, 1600 × 1000, no TCP. Its screen
+    is a file (XWD) that `picture` turns into a PNG, for failed tests."""
+
+    def __enter__(self):
+        self.screen_dir = tempfile.mkdtemp(prefix="qinghe-xvfb-")
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+             "-fbdir", self.screen_dir],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.display = ":" + _line_from(self.process, read_end, "Xvfb")
+        self._forget = on_failure(lambda folder: self.picture(os.path.join(folder, "screen.png")))
+        return self
+
+    def __exit__(self, *exc):
+        self._forget()
+        end_tree(self.process)
+        shutil.rmtree(self.screen_dir, ignore_errors=True)
+
+    def picture(self, path):
+        """Saves the screen as it is now as a PNG at `path`."""
+        with open(os.path.join(self.screen_dir, "Xvfb_screen0"), "rb") as handle:
+            write_png(path, *xwd_to_rgb(handle.read()))
+
+
+class SessionBus:
+    """A private D-Bus session bus: the program keeps to one instance per
+    session bus, so programs started by different tests must never share one."""
 
     def __enter__(self):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={write_end}"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n"):
-            if time.monotonic() > deadline or self.process.poll() is not None:
-                os.close(read_end)
-                end_tree(self.process)
-                raise AssertionError("Xvfb did not start")
-            ready, _, _ = select.select([read_end], [], [], 0.2)
-            if not ready:
-                continue
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
+        self.address = _line_from(self.process, read_end, "dbus-daemon")
         return self
 
     def __exit__(self, *exc):
         end_tree(self.process)
 
 
-def program_environment(display, scratch, **extra):
-    """The environment for the program under test: our display, quiet GTK,
-    and every per-user folder inside `scratch`, so nothing touches the
-    real home. `extra` adds or (with None) removes variables."""
-    env = {key: value for key, value in os.environ.items() if not key.startswith(("QINGHE_", "XDG_"))}
+def program_environment(display, scratch, bus=None, **extra):
+    """The environment for the program under test: our display, our session
+    bus (none when `bus` is None), quiet GTK, and every per-user folder
+    inside `scratch`, so nothing touches the real home or the real session.
+    `extra` adds or (with None) removes variables."""
+    env = {key: value for key, value in os.environ.items() if not key.startswith(("QINGHE_", "XDG_", "DBUS_"))}
     env.update({
         "GSETTINGS_BACKEND": "memory",
         "NO_AT_BRIDGE": "1",
@@ -135,6 +187,8 @@ def program_environment(display, scratch, **extra):
     else:
         env["DISPLAY"] = display
     env.pop("WAYLAND_DISPLAY", None)
+    if bus is not None:
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
     for key, value in extra.items():
         if value is None:
             env.pop(key, None)
@@ -153,6 +207,232 @@ def read_text(path):
 
 def scratch_dir():
     return tempfile.TemporaryDirectory(prefix="qinghe-window-")
+
+
+def programs_with(binary, variable, value):
+    """Ids of the running processes of `binary` whose environment holds
+    `variable`=`value`: this test's instances, not those of a test beside it."""
+    wanted = f"{variable}={value}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or not _alive(int(entry)):
+            continue
+        try:
+            if os.path.realpath(f"/proc/{entry}/exe") != os.path.realpath(binary):
+                continue
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if wanted in environ.read().split(b"\0"):
+                    found.append(int(entry))
+        except OSError:
+            continue
+    return found
+
+
+# ---------------------------------------------------------------------------
+# The X display, as a window manager would see and drive it.
+
+class XDisplay:
+    """A connection to the test's X server (python3-xlib): top-level windows
+    by title, their class and icons, the input focus, the close request a
+    window manager sends, and key presses through XTEST."""
+
+    def __init__(self, display):
+        from Xlib import X, Xatom, display as xdisplay, protocol  # Debian package python3-xlib
+        from Xlib.ext import xtest
+        self._X, self._Xatom, self._protocol, self._xtest = X, Xatom, protocol, xtest
+        self.connection = xdisplay.Display(display)
+        self.root = self.connection.screen().root
+        self._atom = self.connection.intern_atom
+
+    def close(self):
+        self.connection.close()
+
+    def title(self, window):
+        value = window.get_full_property(self._atom("_NET_WM_NAME"), self._atom("UTF8_STRING"))
+        if value is not None:
+            return value.value.decode("utf-8", "replace")
+        name = window.get_wm_name()
+        return name if isinstance(name, str) else None
+
+    def windows_titled(self, title):
+        """Mapped windows anywhere in the tree whose title is `title`."""
+        found, queue = [], [self.root]
+        while queue:
+            window = queue.pop()
+            try:
+                children = window.query_tree().children
+                for child in children:
+                    if child.get_attributes().map_state == self._X.IsViewable and self.title(child) == title:
+                        found.append(child)
+                queue.extend(children)
+            except Exception:  # a window that went away while we looked
+                continue
+        return found
+
+    def window_titled(self, title, timeout=60):
+        return wait_for(lambda: (self.windows_titled(title) or [None])[0], timeout,
+                        what=f"a window titled {title!r}")
+
+    def request_close(self, window):
+        """What a window manager sends when the user clicks the close button."""
+        protocols = self._atom("WM_PROTOCOLS")
+        event = self._protocol.event.ClientMessage(
+            window=window, client_type=protocols,
+            data=(32, [self._atom("WM_DELETE_WINDOW"), self._X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=self._X.NoEventMask)
+        self.connection.sync()
+
+    def wm_class(self, window):
+        return window.get_wm_class()
+
+    def icon_sizes(self, window):
+        """The sizes in _NET_WM_ICON, as (width, height) pairs."""
+        value = window.get_full_property(self._atom("_NET_WM_ICON"), self._Xatom.CARDINAL)
+        data = list(value.value) if value is not None else []
+        sizes = []
+        while len(data) >= 2:
+            width, height = data[0], data[1]
+            sizes.append((width, height))
+            data = data[2 + width * height:]
+        return sizes
+
+    def focus(self):
+        self.connection.sync()
+        return self.connection.get_input_focus().focus
+
+    def focus_root(self):
+        """Takes the input focus away from every application window."""
+        self.connection.set_input_focus(self._X.PointerRoot, self._X.RevertToPointerRoot, self._X.CurrentTime)
+        self.connection.sync()
+
+    def holds_focus(self, window):
+        """Whether the focus is on `window` or a window inside it."""
+        focus = self.focus()
+        while hasattr(focus, "id"):
+            if focus.id == window.id:
+                return True
+            try:
+                parent = focus.query_tree().parent
+            except Exception:
+                return False
+            if not parent or parent.id == self.root.id:
+                return False
+            focus = parent
+        return False
+
+    def click_at(self, window, x, y, button):
+        """Moves the pointer to (x, y) inside `window` and clicks `button` (3: right)."""
+        origin = self.root.translate_coords(window, 0, 0)
+        X = self._X
+        self._xtest.fake_input(self.connection, X.MotionNotify, x=origin.x + int(x), y=origin.y + int(y))
+        self._xtest.fake_input(self.connection, X.ButtonPress, button)
+        self._xtest.fake_input(self.connection, X.ButtonRelease, button)
+        self.connection.sync()
+
+    def press_key(self, keysym_name):
+        """Presses and releases one key, as the keyboard would."""
+        from Xlib import XK
+        keycode = self.connection.keysym_to_keycode(XK.string_to_keysym(keysym_name))
+        self._xtest.fake_input(self.connection, self._X.KeyPress, keycode)
+        self._xtest.fake_input(self.connection, self._X.KeyRelease, keycode)
+        self.connection.sync()
+
+
+# ---------------------------------------------------------------------------
+# What a failed test leaves behind.
+
+_keepers = []
+
+
+def on_failure(keep):
+    """Registers `keep(folder)`, called with the failed test's artefact folder
+    whenever a test fails while it is registered; returns the function that
+    unregisters it."""
+    _keepers.append(keep)
+    return lambda: _keepers.remove(keep) if keep in _keepers else None
+
+
+def keep_log(path, name):
+    """Registers the copy of the log at `path` as `name`; returns the unregistering function."""
+    return on_failure(lambda folder: shutil.copyfile(path, os.path.join(folder, name)))
+
+
+def _test_file():
+    return re.sub(r"_test$", "", os.path.splitext(os.path.basename(sys.argv[0]))[0])
+
+
+def _keep_artifacts(test):
+    name = re.sub(r"[^A-Za-z0-9_.-]+", "_", test.id().replace("__main__.", "")).strip("_")
+    folder = os.path.join(ARTIFACTS, _test_file(), name)
+    os.makedirs(folder, exist_ok=True)
+    notes = []
+    for keep in list(_keepers):
+        try:
+            keep(folder)
+        except Exception as error:  # a broken program may leave nothing to keep
+            notes.append(f"{type(error).__name__}: {error}")
+    if notes:
+        with open(os.path.join(folder, "not-kept.txt"), "w", encoding="utf-8") as handle:
+            handle.write("\n".join(notes) + "\n")
+    sys.stderr.write(f"\n(artefacts of {test.id()} in {os.path.abspath(folder)})\n")
+
+
+class _KeepingResult(unittest.TextTestResult):
+    """Keeps the artefacts at the moment a test fails, while the program still runs."""
+
+    def addError(self, test, err):
+        _keep_artifacts(test)
+        super().addError(test, err)
+
+    def addFailure(self, test, err):
+        _keep_artifacts(test)
+        super().addFailure(test, err)
+
+    def addSubTest(self, test, subtest, err):
+        if err is not None:
+            _keep_artifacts(subtest)
+        super().addSubTest(test, subtest, err)
+
+
+def run_tests(argv):
+    """unittest.main for a window test file, keeping a failed test's artefacts
+    in build/test-artifacts/<file>/ (emptied first)."""
+    shutil.rmtree(os.path.join(ARTIFACTS, _test_file()), ignore_errors=True)
+    unittest.main(module="__main__", argv=[sys.argv[0], "-v"] + argv,
+                  testRunner=unittest.TextTestRunner(resultclass=_KeepingResult, verbosity=2))
+
+
+def xwd_to_rgb(data):
+    """Width, height and RGB bytes of a 32-bit ZPixmap XWD image (Xvfb's screen file)."""
+    fields = [int.from_bytes(data[i:i + 4], "big") for i in range(0, 100, 4)]
+    header_size, width, height, byte_order = fields[0], fields[4], fields[5], fields[7]
+    bits_per_pixel, bytes_per_line, ncolors = fields[11], fields[12], fields[19]
+    red_mask = fields[14]
+    if bits_per_pixel != 32:
+        raise ValueError(f"XWD with {bits_per_pixel} bits per pixel")
+    start = header_size + 12 * ncolors
+    rows = [data[start + y * bytes_per_line:start + y * bytes_per_line + 4 * width] for y in range(height)]
+    pixels = b"".join(rows)
+    # Byte positions of red, green and blue within a pixel.
+    shifts = {0xFF0000: (2, 1, 0), 0x0000FF: (0, 1, 2)}[red_mask]
+    if byte_order != 0:  # most significant byte first
+        shifts = tuple(3 - shift for shift in shifts)
+    rgb = bytearray(3 * width * height)
+    for channel, offset in enumerate(shifts):
+        rgb[channel::3] = pixels[offset::4]
+    return width, height, bytes(rgb)
+
+
+def write_png(path, width, height, rgb):
+    def chunk(kind, body):
+        return (len(body).to_bytes(4, "big") + kind + body +
+                zlib.crc32(kind + body).to_bytes(4, "big"))
+    stride = 3 * width
+    raw = b"".join(b"\0" + rgb[y * stride:(y + 1) * stride] for y in range(height))
+    header = width.to_bytes(4, "big") + height.to_bytes(4, "big") + bytes([8, 2, 0, 0, 0])
+    with open(path, "wb") as handle:
+        handle.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 6)) +
+                     chunk(b"IEND", b""))
 
 
 # ---------------------------------------------------------------------------
@@ -175,7 +455,7 @@ class WebDriver:
         # Never send loopback traffic through a proxy from the environment.
         self.opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
 
-    def request(self, method, path, body=None, timeout=60):
+    def request(self, method, path, body=None, timeout=3 * HANG_GUARD):
         data = None if body is None else json.dumps(body).encode()
         request = urllib.request.Request(self.base + path, data=data, method=method,
                                          headers={"Content-Type": "application/json"})
@@ -201,53 +481,101 @@ class DriverProcess:
         with open(log_path, "wb") as log:
             self.process = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=env,
                                             stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        self._forget = keep_log(log_path, "driver.log")
         self.client = WebDriver(port)
         try:
-            wait_for(self.client.ready, 30, what="WebKitWebDriver")
+            wait_for(self.client.ready, what="WebKitWebDriver")
         except AssertionError:
             self.end()
             raise
 
     def end(self):
+        self._forget()
         end_tree(self.process)
+
+
+def launcher_with_stderr(binary, log_path):
+    """A script beside `log_path`, named as `binary`, that runs `binary` in its
+    own place (exec: same process) with standard error appended to `log_path`."""
+    folder = os.path.join(os.path.dirname(log_path), "launch-" + os.path.basename(log_path))
+    os.makedirs(folder, exist_ok=True)
+    launcher = os.path.join(folder, os.path.basename(binary))
+    with open(launcher, "w", encoding="utf-8") as handle:
+        handle.write(f'#!/bin/sh\nexec {shlex.quote(binary)} "$@" 2>>{shlex.quote(log_path)}\n')
+    os.chmod(launcher, 0o755)
+    return launcher
 
 
 class Session:
     """One WebDriver session: the driver starts `binary` with --automation and
-    the session drives its main window. `capabilities` adds to the session's
-    capabilities; `on_poll`, when given, runs in the page (a sync script) on
-    every poll while the session waits for the page to load, from the first
-    moment the driver lets a script in (with "pageLoadStrategy": "none", while
-    the page is still loading). `timeout` bounds the wait for each answer of
-    the driver and `script_timeout` each script, in seconds."""
+    the session drives its main window. With `stderr_log`, the program's
+    standard error goes there (else into the driver's log) and a failed test
+    keeps it. `capabilities` adds to the session's capabilities; `on_poll`,
+    when given, runs in the page (a sync script) on every poll while the
+    session waits for the page to load, from the first moment the driver lets
+    a script in (with "pageLoadStrategy": "none", while the page is still
+    loading). `timeout` bounds the wait for each answer of the driver and
+    `script_timeout` each script, in seconds (hang guards, longer for a
+    benchmark on a large workspace)."""
 
-    def __init__(self, driver, binary, capabilities=None, on_poll=None, timeout=60, script_timeout=30):
+    def __init__(self, driver, binary, stderr_log=None, capabilities=None, on_poll=None, timeout=None,
+                 script_timeout=2 * HANG_GUARD):
         self.driver = driver.client
         self.binary = binary
         self.timeout = timeout
+        self._on_poll = on_poll
+        self._forget = lambda: None
+        launched = binary
+        if stderr_log is not None:
+            launched = launcher_with_stderr(binary, stderr_log)
+            self._forget = keep_log(stderr_log, os.path.basename(stderr_log))
         before = set(descendants(driver.process.pid))
         value = self.driver.request("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation"]}, **(capabilities or {})}}},
-            timeout=max(60, timeout))
+            "webkitgtk:browserOptions": {"binary": launched, "args": ["--automation"]}, **(capabilities or {})}}},
+            timeout=max(3 * HANG_GUARD, timeout or 0))
         self.id = value["sessionId"]
         self.capabilities = value["capabilities"]
+        forget_stderr, forget_page = self._forget, on_failure(self._keep_page)
+        self._forget = lambda: (forget_stderr(), forget_page())
         self.app_pids = [pid for pid in set(descendants(driver.process.pid)) - before
                          if os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(binary)]
         if len(self.app_pids) != 1:
             raise AssertionError(f"expected the driver to start one {binary}, found {self.app_pids}")
-        self.request("POST", "/timeouts", {"script": int(script_timeout * 1000), "pageLoad": 10000})
-
-        def loaded():
-            if on_poll is not None:
-                self.sync(on_poll)
-            return self.sync("return !!window.qingheShell && document.readyState") == "complete"
-        wait_for(loaded, max(30, timeout), what="the page to load")
+        self.helper_pids = []
+        try:
+            # Hang guards only: a loaded machine may take its time.
+            self.request("POST", "/timeouts", {"script": int(script_timeout * 1000), "pageLoad": 2000 * HANG_GUARD})
+            # A page-side watch polls often, to be in before the page draws.
+            wait_for(self._page_loaded, max(HANG_GUARD, timeout or 0), interval=0.2 if on_poll is None else 0.05,
+                     what="the page to load")
+        except BaseException:
+            # A session that never became usable still holds the driver's one
+            # session: end it, and the program with it.
+            try:
+                self.driver.request("DELETE", f"/session/{self.id}", timeout=20)
+            except (AssertionError, OSError):
+                pass
+            raise
         # The web engine's helper processes, which must end with the program.
         self.helper_pids = descendants(self.app_pids[0])
 
+    def _page_loaded(self):
+        try:
+            if self._on_poll is not None:
+                self.sync(self._on_poll)
+            return self.sync("return !!window.qingheShell && document.readyState") == "complete"
+        except AssertionError as error:
+            # On a loaded machine the first load can outlast the driver's
+            # page-load timeout; that is not yet, not never.
+            if '"error":"timeout"' in str(error):
+                return False
+            raise
+
     def request(self, method, path, body=None, timeout=None):
-        return self.driver.request(method, f"/session/{self.id}{path}", body,
-                                   timeout=self.timeout if timeout is None else timeout)
+        timeout = timeout or self.timeout
+        if timeout is None:
+            return self.driver.request(method, f"/session/{self.id}{path}", body)
+        return self.driver.request(method, f"/session/{self.id}{path}", body, timeout=timeout)
 
     def sync(self, script, *args):
         return self.request("POST", "/execute/sync", {"script": script, "args": list(args)})
@@ -280,6 +608,11 @@ class Session:
     def clear(self, element_id):
         self.request("POST", f"/element/{element_id}/clear", {})
 
+    def centre_of(self, selector):
+        """The centre of the element of `selector`, in the page's (and, at scale 1, the window's) pixels."""
+        return self.sync("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                         "return [r.left + r.width / 2, r.top + r.height / 2];", selector)
+
     def press(self, *keys):
         """Presses `keys` together (modifiers first) and releases them in reverse order."""
         down = [{"type": "keyDown", "value": key} for key in keys]
@@ -297,17 +630,34 @@ class Session:
             handle.write(data)
         return path
 
+    def _keep_page(self, folder):
+        """The page as the web view holds it (the screen may not show it yet)."""
+        data = self.driver.request("GET", f"/session/{self.id}/screenshot", timeout=HANG_GUARD)
+        with open(os.path.join(folder, "page.png"), "wb") as handle:
+            handle.write(base64.b64decode(data))
+
     def program_running(self):
         return any(os.path.exists(f"/proc/{pid}/exe") and _alive(pid) and
                    os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(self.binary)
                    for pid in self.app_pids)
 
+    def wait_for_the_end(self, what):
+        """Waits for the program to end by itself, then ends the session it leaves
+        behind, whatever the wait found: the driver holds one session at a time."""
+        try:
+            self._wait_for_the_end(what)
+        finally:
+            try:
+                self.driver.request("DELETE", f"/session/{self.id}", timeout=10)
+            except (AssertionError, OSError):
+                pass  # the driver may answer with an error once the browser is gone
+
     def _wait_for_the_end(self, what):
-        wait_for(lambda: not self.program_running(), 20, what=what)
+        wait_for(lambda: not self.program_running(), what=what)
         # The helpers (web and network processes) follow the program shortly;
         # any still there after that are ended by id.
         try:
-            wait_for(lambda: not any(_alive(pid) for pid in self.helper_pids), 10, what="the web engine's helpers")
+            wait_for(lambda: not any(_alive(pid) for pid in self.helper_pids), what="the web engine's helpers")
         except AssertionError:
             for pid in self.helper_pids:
                 if _alive(pid):
@@ -321,6 +671,7 @@ class Session:
         """Ends the session; the program must end with it."""
         self.driver.request("DELETE", f"/session/{self.id}")
         self._wait_for_the_end("the program to end with its session")
+        self._forget()
 
     def close_window(self):
         """Closes the main window, as the user does to quit; the program must end by
@@ -329,8 +680,5 @@ class Session:
             self.request("DELETE", "/window")
         except (AssertionError, OSError):
             pass  # the driver may answer with an error once the browser is gone
-        self._wait_for_the_end("the program to end when its window closes")
-        try:
-            self.driver.request("DELETE", f"/session/{self.id}", timeout=10)
-        except (AssertionError, OSError):
-            pass
+        self.wait_for_the_end("the program to end when its window closes")
+        self._forget()

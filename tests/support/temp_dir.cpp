@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace qinghe::testing {
 
@@ -50,6 +52,20 @@ bool path_exists(const std::string& path) {
 bool is_directory(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string wait_for_file(const std::string& path) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!path_exists(path)) {
+    if (std::chrono::steady_clock::now() > give_up) return "";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return read_file(path);
+}
+
+std::string publish_to(const std::string& path) {
+  const std::string quoted = "'" + path + "'";
+  return "cat > " + quoted + ".part && mv " + quoted + ".part " + quoted;
 }
 
 }  // namespace qinghe::testing

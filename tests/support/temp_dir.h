@@ -23,4 +23,13 @@ std::string read_file(const std::string& path);
 bool path_exists(const std::string& path);
 bool is_directory(const std::string& path);
 
+// The content of `path` once it exists: for a file that another process
+// publishes whole (written beside it, then renamed into place). Gives up after
+// a minute, a hang guard only, and then answers "".
+std::string wait_for_file(const std::string& path);
+
+// Shell text that writes standard input to `path` whole: a reader waiting
+// with `wait_for_file` sees all of it or nothing. `path` holds no single quote.
+std::string publish_to(const std::string& path);
+
 }  // namespace qinghe::testing

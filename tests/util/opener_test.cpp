@@ -4,11 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
-#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -50,13 +48,6 @@ void write_stub(const TempDir& dir, const std::string& name, const std::string& 
   chmod(path.c_str(), 0755);
 }
 
-std::string wait_for_file(const std::string& path) {
-  for (int i = 0; i < 200 && !testing::path_exists(path); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return testing::read_file(path);
-}
-
 TEST(OpenCommand, UsesThePlatformOpener) {
   EXPECT_EQ(open_command("/w/案卷"), (LauncherCommand{"xdg-open", {"/w/案卷"}}));
   const LauncherCommand reveal = reveal_command("/w/a b/证据.pdf");
@@ -75,38 +66,44 @@ TEST(SpawnDetached, ReportsAProgramThatCannotStart) {
 
 TEST(SpawnDetached, StartsWithoutWaitingAndLeavesNoZombie) {
   TempDir dir;
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(spawn_detached({"sh", {"-c", "sleep 0.3; echo done > \"$1\"", "x", dir.join("out")}}).has_value());
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250));
-  EXPECT_EQ(wait_for_file(dir.join("out")), "done\n");
+  // The program runs until the test lets it go (or, as a hang guard, for a
+  // minute): a spawn that waited for it could not return before it ended.
+  const std::string program =
+      "touch \"$1/started\"; i=0; while [ ! -e \"$1/go\" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done; "
+      "if [ -e \"$1/go\" ]; then echo released; else echo gave up; fi | " + testing::publish_to(dir.join("out"));
+  ASSERT_TRUE(spawn_detached({"sh", {"-c", program, "x", dir.path()}}).has_value());
+  EXPECT_FALSE(testing::path_exists(dir.join("out"))) << "returned only once the program had ended";
+  testing::write_file(dir.join("go"), "");
+  EXPECT_EQ(testing::wait_for_file(dir.join("out")), "released\n");
+  EXPECT_TRUE(testing::path_exists(dir.join("started")));
   EXPECT_EQ(zombie_children(), 0);
 }
 
 TEST(SpawnDetached, OpenerGetsThePathAsOneArgument) {
   TempDir stubs;
-  write_stub(stubs, "xdg-open", "printf '%s\\n' \"$#\" \"$@\" > \"" + stubs.join("args") + "\"");
+  write_stub(stubs, "xdg-open", "printf '%s\\n' \"$#\" \"$@\" | " + testing::publish_to(stubs.join("args")));
   StubPath path(stubs);
   const std::string tricky = "/tmp/a'b \"c\" $(touch x)/证据;.pdf";
   ASSERT_TRUE(spawn_detached(open_command(tricky)).has_value());
-  EXPECT_EQ(wait_for_file(stubs.join("args")), "1\n" + tricky + "\n");
+  EXPECT_EQ(testing::wait_for_file(stubs.join("args")), "1\n" + tricky + "\n");
 }
 
 TEST(SpawnDetached, RevealFallsBackToTheContainingFolder) {
   TempDir stubs;
   write_stub(stubs, "gdbus", "exit 1");
-  write_stub(stubs, "xdg-open", "printf '%s\\n' \"$@\" > \"" + stubs.join("args") + "\"");
+  write_stub(stubs, "xdg-open", "printf '%s\\n' \"$@\" | " + testing::publish_to(stubs.join("args")));
   StubPath path(stubs);
   ASSERT_TRUE(spawn_detached(reveal_command("/tmp/x'y $(z)/证据.pdf")).has_value());
-  EXPECT_EQ(wait_for_file(stubs.join("args")), "/tmp/x'y $(z)\n");
+  EXPECT_EQ(testing::wait_for_file(stubs.join("args")), "/tmp/x'y $(z)\n");
 }
 
 TEST(SpawnDetached, RevealAsksTheFileManagerFirst) {
   TempDir stubs;
-  write_stub(stubs, "gdbus", "printf '%s\\n' \"$@\" > \"" + stubs.join("args") + "\"");
+  write_stub(stubs, "gdbus", "printf '%s\\n' \"$@\" | " + testing::publish_to(stubs.join("args")));
   write_stub(stubs, "xdg-open", "touch \"" + stubs.join("opened") + "\"");
   StubPath path(stubs);
   ASSERT_TRUE(spawn_detached(reveal_command("/tmp/证据 1.pdf")).has_value());
-  const std::string args = wait_for_file(stubs.join("args"));
+  const std::string args = testing::wait_for_file(stubs.join("args"));
   EXPECT_NE(args.find("org.freedesktop.FileManager1.ShowItems\n['file:///tmp/%E8%AF%81%E6%8D%AE%201.pdf']\n"),
             std::string::npos)
       << args;

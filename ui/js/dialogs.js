@@ -7,7 +7,8 @@
 // `footer` are inserted as markup only when they were built with `html`,
 // any plain text is shown as text. Toast messages are set as text.
 
-import { html, icon, setHtml } from './dom.js';
+import { html, icon, isHtml, setHtml, typedYearInRange } from './dom.js';
+import { notify, setStatus } from './store.js';
 
 const MODAL_SIZE_CLASSES = Object.freeze({ md: '', lg: 'modal-lg', xl: 'modal-xl' });
 const TOAST_TONE_CLASSES = Object.freeze({ success: 'success', error: 'error' });
@@ -31,11 +32,13 @@ function classOf(table, key, fallback) {
  * Options: `title`; `subtitle` (optional); `body` and `footer` (markup from
  * `html`; the footer defaults to one "关闭" button); `size` md, lg or xl;
  * `onMount(backdrop, close)` called once the dialog is in the page;
- * `onClose()` called whenever it closes. Escape, any `data-modal-close`
- * element and a mouse press on the backdrop itself close it. Returns the
- * backdrop element.
+ * `onClose()` called whenever it closes; `hasChanges()` (optional). Escape,
+ * any `data-modal-close` element and a mouse press on the backdrop itself
+ * close it, except that Escape and the backdrop first ask whether to
+ * discard while `hasChanges()` answers true: those two are the ways a
+ * dialog is closed by accident. Returns the backdrop element.
  */
-export function openModal({ title, subtitle = '', body = '', footer, size = 'md', onMount, onClose } = {}) {
+export function openModal({ title, subtitle = '', body = '', footer, size = 'md', onMount, onClose, hasChanges } = {}) {
   closeModal();
 
   const sizeClass = classOf(MODAL_SIZE_CLASSES, size, 'md');
@@ -60,10 +63,17 @@ export function openModal({ title, subtitle = '', body = '', footer, size = 'md'
   mountPoint('modal-root').append(backdrop);
 
   let open = true;
+  const question = discardQuestion(backdrop, () => close());
+  const dismiss = () => {
+    if (hasChanges && hasChanges()) question.ask();
+    else close();
+  };
   const onKeyDown = (event) => {
     if (event.key !== 'Escape') return;
     event.preventDefault();
-    close();
+    // Escape answers an open discard question with "继续编辑".
+    if (question.shown()) question.keepEditing();
+    else dismiss();
   };
   function close() {
     if (!open) return;
@@ -80,7 +90,11 @@ export function openModal({ title, subtitle = '', body = '', footer, size = 'md'
     if (event.target instanceof Element && event.target.closest('[data-modal-close]')) close();
   });
   backdrop.addEventListener('mousedown', (event) => {
-    if (event.target === backdrop) close();
+    if (event.target !== backdrop) return;
+    // The press moves no focus: a question it raises starts on "继续编辑",
+    // and one already waiting for its answer stays as it is.
+    event.preventDefault();
+    if (!question.shown()) dismiss();
   });
 
   const first = backdrop.querySelector(INITIAL_FOCUS);
@@ -89,6 +103,43 @@ export function openModal({ title, subtitle = '', body = '', footer, size = 'md'
   if (onMount) onMount(backdrop, close);
   return backdrop;
 }
+
+/**
+ * The question a dialog with unsaved input asks in its footer before Escape
+ * or the backdrop closes it: "继续编辑" (focused, so Enter keeps the input)
+ * or "放弃修改", which runs `discard`. The dialog's other buttons step aside
+ * while it shows.
+ */
+function discardQuestion(backdrop, discard) {
+  let strip = null;
+  let focusBefore = null;
+  const footer = () => backdrop.querySelector('.modal-footer');
+  function keepEditing() {
+    if (!strip) return;
+    strip.remove();
+    strip = null;
+    footer().classList.remove('is-asking');
+    if (focusBefore?.isConnected) focusBefore.focus();
+  }
+  function ask() {
+    focusBefore = document.activeElement;
+    strip = document.createElement('div');
+    strip.className = 'modal-discard';
+    strip.setAttribute('role', 'alert');
+    setHtml(
+      strip,
+      html`<span class="modal-discard-text">${DISCARD_QUESTION}</span><button type="button" class="btn btn-secondary" data-discard-keep>继续编辑</button><button type="button" class="btn btn-danger" data-discard-confirm>放弃修改</button>`,
+    );
+    strip.querySelector('[data-discard-keep]').addEventListener('click', keepEditing);
+    strip.querySelector('[data-discard-confirm]').addEventListener('click', discard);
+    footer().classList.add('is-asking');
+    footer().append(strip);
+    strip.querySelector('[data-discard-keep]').focus();
+  }
+  return { ask, keepEditing, shown: () => strip !== null };
+}
+
+const DISCARD_QUESTION = '填写的内容尚未保存，关闭将放弃这些修改。';
 
 /** Closes the open dialog, if any. */
 export function closeModal() {
@@ -121,6 +172,44 @@ export function confirmAction({ title, message, confirmLabel = '确认', danger 
     });
   });
 }
+
+/**
+ * Asks a question with several answers. `choices` are `{value, label,
+ * tone}` (tone `primary`, `danger` or `secondary`), shown after a "取消"
+ * button. Resolves with the `value` of the clicked answer, or null when the
+ * dialog closes any other way (取消, the close button, Escape, the backdrop,
+ * another dialog opening).
+ */
+export function chooseAction({ title, message, choices = [] } = {}) {
+  return new Promise((resolve) => {
+    let chosen = null;
+    openModal({
+      title,
+      body: html`<p class="confirm-message">${message}</p>`,
+      footer: html`<button type="button" class="btn btn-secondary" data-modal-close>取消</button>${choices.map(
+        ({ label, tone }, index) =>
+          html`<button type="button" class="${classOf(CHOICE_CLASSES, tone, 'secondary')}" data-choice="${index}">${label}</button>`,
+      )}`,
+      onMount(root, close) {
+        for (const button of root.querySelectorAll('[data-choice]')) {
+          button.addEventListener('click', () => {
+            chosen = choices[Number(button.dataset.choice)].value;
+            close();
+          });
+        }
+      },
+      onClose() {
+        resolve(chosen);
+      },
+    });
+  });
+}
+
+const CHOICE_CLASSES = Object.freeze({
+  primary: 'btn btn-primary',
+  danger: 'btn btn-danger',
+  secondary: 'btn btn-secondary',
+});
 
 /**
  * Shows a brief notice: tone "success" (default) or "error". It stays 3 s
@@ -202,4 +291,320 @@ export function errorText(error) {
   if (typeof error === 'string') return error;
   const message = error.message;
   return message === null || message === undefined || message === '' ? '操作失败' : String(message);
+}
+
+// ---------------------------------------------------------------------------
+// Form dialogs.
+//
+// Every dialog that writes is one form built from a table of fields and
+// three functions: `read` turns the typed values into the command's input
+// (or stops with a message for the error line), `write` sends it, `after`
+// reads again what the write changed once the dialog has closed. The helper
+// owns the rest: the footer, one save at a time with a busy button, the
+// error line, the date check, the guard of answers that arrive late, and the
+// question before Escape or the backdrop discards typed input.
+
+const FORM_ERROR_LINE = html`<p class="form-error full" data-form-error hidden></p>`;
+
+/** A stop of `read`: its message goes to the dialog's error line. */
+class FormStop extends Error {}
+
+function optionMarkup(options, selected) {
+  if (isHtml(options)) return options;
+  return options.map(
+    ({ value, label }) => html`<option value="${value}"${value === selected ? html` selected` : ''}>${label}</option>`,
+  );
+}
+
+function fieldControl({ name, type, value, options, placeholder, rows, attrs }) {
+  const hint = placeholder ? html` placeholder="${placeholder}"` : '';
+  switch (type) {
+    case 'select':
+      return html`<select class="form-select" name="${name}"${attrs}>${optionMarkup(options, value)}</select>`;
+    case 'textarea':
+      return html`<textarea class="form-textarea" name="${name}"${rows ? html` rows="${rows}"` : ''}${hint}${attrs}>${value}</textarea>`;
+    case 'date':
+    case 'number':
+      return html`<input class="form-input" type="${type}" name="${name}" value="${value}"${hint}${attrs}>`;
+    case 'datetime':
+      return html`<input class="form-input" type="datetime-local" name="${name}" value="${value}"${hint}${attrs}>`;
+    default:
+      return html`<input class="form-input" type="text" name="${name}" value="${value}"${hint} autocomplete="off"${attrs}>`;
+  }
+}
+
+/**
+ * One field of a form dialog: a label over its control. `type` is text
+ * (default), number, date, datetime, select (`options` as `{value, label}`
+ * entries, or option markup) or textarea (`rows`); `value` the starting
+ * value (the selected option of a select); `required` marks the label;
+ * `full` spans both columns; `hint` a hint line under the control; `attrs`
+ * markup of further attributes of the control, `groupAttrs` of the label;
+ * `extra` markup after the control.
+ */
+export function formField({
+  name,
+  label,
+  type = 'text',
+  value,
+  options = [],
+  placeholder = '',
+  rows = 0,
+  required = false,
+  full = false,
+  hint = '',
+  attrs = '',
+  groupAttrs = '',
+  extra = '',
+}) {
+  const control = fieldControl({ name, type, value: value ?? '', options, placeholder, rows, attrs });
+  return html`<label class="${full ? 'form-group full' : 'form-group'}"${groupAttrs}><span class="${
+    required ? 'form-label required' : 'form-label'
+  }">${label}</span>${control}${hint ? html`<span class="form-hint">${hint}</span>` : ''}${extra}</label>`;
+}
+
+/** The named controls of a form whose values a user can change. */
+function valueControls(form) {
+  return [...form.elements].filter(
+    (control) => control.name && !['button', 'submit', 'reset', 'fieldset'].includes(control.type),
+  );
+}
+
+function controlValue(control) {
+  return control.type === 'checkbox' || control.type === 'radio' ? control.checked : control.value;
+}
+
+/** The text of the label of a form control, for messages. */
+function labelTextOf(control) {
+  return control.closest('.form-group')?.querySelector('.form-label')?.textContent.trim() || '日期';
+}
+
+/**
+ * The message for the first date or date-time field in use (not disabled,
+ * not in a hidden part) whose year lies outside 1900 to 9999, or "".
+ */
+function dateRangeProblem(form) {
+  for (const control of form.querySelectorAll('input[type="date"], input[type="datetime-local"]')) {
+    if (control.disabled || control.closest('[hidden]') || control.value.trim() === '') continue;
+    if (!typedYearInRange(control.value)) return `${labelTextOf(control)}须在 1900 年至 9999 年之间`;
+  }
+  return '';
+}
+
+/**
+ * A failure after a dialog has done its write and closed: reported the way
+ * the page shell reports a failed click action (status bar in the error
+ * tone, error toast, repaint).
+ */
+export function reportFailure(error) {
+  console.error(error);
+  setStatus(errorText(error), 'error');
+  toast(errorText(error), 'error');
+  notify();
+}
+
+/**
+ * Opens a form dialog. `options`:
+ * - `title`, `subtitle`, `size`: as `openModal`;
+ * - `formId`, `formClass` (classes after `form-grid`), `formAttrs` (markup);
+ * - `fields`: the table of fields, each a `formField` entry or markup of
+ *   its own (pickers, radio groups); the error line follows them;
+ * - `submitLabel`, `busyText` (default "保存中…"), `closeLabel` (default
+ *   "取消"), `extraButtons` (markup between the two; one with
+ *   `data-save-continue` saves and keeps the dialog open);
+ * - `submitOnEnter`: Enter in a field saves (the primary button is the
+ *   form's submit button); otherwise a submit of the form does nothing;
+ * - `local()`: the dialog's values beyond its fields (picked files),
+ *   compared as JSON when Escape or the backdrop would close it;
+ * - `mount(dialog)`: wires the live parts (pickers, hints, dependent selects);
+ * - `read(dialog, {keepOpen})`: the input to send, or `dialog.stop(message)`;
+ * - `write(input, dialog)`: sends it; resolves with the reply;
+ * - `after(reply, dialog, {input, keepOpen, wasOpen})`: what follows a
+ *   successful write, once the dialog has closed (unless `keepOpen`);
+ *   `wasOpen` is false when the dialog was closed while the write ran.
+ * Checks and write failures show in the error line and the dialog stays
+ * open with its input; a failure of `after` is reported like a failed
+ * action. Every date field must lie in the years 1900 to 9999. One save
+ * runs at a time. Returns the dialog handle (below).
+ */
+export function openFormDialog(options) {
+  const {
+    title,
+    subtitle = '',
+    size = 'md',
+    formId = '',
+    formClass = '',
+    formAttrs = '',
+    fields = [],
+    submitLabel,
+    busyText = '保存中…',
+    closeLabel = '取消',
+    extraButtons = '',
+    submitOnEnter = false,
+    local = () => null,
+    mount,
+    read,
+    write,
+    after,
+  } = options;
+  const rendered = fields.map((entry) => (isHtml(entry) ? entry : formField(entry)));
+  const body = html`<form${formId ? html` id="${formId}"` : ''} class="${formClass ? `form-grid ${formClass}` : 'form-grid'}" novalidate${formAttrs}>
+  ${rendered}
+  ${FORM_ERROR_LINE}
+</form>`;
+  const primary = submitOnEnter
+    ? html`<button type="submit" class="btn btn-primary" form="${formId}" data-submit>${submitLabel}</button>`
+    : html`<button type="button" class="btn btn-primary" data-submit>${submitLabel}</button>`;
+  const footer = html`<button type="button" class="btn btn-secondary" data-modal-close>${closeLabel}</button>${extraButtons}${primary}`;
+
+  let open = true;
+  let closeDialog = () => {};
+  /** Each control's value when the dialog opened (or was last saved or filled). */
+  const opening = new Map();
+  let openingLocal = '';
+  /** Per field: the number of its newest request. */
+  const requests = new Map();
+  /** The fields that show the answer of their newest request. */
+  const answered = new Set();
+
+  const dialog = {
+    root: null,
+    form: null,
+    /** The form control called `name`. */
+    field: (name) => dialog.form.elements.namedItem(name),
+    /** The form's values as name → text (`formValues`). */
+    values: () => formValues(dialog.form),
+    get open() {
+      return open;
+    },
+    close: () => closeDialog(),
+    /** Ends `read` with `message` in the error line. */
+    stop(message) {
+      throw new FormStop(message);
+    },
+    /** Shows `message` in the error line (empty: hides it). */
+    error: (message) => setFormError(dialog.form, message),
+    /**
+     * Fills a select with `[value, label]` pairs, `chosen` selected; what it
+     * now shows counts as its opening value, not as typed input.
+     */
+    fill(name, pairs, chosen = '') {
+      const select = dialog.field(name);
+      setHtml(select, html`${pairs.map(([value, label]) => html`<option value="${value}"${value === chosen ? html` selected` : ''}>${label}</option>`)}`);
+      opening.set(select, controlValue(select));
+    },
+    /** Fills a select at once, dropping any answer still on its way for it. */
+    settle(name, pairs, { disabled = false } = {}) {
+      requests.set(name, (requests.get(name) ?? 0) + 1);
+      answered.delete(name);
+      dialog.fill(name, pairs);
+      dialog.field(name).disabled = disabled;
+    },
+    /**
+     * Fills the field from `request()`, where only the newest request for
+     * that field may fill it: the field is disabled (showing `waiting` pairs
+     * when given) until the newest answer arrives, which goes to
+     * `fill(answer)` or, on failure, `fail(error)`. Older answers, and
+     * answers after the dialog closed, are dropped.
+     */
+    async answer(name, request, { waiting = null, fill, fail }) {
+      const mine = (requests.get(name) ?? 0) + 1;
+      requests.set(name, mine);
+      answered.delete(name);
+      const control = dialog.field(name);
+      control.disabled = true;
+      if (waiting) dialog.fill(name, waiting);
+      let result;
+      try {
+        result = { reply: await request() };
+      } catch (error) {
+        result = { error };
+      }
+      if (!open || requests.get(name) !== mine) return;
+      control.disabled = false;
+      if ('reply' in result) {
+        fill(result.reply);
+        answered.add(name);
+      } else {
+        fail(result.error);
+      }
+    },
+    /** True while the field shows the answer of its newest request (not waiting, not failed). */
+    answered: (name) => answered.has(name),
+    /** Takes the values shown now as the ones the dialog opened with. */
+    rebase() {
+      opening.clear();
+      for (const control of valueControls(dialog.form)) opening.set(control, controlValue(control));
+      openingLocal = JSON.stringify(local());
+    },
+    /** True when a value differs from the one the dialog opened with. */
+    changed() {
+      if (JSON.stringify(local()) !== openingLocal) return true;
+      return valueControls(dialog.form).some((control) => opening.has(control) && opening.get(control) !== controlValue(control));
+    },
+  };
+
+  let saving = false;
+  async function save(button, { keepOpen = false } = {}) {
+    if (saving) return;
+    saving = true;
+    try {
+      dialog.error('');
+      let input;
+      try {
+        const problem = dateRangeProblem(dialog.form);
+        if (problem) dialog.stop(problem);
+        input = await read(dialog, { keepOpen });
+      } catch (stop) {
+        dialog.error(stop instanceof FormStop ? stop.message : errorText(stop));
+        return;
+      }
+      let reply;
+      try {
+        reply = await withButtonBusy(button, () => write(input, dialog), busyText);
+      } catch (error) {
+        dialog.error(errorText(error));
+        return;
+      }
+      const wasOpen = open;
+      if (!keepOpen) dialog.close();
+      try {
+        if (after) await after(reply, dialog, { input, keepOpen, wasOpen });
+      } catch (error) {
+        reportFailure(error);
+      }
+      if (keepOpen && open) dialog.rebase();
+    } finally {
+      saving = false;
+    }
+  }
+
+  openModal({
+    title,
+    subtitle,
+    size,
+    body,
+    footer,
+    hasChanges: () => dialog.changed(),
+    onMount(root, close) {
+      closeDialog = close;
+      dialog.root = root;
+      dialog.form = root.querySelector('form');
+      const submit = root.querySelector('[data-submit]');
+      dialog.form.addEventListener('submit', (event) => {
+        event.preventDefault();
+        if (submitOnEnter && !submit.disabled) save(submit);
+      });
+      if (!submitOnEnter) submit.addEventListener('click', () => save(submit));
+      for (const button of root.querySelectorAll('[data-save-continue]')) {
+        button.addEventListener('click', () => save(button, { keepOpen: true }));
+      }
+      if (mount) mount(dialog);
+      dialog.rebase();
+    },
+    onClose() {
+      open = false;
+    },
+  });
+  return dialog;
 }

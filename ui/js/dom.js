@@ -448,6 +448,23 @@ export function fromLocalInput(value) {
   return Number.isNaN(date.getTime()) ? '' : date.toISOString();
 }
 
+/** The years a typed date may name: a form refuses any other. */
+export const TYPED_YEARS = Object.freeze({ first: 1900, last: 9999 });
+
+/**
+ * True when a typed date or date-time value ("YYYY-MM-DD…") names a year
+ * from 1900 to 9999. A date field reads what is typed in the layout of the
+ * web view's language, so "2026-12-01" typed where it expects month, day,
+ * year can arrive as the year 0001; such a value is refused, never stored.
+ * A value that does not begin with a year of four or more digits is false.
+ */
+export function typedYearInRange(value) {
+  const match = /^\s*(\d{4,})-/.exec(String(value ?? ''));
+  if (!match) return false;
+  const year = Number(match[1]);
+  return year >= TYPED_YEARS.first && year <= TYPED_YEARS.last;
+}
+
 // ---------------------------------------------------------------------------
 // Calendar dates. Arithmetic runs on plain dates in UTC, so no zone or
 // daylight-saving shift can move a date.

@@ -97,6 +97,14 @@ function findTask(taskId) {
   );
 }
 
+/**
+ * False when the page would leave the deliverables module for `target`
+ * while the editor holds unsaved edits and the user keeps them (取消).
+ */
+async function mayLeaveModule(target) {
+  return state.module !== 'reports' || target === 'reports' || reportsView.settleUnsavedEdits({ revertOnDiscard: true });
+}
+
 export const shellActions = Object.freeze({
   'app:about': () => openAbout(),
   'app:open-workspace': () => openWorkspaceFolder('workspace', '已在系统文件管理器中打开工作区'),
@@ -104,14 +112,21 @@ export const shellActions = Object.freeze({
   'app:open-exports': () => openWorkspaceFolder('exports', '已在系统文件管理器中打开导出目录'),
   'app:return': async () => {
     const context = state.returnContext;
-    if (!context) return;
+    if (!context || !(await mayLeaveModule('schedule'))) return;
     state.returnContext = null;
     state.module = 'schedule';
     if (context.schedule && typeof context.schedule === 'object') Object.assign(state.schedule, context.schedule);
     await scheduleView.reload();
     notify();
   },
-  ...Object.fromEntries(MODULES.map(({ id }) => [`module:${id}`, () => switchModule(id)])),
+  ...Object.fromEntries(
+    MODULES.map(({ id }) => [
+      `module:${id}`,
+      async () => {
+        if (await mayLeaveModule(id)) await switchModule(id);
+      },
+    ]),
+  ),
   'case:select': (element) => selectCase(element.dataset.caseId),
   'doc:tab': (element) => {
     state.documentTab = element.dataset.tab;
@@ -569,6 +584,8 @@ function onKeyDown(event) {
 // Start.
 
 async function boot() {
+  // Asked by the native window before it closes: it closes only on true.
+  window.qingheConfirmClose = reportsView.confirmClose;
   subscribe(renderApp);
   try {
     await init();

@@ -17,7 +17,6 @@ import {
   openRecorded,
   queuePick,
   showTab,
-  toasts,
   waitForToast,
 } from './cases-support.mjs';
 
@@ -109,7 +108,7 @@ describe('quick record', () => {
     await modal.field('title').fill('电话确认证据原件');
     await modal.field('title').press('Enter');
     await modal.closed();
-    await eventually(async () => assert.equal((await toasts(app)).filter((text) => text === '已保存到当前案卷的办案流水').length, 2));
+    await eventually(async () => assert.equal((await app.toastsShown()).filter((text) => text === '已保存到当前案卷的办案流水').length, 2));
     assert.equal(await app.run(([{ store }]) => store.state.events.length), 5);
     assert.match(await firstEventRow(app).innerText(), /会谈 · 电话确认证据原件/);
   });

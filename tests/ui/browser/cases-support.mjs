@@ -8,7 +8,7 @@
 // a click sent, and what the picker hands back.
 import assert from 'node:assert/strict';
 
-import { eventually as retryFor } from './harness.mjs';
+export { eventually } from './harness.mjs';
 
 /** `beforeBoot` hook: installs the recording shell (no module of the page has loaded yet). */
 export function recordingShell(app) {
@@ -108,5 +108,3 @@ export function dialog(app) {
   };
 }
 
-/** Retries `check` until it passes or two seconds have gone by. */
-export const eventually = (check) => retryFor(check, 2000);

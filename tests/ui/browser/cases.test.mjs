@@ -168,8 +168,13 @@ describe('case list panel', () => {
     await page.locator('#case-stage-filter').evaluate((select) => {
       select.value = '开庭';
     });
+    // The text is put in the focused field without its input event, so that the
+    // search's 260 ms timer cannot reload the list before the repaint is seen;
+    // the event then starts the search.
     await page.locator('#case-search').click();
-    await page.keyboard.type('批量');
+    await page.locator('#case-search').evaluate((field) => {
+      field.value = '批量';
+    });
     await app.run(([{ store }]) => store.notify());
     assert.deepEqual(
       await page.evaluate(() => [
@@ -180,6 +185,7 @@ describe('case list panel', () => {
       ]),
       [false, '', '批量', 'kept'],
     );
+    await page.locator('#case-search').dispatchEvent('input');
     await eventually(async () => assert.equal(await listTitle(app), '案件 60 件'));
     await page.locator('#case-search').fill('');
     await eventually(async () => assert.equal(await listTitle(app), '案件 62 件'));
@@ -291,7 +297,9 @@ describe('master-data dialog', () => {
     assert.equal(await modal.field('summary').inputValue(), '保留的摘要', 'the inputs stay');
     await app.screenshot('cases-new-dialog-refused');
 
+    // Escape asks before it discards what was typed.
     await page.keyboard.press('Escape');
+    await modal.root.locator('.modal-discard [data-discard-confirm]').click();
     await modal.closed();
     assert.deepEqual(await commandNames(app), ['case_create']);
     assert.equal(await app.run(([{ mock }]) => mock.mockStore.cases.length), 2);
@@ -392,7 +400,7 @@ describe('archiving and restoring', () => {
     await showTab(app, '待办期限');
     assert.deepEqual(await disabled('.case-document [data-action="task:new"]'), [true, 'true']);
     await page.keyboard.press('Control+Shift+KeyR');
-    await eventually(async () => assert.equal((await toasts(app)).filter((text) => text === '案卷已归档，恢复后才能继续记录').length, 2));
+    await eventually(async () => assert.equal((await app.toastsShown()).filter((text) => text === '案卷已归档，恢复后才能继续记录').length, 2));
     assert.equal(await modal.root.count(), 0, 'no dialog opens');
 
     await showTab(app, '案卷概览');

@@ -23,7 +23,7 @@
 import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { existsSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { mkdir, readFile } from 'node:fs/promises';
 import { extname, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -35,10 +35,26 @@ export const UI_ROOT = resolve(REPOSITORY, 'ui');
 export const SCREENSHOT_DIR = resolve(REPOSITORY, 'build', 'ui-screenshots');
 export const CHROMIUM = process.env.QINGHE_CHROMIUM ?? '/usr/bin/chromium';
 
-/** The policy the native shell sends with every stored file. */
-export const CSP =
-  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; " +
-  "frame-src 'none'; object-src 'none'; base-uri 'none'";
+/**
+ * The policy the native shell sends with every stored file, read from the
+ * shell's source (the string literals of its `kContentSecurityPolicy`), so
+ * that the page is tested under the window's own rules.
+ */
+export const CSP = readShellPolicy(resolve(REPOSITORY, 'src', 'shell'));
+
+function readShellPolicy(folder) {
+  const definition = /\bkContentSecurityPolicy\s*(?:=|\{)((?:\s*"(?:[^"\\\n]|\\.)*")+)/;
+  for (const name of readdirSync(folder).sort()) {
+    if (!/\.(h|hpp|cpp)$/.test(name)) continue;
+    const found = definition.exec(readFileSync(resolve(folder, name), 'utf8'));
+    if (found) {
+      const policy = [...found[1].matchAll(/"((?:[^"\\\n]|\\.)*)"/g)].map(([, text]) => JSON.parse(`"${text}"`)).join('');
+      assert.match(policy, /default-src/, `the policy in src/shell/${name}`);
+      return policy;
+    }
+  }
+  throw new Error(`no kContentSecurityPolicy with a string literal under ${folder}`);
+}
 
 /** 09:30 on Monday 2 March 2026 in Shanghai; still Sunday 1 March in Los Angeles. */
 export const FIXED_NOW = '2026-03-02T01:30:00.000Z';
@@ -63,8 +79,11 @@ export const CASE_TWO = '北辰创投诉远山科技股权转让纠纷案';
 /** A text that would load an image and run a handler if it ever became markup. */
 export const INJECTION_TEXT = `<img src=x onerror="window.__pwned=1">"'&`;
 
-/** Retries `check` until it passes or `withinMs` have gone by. */
-export async function eventually(check, withinMs = 1000) {
+/** How long a wait on the page may take before the test calls it hung. */
+export const HANG_GUARD_MS = 60_000;
+
+/** Retries `check` until it passes, or fails with its error once `withinMs` have gone by (a hang). */
+export async function eventually(check, withinMs = HANG_GUARD_MS) {
   const end = Date.now() + withinMs;
   for (;;) {
     try {
@@ -206,6 +225,8 @@ export async function openApp(browser, origin, t, options = {}) {
       Object.defineProperty(Navigator.prototype, 'platform', { get: () => platform, configurable: true });
     }, PLATFORMS[userAgent]);
   }
+  context.setDefaultTimeout(HANG_GUARD_MS);
+  await context.addInitScript(recordToasts);
   const page = await context.newPage();
   const app = new App(page, context);
   if (t) {
@@ -239,6 +260,21 @@ export async function openApp(browser, origin, t, options = {}) {
 }
 
 const openedPerTest = new Map();
+
+// Runs in the page before its scripts: keeps the text of every toast shown,
+// in order, in `window.__toastsShown`. A toast leaves after 3 s of wall time,
+// which a loaded machine can spend between two steps of a test.
+function recordToasts() {
+  window.__toastsShown = [];
+  new MutationObserver((records) => {
+    for (const record of records) {
+      if (record.target.id !== 'toast-root') continue;
+      for (const node of record.addedNodes) {
+        if (node instanceof Element && node.classList.contains('toast')) window.__toastsShown.push(node.textContent);
+      }
+    }
+  }).observe(document, { childList: true, subtree: true });
+}
 
 function slug(text) {
   return String(text)
@@ -321,6 +357,11 @@ export class App {
       await store.loadCaseData();
       store.notify();
     });
+  }
+
+  /** The texts of every toast shown since the page opened, oldest first, those that left the screen too. */
+  toastsShown() {
+    return this.page.evaluate(() => window.__toastsShown.slice());
   }
 
   /** The texts of the status bar's items, left to right. */

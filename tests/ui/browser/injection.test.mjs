@@ -172,7 +172,7 @@ describe('markup-looking texts stay text', () => {
     await page.locator('.modal [data-confirm]').click();
     await page.waitForSelector('.reports-export-path');
     assert.equal(await page.locator('.reports-export-path').textContent(), `/home/${PAYLOAD}/${PAYLOAD}/exports\\${PAYLOAD}-v2.md`);
-    assert.equal((await page.locator('#toast-root .toast').allTextContents()).at(-1), `已导出 Markdown：${PAYLOAD}-v2.md`);
+    assert.equal((await app.toastsShown()).at(-1), `已导出 Markdown：${PAYLOAD}-v2.md`);
     await app.assertInert('exported version');
 
     // The generate dialog seeded from it, and the preview of the payload case.

@@ -246,7 +246,7 @@ describe('generating', () => {
       assert.equal(await dialog.locator('[data-submit]').textContent(), '生成预览', name);
       assert.equal(await draftOf(app), null, name);
       if (name === 'a start after the end') await app.screenshot('reports-dialog-error');
-      await page.keyboard.press('Escape');
+      await dialog.locator('.modal-footer [data-modal-close]').click();
     }
     assert.equal(await page.locator('#report-body').count(), 0);
     assert.equal(await app.run(([{ store }]) => store.state.status.tone), '', 'dialog errors stay in the dialog');
@@ -707,6 +707,194 @@ describe('the case of the view', () => {
   });
 });
 
+describe('unsaved edits', () => {
+  const EDIT = '\n律师补记的一句';
+
+  /** A saved v1 of case 1 in the editor, then an edit typed after its text. */
+  async function editedVersion(app) {
+    const { page } = app;
+    await selectCase(app, CASE_1);
+    await openModule(app);
+    await generate(app);
+    await page.locator('[data-action="report:save"]').click();
+    await page.waitForSelector('#report-save-state.saved');
+    await typeEdit(app);
+  }
+
+  async function typeEdit(app) {
+    await app.page.locator('#report-body').press('Control+End');
+    await app.page.keyboard.type(EDIT);
+  }
+
+  const question = (app) => app.page.locator('.modal', { hasText: '正文有未保存的修改' });
+
+  /** Answers the question: 保存版本, 放弃修改 or 取消. */
+  async function answer(app, label) {
+    const asked = question(app);
+    await asked.waitFor();
+    assert.match(await asked.locator('.confirm-message').textContent(), /^「办案日志 · .*」的正文有未保存的修改。保存为新版本，还是放弃这些修改？$/);
+    if (label === '取消') await asked.locator('.modal-footer [data-modal-close]').click();
+    else await asked.locator('[data-choice]', { hasText: label }).click();
+    await asked.waitFor({ state: 'detached' });
+  }
+
+  const where = (app) =>
+    app.run(([{ store }]) => ({
+      module: store.state.module,
+      caseId: store.state.selectedCaseId,
+      picked: document.getElementById('report-case-select')?.value ?? null,
+      dialogs: document.querySelectorAll('.modal-backdrop').length,
+      body: store.state.reportDraft?.body ?? null,
+    }));
+  const STAYED = { module: 'reports', caseId: 'case-1', picked: 'case-1', dialogs: 0 };
+
+  /**
+   * The four ways of leaving the draft: how to trigger one, and whether it
+   * went on. `back` returns to an edited v1 of case 1 afterwards.
+   */
+  const TRIGGERS = [
+    {
+      name: 'opening a version',
+      act: (app) => app.page.locator('.report-list-item').last().click(),
+      wentOn: async (app) => {
+        await app.page.waitForSelector('.status-text >> text=已加载「');
+        assert.equal(await app.page.locator('#report-save-state').textContent(), '已保存 v1');
+      },
+      back: (app) => typeEdit(app),
+    },
+    {
+      name: '重新生成',
+      act: (app) => app.page.locator('[data-action="report:regenerate"]').click(),
+      wentOn: (app) => app.page.locator('.modal [data-report-form]').waitFor(),
+      back: async (app) => {
+        await app.page.locator('.modal .modal-footer [data-modal-close]').click();
+        await typeEdit(app);
+      },
+    },
+    {
+      name: 'another case in the toolbar',
+      act: (app) => app.page.locator('#report-case-select').selectOption('case-2'),
+      wentOn: async (app) => {
+        await app.page.waitForSelector('.status-text >> text=已切换报告案卷');
+        assert.equal(await app.run(([{ store }]) => store.state.reportDraft), null);
+      },
+      back: async (app) => {
+        await app.page.locator('#report-case-select').selectOption('case-1');
+        await app.page.locator('.report-list-item').last().click();
+        await app.page.waitForSelector('#report-save-state.saved');
+        await typeEdit(app);
+      },
+    },
+    {
+      name: 'another module',
+      act: (app) => app.page.locator('.zk-module', { hasText: '案件台账' }).click(),
+      wentOn: (app) => app.page.waitForSelector('.zk-case-list'),
+      back: async (app) => {
+        await openModule(app);
+        await typeEdit(app);
+      },
+    },
+  ];
+
+  test('each way of leaving the draft asks first; 取消 keeps the text and stays', async (t) => {
+    const app = await suite.open(t);
+    await editedVersion(app);
+    const edited = (await where(app)).body;
+    assert.ok(edited.endsWith(EDIT));
+    for (const { name, act } of TRIGGERS) {
+      await act(app);
+      await question(app).waitFor();
+      if (name === 'another module') await app.screenshot('reports-unsaved-question');
+      await answer(app, '取消');
+      assert.deepEqual(await where(app), { ...STAYED, body: edited }, name);
+      assert.equal(await app.page.locator('#report-body').inputValue(), edited, name);
+      assert.equal(await app.page.locator('#report-save-state').textContent(), '有未保存修改', name);
+    }
+    assert.deepEqual((await storedVersions(app)).map(({ version }) => version), [1], 'nothing was saved');
+  });
+
+  test('放弃修改 lets each go on; leaving the module sets the text back', async (t) => {
+    const app = await suite.open(t);
+    await editedVersion(app);
+    for (const { name, act, wentOn, back } of TRIGGERS) {
+      await act(app);
+      await answer(app, '放弃修改');
+      await wentOn(app);
+      if (name === 'another module') {
+        await openModule(app);
+        assert.equal(await app.page.locator('#report-save-state').textContent(), '已保存 v1', name);
+        assert.ok(!(await app.page.locator('#report-body').inputValue()).endsWith(EDIT), name);
+      }
+      await back(app);
+    }
+    assert.deepEqual((await storedVersions(app)).map(({ version }) => version), [1], 'nothing was saved');
+  });
+
+  test('保存版本 saves the text as a new version, then goes on', async (t) => {
+    const app = await suite.open(t);
+    await editedVersion(app);
+    let version = 1;
+    for (const { name, act, wentOn, back } of TRIGGERS) {
+      const edited = (await where(app)).body;
+      await act(app);
+      await answer(app, '保存版本');
+      version += 1;
+      await wentOn(app);
+      const stored = await storedVersions(app);
+      assert.equal(stored.length, version, name);
+      assert.equal(stored.at(-1).body, edited, `${name}: the text as typed is stored`);
+      if (name === '重新生成') assert.equal(await app.page.locator('#report-save-state').textContent(), `已保存 v${version}`);
+      await back(app);
+    }
+  });
+
+  test('the window asks the page before it closes', async (t) => {
+    const app = await suite.open(t);
+    const { page } = app;
+    const closing = () => page.evaluate(() => window.qingheConfirmClose());
+    const startClosing = () => page.evaluate(() => {
+      window.closing = window.qingheConfirmClose();
+    });
+    const closingAnswer = () => page.evaluate(() => window.closing);
+
+    // Nothing to lose: true at once, no question.
+    assert.equal(await closing(), true, 'no draft');
+    await selectCase(app, CASE_1);
+    await openModule(app);
+    await generate(app);
+    assert.equal(await closing(), true, 'an untouched preview');
+    assert.equal(await page.locator('.modal').count(), 0);
+
+    await typeEdit(app);
+    const edited = (await where(app)).body;
+    await startClosing();
+    await answer(app, '取消');
+    assert.equal(await closingAnswer(), false, '取消');
+    assert.equal(await page.locator('#report-body').inputValue(), edited);
+
+    // A save that fails keeps the window open and says why.
+    await app.run(([{ mock }]) => mock.mockFailNext('report_save', { code: 'db', message: '数据库操作失败：磁盘已满' }));
+    app.expectConsoleError(/磁盘已满/);
+    await startClosing();
+    await answer(app, '保存版本');
+    assert.equal(await closingAnswer(), false, 'a failed save');
+    await page.waitForSelector('.status-error >> text=数据库操作失败：磁盘已满');
+    assert.deepEqual(await storedVersions(app), []);
+
+    await startClosing();
+    await answer(app, '保存版本');
+    assert.equal(await closingAnswer(), true, '保存版本');
+    assert.deepEqual((await storedVersions(app)).map(({ body }) => body), [edited]);
+    assert.equal(await closing(), true, 'saved');
+
+    await typeEdit(app);
+    await startClosing();
+    await answer(app, '放弃修改');
+    assert.equal(await closingAnswer(), true, '放弃修改');
+    assert.equal((await storedVersions(app)).length, 1);
+  });
+});
+
 describe('failures', () => {
   test('errors of opening, saving and exporting go to the status bar and keep the draft', async (t) => {
     const app = await suite.open(t);
@@ -741,6 +929,8 @@ describe('failures', () => {
     await page.locator('#report-body').press('Control+End');
     await page.keyboard.type('补');
     await page.locator('.report-list-item').click();
+    // The unsaved edit is asked about first; a failed open then keeps it.
+    await page.locator('.modal [data-choice]', { hasText: '放弃修改' }).click();
     await errorShown('输出物不存在：deliverable-101');
     assert.equal(await page.locator('#report-save-state').textContent(), '有未保存修改');
     assert.ok((await page.locator('#report-body').inputValue()).endsWith('补'));

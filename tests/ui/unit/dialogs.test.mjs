@@ -353,6 +353,207 @@ describe('dialog form helpers', () => {
   });
 });
 
+describe('questions with several answers', () => {
+  before(resetPage);
+
+  test('the clicked answer resolves with its value; every other way of closing with null', async () => {
+    const ways = [
+      ['放弃修改', () => page.locator('[data-choice]', { hasText: '放弃修改' }).click(), 'discard'],
+      ['保存版本', () => page.locator('[data-choice]', { hasText: '保存版本' }).click(), 'save'],
+      ['取消', () => page.locator('.modal-footer [data-modal-close]').click(), null],
+      ['Escape', () => page.keyboard.press('Escape'), null],
+      ['the backdrop', () => page.mouse.click(5, 5), null],
+      ['another dialog', () => page.evaluate(() => window.dialogs.openModal({ title: '另一个' })), null],
+    ];
+    for (const [way, act, expected] of ways) {
+      await resetPage();
+      await page.evaluate(() => {
+        window.answer = 'pending';
+        window.dialogs
+          .chooseAction({
+            title: '正文有未保存的修改',
+            message: '<b>保存</b>？',
+            choices: [
+              { value: 'discard', label: '放弃修改', tone: 'danger' },
+              { value: 'save', label: '保存版本', tone: 'primary' },
+            ],
+          })
+          .then((value) => (window.answer = value));
+      });
+      assert.deepEqual(await page.locator('.modal-footer button').allTextContents(), ['取消', '放弃修改', '保存版本'], way);
+      assert.equal(await focusedDescription(), 'button.btn btn-primary', way);
+      await act();
+      assert.equal(await page.evaluate(() => window.answer), expected, way);
+    }
+    await resetPage();
+  });
+});
+
+describe('form dialogs', () => {
+  before(resetPage);
+
+  /** Opens a form dialog with a text field, a select, a date field and a picked-items list; `window.formLog` records writes. */
+  const openForm = (extra = {}) =>
+    page.evaluate((options) => {
+      const { html } = window.dom;
+      window.formLog = [];
+      window.picked = [];
+      window.form = window.dialogs.openFormDialog({
+        title: '表单',
+        fields: [
+          { name: 'title', label: '标题', value: '原题' },
+          { name: 'kind', label: '类型', type: 'select', options: [{ value: 'a', label: '甲' }, { value: 'b', label: '乙' }], value: 'a' },
+          { name: 'day', label: '委托日期', type: 'date', value: '2026-03-01' },
+          html`<div data-panel hidden>${window.dialogs.formField({ name: 'at', label: '发生时间', type: 'datetime', value: '2026-03-01T09:00' })}</div>`,
+        ],
+        submitLabel: '保存',
+        local: () => window.picked,
+        read: (dialog) => dialog.values(),
+        write: async (input) => {
+          window.formLog.push(input);
+          if (options.refuse) throw new Error(options.refuse);
+          return 'reply';
+        },
+        after: (reply, dialog, flags) => window.formLog.push(['after', reply, flags.wasOpen]),
+      });
+    }, extra);
+  const dismissedBy = async (act) => {
+    await act();
+    return page.evaluate(() => ({
+      open: document.querySelectorAll('.modal-backdrop').length === 1,
+      asking: document.querySelector('.modal-footer.is-asking > .modal-discard') !== null,
+      focused: document.activeElement.closest('.modal-discard') ? document.activeElement.textContent : '',
+    }));
+  };
+  const escape = () => page.keyboard.press('Escape');
+  const backdrop = () => page.mouse.click(5, 5);
+
+  test('an untouched dialog closes at once; a changed one asks before Escape or the backdrop discard it', async () => {
+    const closedAtOnce = { open: false, asking: false, focused: '' };
+    // The question starts on 继续编辑, so Enter keeps the input.
+    const asking = { open: true, asking: true, focused: '继续编辑' };
+    const editing = { open: true, asking: false, focused: '' };
+    const changes = [
+      ['a typed text', () => page.locator('[name="title"]').fill('新题')],
+      ['a chosen option', () => page.locator('[name="kind"]').selectOption('b')],
+      ['a picked item', () => page.evaluate(() => window.picked.push('/tmp/a.pdf'))],
+    ];
+    for (const [way, dismiss] of [['Escape', escape], ['the backdrop', backdrop]]) {
+      await resetPage();
+      await openForm();
+      assert.deepEqual(await dismissedBy(dismiss), closedAtOnce, `untouched, ${way}`);
+
+      // A select filled from a reply, and a value typed and typed back, are no change.
+      await openForm();
+      await page.evaluate(() => window.form.fill('kind', [['c', '丙'], ['d', '丁']], 'd'));
+      await page.locator('[name="title"]').fill('临时');
+      await page.locator('[name="title"]').fill('原题');
+      assert.deepEqual(await dismissedBy(dismiss), closedAtOnce, `filled and typed back, ${way}`);
+
+      for (const [change, act] of changes) {
+        await openForm();
+        await act();
+        assert.deepEqual(await dismissedBy(dismiss), asking, `${change}, ${way}`);
+        // Escape or 继续编辑 answer the question by keeping the input; a second press on the backdrop changes nothing.
+        assert.deepEqual(await dismissedBy(backdrop), asking, `${change}, ${way}, the backdrop again`);
+        assert.deepEqual(await dismissedBy(escape), editing, `${change}, ${way}, Escape keeps editing`);
+        assert.deepEqual(await dismissedBy(dismiss), asking, `${change}, ${way}, asked again`);
+        assert.deepEqual(await dismissedBy(() => page.locator('[data-discard-keep]').click()), editing, `${change}, 继续编辑`);
+        assert.deepEqual(await dismissedBy(dismiss), asking);
+        assert.deepEqual(await dismissedBy(() => page.locator('[data-discard-confirm]').click()), closedAtOnce, `${change}, 放弃修改`);
+        assert.deepEqual(await page.evaluate(() => window.formLog), [], 'nothing was written');
+      }
+    }
+
+    // 取消 and the close button are deliberate: they close at once.
+    for (const button of ['.modal-footer [data-modal-close]', '.modal-close']) {
+      await openForm();
+      await page.locator('[name="title"]').fill('新题');
+      assert.deepEqual(await dismissedBy(() => page.locator(button).click()), closedAtOnce, button);
+    }
+  });
+
+  test('a date year outside 1900 to 9999 stops the save with the field\'s label; a hidden field is not checked', async () => {
+    const cases = [
+      ['0001-12-12', '委托日期须在 1900 年至 9999 年之间'],
+      ['1899-12-31', '委托日期须在 1900 年至 9999 年之间'],
+      ['10000-01-01', '委托日期须在 1900 年至 9999 年之间'],
+      ['1900-01-01', ''],
+      ['9999-12-31', ''],
+    ];
+    for (const [day, message] of cases) {
+      await resetPage();
+      await openForm();
+      await page.evaluate((value) => {
+        window.form.field('day').value = value;
+        window.form.field('at').value = '0001-01-01T00:00';
+      }, day);
+      await page.locator('[data-submit]').click();
+      const error = page.locator('[data-form-error]');
+      if (message) {
+        assert.equal(await error.textContent(), message, day);
+        assert.equal(await error.isVisible(), true, day);
+        assert.deepEqual(await page.evaluate(() => window.formLog), [], `${day} is not sent`);
+      } else {
+        await page.waitForFunction(() => window.formLog.length === 2);
+        assert.equal(await page.evaluate(() => window.formLog[0].day), day);
+      }
+    }
+    // The same field in use is checked.
+    await resetPage();
+    await openForm();
+    await page.evaluate(() => {
+      window.form.root.querySelector('[data-panel]').hidden = false;
+      window.form.field('at').value = '0001-01-01T00:00';
+    });
+    await page.locator('[data-submit]').click();
+    assert.equal(await page.locator('[data-form-error]').textContent(), '发生时间须在 1900 年至 9999 年之间');
+    await resetPage();
+  });
+
+  test('only the newest answer fills a select, and none after the dialog closed', async () => {
+    await resetPage();
+    await openForm();
+    const seen = await page.evaluate(async () => {
+      const form = window.form;
+      const pending = [];
+      const request = () => new Promise((resolve, reject) => pending.push({ resolve, reject }));
+      const fill = (tag) => (reply) => form.fill('kind', [[reply, `${tag} ${reply}`]]);
+      const fail = (error) => form.fill('kind', [['', `失败 ${error.message}`]]);
+      const options = () => [...form.field('kind').options].map((option) => option.textContent);
+      const first = form.answer('kind', request, { waiting: [['', '读取中…']], fill: fill('一'), fail });
+      const second = form.answer('kind', request, { waiting: [['', '读取中…']], fill: fill('二'), fail });
+      const seen = [[form.field('kind').disabled, options(), form.answered('kind')]];
+      pending[1].resolve('b');
+      await second;
+      seen.push([form.field('kind').disabled, options(), form.answered('kind')]);
+      pending[0].reject(new Error('晚到'));
+      await first;
+      seen.push([form.field('kind').disabled, options(), form.answered('kind')]);
+      // A field settled at once drops the answer still on its way.
+      const third = form.answer('kind', request, { fill: fill('三'), fail });
+      form.settle('kind', [['', '请先选择案卷']], { disabled: true });
+      pending[2].resolve('c');
+      await third;
+      seen.push([form.field('kind').disabled, options(), form.answered('kind')]);
+      // An answer after the dialog closed fills nothing.
+      const fourth = form.answer('kind', request, { fill: fill('四'), fail });
+      form.close();
+      pending[3].resolve('d');
+      await fourth;
+      seen.push([form.open, options()]);
+      return seen;
+    });
+    assert.deepEqual(seen, [
+      [true, ['读取中…'], false],
+      [false, ['二 b'], true],
+      [false, ['二 b'], true],
+      [true, ['请先选择案卷'], false],
+      [false, ['请先选择案卷']],
+    ]);
+  });
+});
+
 test('the whole module graph runs in the browser on the mock backend', async () => {
   const loaded = await page.evaluate(async () => {
     await window.store.init();

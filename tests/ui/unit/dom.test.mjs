@@ -1,8 +1,10 @@
 // Display rules of the dom module. The script runs these tests under several
 // machine time zones: every expectation is the +08:00 wall clock, whatever
 // the zone.
-import { describe, test, mock, afterEach } from 'node:test';
+import { describe, test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
+
+import { freezeClock, thawClock } from './frozen-clock.mjs';
 
 import {
   addDays,
@@ -31,6 +33,7 @@ import {
   todayKey,
   toDateTimeInput,
   trustedHtml,
+  typedYearInRange,
   yuanToCents,
 } from '../../../ui/js/dom.js';
 
@@ -38,11 +41,7 @@ import {
 // have 31 March: the day that a machine-zone mistake gets wrong.
 const LATE_ON_MARCH_31_UTC = Date.parse('2026-03-31T17:30:00.000Z');
 
-function freezeClock(instant) {
-  mock.timers.enable({ apis: ['Date'], now: instant });
-}
-
-afterEach(() => mock.timers.reset());
+afterEach(thawClock);
 
 describe('instants are shown at +08:00', () => {
   const cases = [
@@ -107,6 +106,25 @@ describe('typed dates and times are read at +08:00', () => {
     for (const value of ['2026-03-01T00:00', '2026-11-01T01:30', '2027-01-01T23:59']) {
       assert.equal(toDateTimeInput(fromLocalInput(value)), value);
     }
+  });
+
+  test('a typed year counts only from 1900 to 9999', () => {
+    const cases = [
+      // The year 0001 is what "2026-12-01" typed into a month/day/year field can become.
+      ['0001-12-12', false],
+      ['0001-12-12T10:00', false],
+      ['1899-12-31T23:59', false],
+      ['1900-01-01', true],
+      ['2026-12-01T09:30', true],
+      [' 2026-12-01 ', true],
+      ['9999-12-31', true],
+      ['10000-01-01', false],
+      ['275760-09-13', false],
+      ['', false],
+      [null, false],
+      ['12/01/2026', false],
+    ];
+    for (const [value, expected] of cases) assert.equal(typedYearInRange(value), expected, JSON.stringify(value));
   });
 });
 

@@ -1,14 +1,16 @@
 // The mock backend: its demo data, counters and messages, and replies shaped
 // like the backend's records. Each test loads its own copy of the module, so
 // every test starts from the demo data and the counter at 100.
-import { describe, test, mock, afterEach } from 'node:test';
+import { describe, test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
+
+import { freezeClock, thawClock } from './frozen-clock.mjs';
 
 const moduleUrl = new URL('../../../ui/js/mock-api.js', import.meta.url);
 let copies = 0;
 const freshMock = () => import(`${moduleUrl}?copy=${(copies += 1)}`);
 
-afterEach(() => mock.timers.reset());
+afterEach(thawClock);
 
 async function refusal(promise) {
   try {
@@ -122,7 +124,7 @@ describe('writes', () => {
 
   test('events are backfilled when recorded more than 15 minutes after they happened', async () => {
     const now = Date.parse('2026-05-06T02:00:00.000Z');
-    mock.timers.enable({ apis: ['Date'], now });
+    freezeClock(now);
     const { mockInvoke } = await freshMock();
     const minutesAgo = (minutes) => new Date(now - minutes * 60_000).toISOString();
     const cases = [[20, true], [16, true], [10, false], [15, false]];

@@ -1,7 +1,9 @@
 // The store against a scripted backend: every command the store sends waits
 // in `pending` until the test answers it, in whatever order the test likes.
-import { describe, test, mock, beforeEach } from 'node:test';
+import { describe, test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
+
+import { freezeClock, thawClock } from './frozen-clock.mjs';
 
 const pending = [];
 globalThis.window = {
@@ -15,9 +17,9 @@ globalThis.window = {
 
 // The store takes the schedule's starting month at load: load it late on
 // 31 March UTC, when it is already 1 April at +08:00.
-mock.timers.enable({ apis: ['Date'], now: Date.parse('2026-03-31T17:30:00.000Z') });
+freezeClock(Date.parse('2026-03-31T17:30:00.000Z'));
 const store = await import('../../../ui/js/store.js');
-mock.timers.reset();
+thawClock();
 const { state } = store;
 
 const flush = () => new Promise((resolve) => setImmediate(resolve));

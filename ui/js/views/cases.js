@@ -43,7 +43,7 @@ import {
   todayKey,
   yuanToCents,
 } from '../dom.js';
-import { confirmAction, errorText, formValues, openModal, setFormError, toast, withButtonBusy } from '../dialogs.js';
+import { confirmAction, errorText, openFormDialog, reportFailure, toast } from '../dialogs.js';
 import {
   currentCase,
   loadCaseData,
@@ -52,7 +52,6 @@ import {
   notify,
   refreshCaseWorkspace,
   selectCase,
-  setStatus,
   state,
 } from '../store.js';
 
@@ -148,18 +147,6 @@ function optionList(options, selected) {
   return options.map(
     ({ value, label }) => html`<option value="${value}"${value === selected ? html` selected` : ''}>${label}</option>`,
   );
-}
-
-/**
- * A failure after a dialog has done its write and closed: reported the way
- * the page shell reports a failed click action (status bar in the error
- * tone, error toast, repaint).
- */
-function reportFailure(error) {
-  console.error(error);
-  setStatus(errorText(error), 'error');
-  toast(errorText(error), 'error');
-  notify();
 }
 
 /**
@@ -672,79 +659,6 @@ export function renderInspector(currentState) {
 }
 
 // ---------------------------------------------------------------------------
-// Dialog plumbing.
-
-/**
- * Wires a dialog form: the footer's primary button (`data-submit`) and the
- * optional "保存并继续记" buttons run `save(button, options)`. When the
- * primary button is the form's submit button (`dialogFooter` with
- * `submitOnEnter`), Enter in a field saves as well; otherwise a submit of
- * the form is ignored. The page never reloads. One save runs at a time;
- * presses while it runs are ignored, so one confirmation sends one write.
- */
-function wireSave(root, form, save) {
-  let saving = false;
-  const run = async (button, options) => {
-    if (saving) return;
-    saving = true;
-    try {
-      await save(button, options);
-    } finally {
-      saving = false;
-    }
-  };
-  const primary = root.querySelector('[data-submit]');
-  const submitOnEnter = primary.type === 'submit';
-  form.addEventListener('submit', (event) => {
-    event.preventDefault();
-    if (submitOnEnter && !primary.disabled) run(primary, {});
-  });
-  if (!submitOnEnter) primary.addEventListener('click', () => run(primary, {}));
-  for (const button of root.querySelectorAll('[data-save-continue]')) {
-    button.addEventListener('click', () => run(button, { keepOpen: true }));
-  }
-}
-
-/**
- * Runs `write` with the button busy; a failure is shown in the form's error
- * line (the dialog stays open with its inputs) and resolves to null.
- */
-async function writeInDialog(form, button, busyText, write) {
-  setFormError(form, '');
-  try {
-    return await withButtonBusy(button, write, busyText);
-  } catch (error) {
-    setFormError(form, errorText(error));
-    return null;
-  }
-}
-
-function field(label, control, { required = false, full = false } = {}) {
-  return html`<label class="${full ? 'form-group full' : 'form-group'}"><span class="${required ? 'form-label required' : 'form-label'}">${label}</span>${control}</label>`;
-}
-
-function textInput(name, value, placeholder = '') {
-  return html`<input class="form-input" type="text" name="${name}" value="${value ?? ''}"${placeholder ? html` placeholder="${placeholder}"` : ''} autocomplete="off">`;
-}
-
-function selectInput(name, options, selected) {
-  return html`<select class="form-select" name="${name}">${optionList(options, selected)}</select>`;
-}
-
-/**
- * "取消" (or `closeLabel`), any `extra` buttons, then the primary button:
- * the form's submit button when `submitOnEnter`, a plain button otherwise.
- */
-function dialogFooter(formId, submitLabel, { closeLabel = '取消', extra = '', submitOnEnter = false } = {}) {
-  const primary = submitOnEnter
-    ? html`<button type="submit" class="btn btn-primary" form="${formId}" data-submit>${submitLabel}</button>`
-    : html`<button type="button" class="btn btn-primary" data-submit>${submitLabel}</button>`;
-  return html`<button type="button" class="btn btn-secondary" data-modal-close>${closeLabel}</button>${extra}${primary}`;
-}
-
-const FORM_ERROR_LINE = html`<p class="form-error full" data-form-error hidden></p>`;
-
-// ---------------------------------------------------------------------------
 // The master-data dialog.
 
 function stageOptionsFor(stage) {
@@ -756,77 +670,63 @@ function stageOptionsFor(stage) {
 function openCaseDialog(existing) {
   const values = existing ?? NEW_CASE_DEFAULTS;
   const editing = Boolean(existing);
-  const formId = 'case-master-form';
-  const body = html`<form id="${formId}" class="form-grid" novalidate>
-  ${field('案件名称', textInput('title', values.title, '例如：韩朔诉许砚秋民间借贷纠纷'), { required: true, full: true })}
-  ${field('案号', textInput('caseNumber', values.caseNumber, '例如：（2026）京0105民初1234号'))}
-  ${field('案由', textInput('cause', values.cause, '例如：民间借贷纠纷'))}
-  ${field('案件阶段', selectInput('stage', stageOptionsFor(values.stage), values.stage))}
-  ${field('在案身份', textInput('representation', values.representation, '例如：原告代理人'))}
-  ${field('委托人', textInput('clientName', values.clientName, '自然人姓名或单位名称'))}
-  ${field('对方当事人', textInput('opponentName', values.opponentName))}
-  ${field('受理机构', textInput('court', values.court, '法院或仲裁机构'))}
-  ${field('承办律师', textInput('lawyer', values.lawyer))}
-  ${field(
-    '标的额（元）',
-    html`<input class="form-input" type="number" name="amount" min="0" step="0.01" value="${centsToYuanInput(values.amountCents)}" placeholder="非诉专项可留空">`,
-  )}
-  ${field('委托日期', html`<input class="form-input" type="date" name="commissionedOn" value="${values.commissionedOn ?? ''}">`)}
-  ${field(
-    '案情摘要',
-    html`<textarea class="form-textarea" name="summary" placeholder="简要记录争议事实与当前目标">${values.summary ?? ''}</textarea>`,
-    { full: true },
-  )}
-  ${FORM_ERROR_LINE}
-</form>`;
-
-  openModal({
+  openFormDialog({
     title: editing ? '编辑案件主档' : '新建案件',
     subtitle: editing ? existing.title : '案卷身份信息，可在建案后继续补充',
     size: 'lg',
-    body,
-    footer: dialogFooter(formId, editing ? '保存修改' : '建立案卷', { submitOnEnter: true }),
-    onMount(root, close) {
-      const form = root.querySelector('form');
-      wireSave(root, form, async (button) => {
-        const typed = formValues(form);
-        // A number field holding text it cannot read reports an empty value;
-        // that is refused like any other unreadable amount, never saved as none.
-        const unreadable = form.elements.namedItem('amount').validity.badInput;
-        const amount = unreadable ? { error: AMOUNT_ERROR } : yuanToCents(typed.amount);
-        if (amount.error) {
-          setFormError(form, amount.error);
-          return;
-        }
-        const input = {
-          title: typed.title,
-          caseNumber: typed.caseNumber,
-          cause: typed.cause,
-          stage: typed.stage,
-          representation: typed.representation,
-          clientName: typed.clientName,
-          opponentName: typed.opponentName,
-          court: typed.court,
-          lawyer: typed.lawyer,
-          amountCents: amount.cents,
-          commissionedOn: typed.commissionedOn,
-          summary: typed.summary,
-        };
-        const saved = await writeInDialog(form, button, editing ? '保存中…' : '建立中…', () =>
-          editing ? api.caseUpdate(existing.id, input) : api.caseCreate(input),
-        );
-        if (!saved) return;
-        close();
-        try {
-          await loadCases();
-          await selectCase(saved.id);
-          markSaved();
-          toast(editing ? '案件主档已保存' : '案卷已建立');
-          notify();
-        } catch (error) {
-          reportFailure(error);
-        }
-      });
+    formId: 'case-master-form',
+    fields: [
+      { name: 'title', label: '案件名称', value: values.title, placeholder: '例如：韩朔诉许砚秋民间借贷纠纷', required: true, full: true },
+      { name: 'caseNumber', label: '案号', value: values.caseNumber, placeholder: '例如：（2026）京0105民初1234号' },
+      { name: 'cause', label: '案由', value: values.cause, placeholder: '例如：民间借贷纠纷' },
+      { name: 'stage', label: '案件阶段', type: 'select', options: stageOptionsFor(values.stage), value: values.stage },
+      { name: 'representation', label: '在案身份', value: values.representation, placeholder: '例如：原告代理人' },
+      { name: 'clientName', label: '委托人', value: values.clientName, placeholder: '自然人姓名或单位名称' },
+      { name: 'opponentName', label: '对方当事人', value: values.opponentName },
+      { name: 'court', label: '受理机构', value: values.court, placeholder: '法院或仲裁机构' },
+      { name: 'lawyer', label: '承办律师', value: values.lawyer },
+      {
+        name: 'amount',
+        label: '标的额（元）',
+        type: 'number',
+        value: centsToYuanInput(values.amountCents),
+        placeholder: '非诉专项可留空',
+        attrs: html` min="0" step="0.01"`,
+      },
+      { name: 'commissionedOn', label: '委托日期', type: 'date', value: values.commissionedOn },
+      { name: 'summary', label: '案情摘要', type: 'textarea', value: values.summary, placeholder: '简要记录争议事实与当前目标', full: true },
+    ],
+    submitLabel: editing ? '保存修改' : '建立案卷',
+    busyText: editing ? '保存中…' : '建立中…',
+    submitOnEnter: true,
+    read(dialog) {
+      const typed = dialog.values();
+      // A number field holding text it cannot read reports an empty value;
+      // that is refused like any other unreadable amount, never saved as none.
+      const amount = dialog.field('amount').validity.badInput ? { error: AMOUNT_ERROR } : yuanToCents(typed.amount);
+      if (amount.error) dialog.stop(amount.error);
+      return {
+        title: typed.title,
+        caseNumber: typed.caseNumber,
+        cause: typed.cause,
+        stage: typed.stage,
+        representation: typed.representation,
+        clientName: typed.clientName,
+        opponentName: typed.opponentName,
+        court: typed.court,
+        lawyer: typed.lawyer,
+        amountCents: amount.cents,
+        commissionedOn: typed.commissionedOn,
+        summary: typed.summary,
+      };
+    },
+    write: (input) => (editing ? api.caseUpdate(existing.id, input) : api.caseCreate(input)),
+    async after(saved) {
+      await loadCases();
+      await selectCase(saved.id);
+      markSaved();
+      toast(editing ? '案件主档已保存' : '案卷已建立');
+      notify();
     },
   });
 }
@@ -874,43 +774,34 @@ const PARTY_ROLE_OPTIONS = Object.freeze(
 
 function openPartyDialog(current, party) {
   const editing = Boolean(party);
-  const formId = 'case-party-form';
-  const body = html`<form id="${formId}" class="form-grid" novalidate>
-  ${field('姓名/名称', textInput('name', party?.name), { required: true })}
-  ${field('角色', selectInput('role', PARTY_ROLE_OPTIONS, party?.role ?? PARTY_ROLE_OPTIONS[0].value))}
-  ${field('联系方式', textInput('phone', party?.phone))}
-  ${field('单位/机构', textInput('organization', party?.organization))}
-  ${field('备注', textInput('note', party?.note), { full: true })}
-  ${FORM_ERROR_LINE}
-</form>`;
-  openModal({
+  openFormDialog({
     title: editing ? '编辑联系人' : '添加联系人',
     subtitle: current.title,
-    body,
-    footer: dialogFooter(formId, editing ? '保存' : '添加'),
-    onMount(root, close) {
-      const form = root.querySelector('form');
-      wireSave(root, form, async (button) => {
-        const typed = formValues(form);
-        const input = {
-          name: typed.name,
-          role: typed.role,
-          phone: typed.phone,
-          organization: typed.organization,
-          note: typed.note,
-          ...(editing ? { id: party.id } : {}),
-          caseId: current.id,
-        };
-        const saved = await writeInDialog(form, button, '保存中…', () => api.partySave(input));
-        if (!saved) return;
-        close();
-        try {
-          await refreshCaseWorkspace();
-          toast(editing ? '联系人已保存' : '联系人已添加');
-        } catch (error) {
-          reportFailure(error);
-        }
-      });
+    formId: 'case-party-form',
+    fields: [
+      { name: 'name', label: '姓名/名称', value: party?.name, required: true },
+      { name: 'role', label: '角色', type: 'select', options: PARTY_ROLE_OPTIONS, value: party?.role ?? PARTY_ROLE_OPTIONS[0].value },
+      { name: 'phone', label: '联系方式', value: party?.phone },
+      { name: 'organization', label: '单位/机构', value: party?.organization },
+      { name: 'note', label: '备注', value: party?.note, full: true },
+    ],
+    submitLabel: editing ? '保存' : '添加',
+    read(dialog) {
+      const typed = dialog.values();
+      return {
+        name: typed.name,
+        role: typed.role,
+        phone: typed.phone,
+        organization: typed.organization,
+        note: typed.note,
+        ...(editing ? { id: party.id } : {}),
+        caseId: current.id,
+      };
+    },
+    write: (input) => api.partySave(input),
+    async after() {
+      await refreshCaseWorkspace();
+      toast(editing ? '联系人已保存' : '联系人已添加');
     },
   });
 }
@@ -935,47 +826,42 @@ async function deleteParty(element) {
 
 function openRecordDialog(current, record) {
   const editing = Boolean(record);
-  const formId = 'case-record-form';
-  const body = html`<form id="${formId}" class="form-grid" novalidate>
-  ${field('标题', textInput('title', record?.title), { required: true, full: true })}
-  ${field('可见范围', selectInput('visibility', VISIBILITY_OPTIONS, record?.visibility === 'client' ? 'client' : 'internal'))}
-  ${field('记录状态', selectInput('status', RECORD_STATUS_OPTIONS, record?.status === 'draft' ? 'draft' : 'confirmed'))}
-  ${field(
-    '正文',
-    html`<textarea class="form-textarea" name="body" rows="6" placeholder="记录办案判断、内部备忘或可以向客户说明的进展">${record?.body ?? ''}</textarea>`,
-    { full: true },
-  )}
-  ${FORM_ERROR_LINE}
-</form>`;
-  openModal({
+  openFormDialog({
     title: editing ? '编辑工作记录' : '新增工作记录',
     subtitle: current.title,
-    body,
-    footer: dialogFooter(formId, '保存'),
-    onMount(root, close) {
-      const form = root.querySelector('form');
-      wireSave(root, form, async (button) => {
-        const typed = formValues(form);
-        const input = {
-          ...(editing ? { id: record.id } : {}),
-          caseId: current.id,
-          title: typed.title,
-          body: typed.body,
-          visibility: typed.visibility,
-          status: typed.status,
-        };
-        const saved = await writeInDialog(form, button, '保存中…', () => api.workRecordSave(input));
-        if (!saved) return;
-        close();
-        try {
-          await loadCaseData();
-          markSaved();
-          notify();
-          toast('工作记录已保存');
-        } catch (error) {
-          reportFailure(error);
-        }
-      });
+    formId: 'case-record-form',
+    fields: [
+      { name: 'title', label: '标题', value: record?.title, required: true, full: true },
+      { name: 'visibility', label: '可见范围', type: 'select', options: VISIBILITY_OPTIONS, value: record?.visibility === 'client' ? 'client' : 'internal' },
+      { name: 'status', label: '记录状态', type: 'select', options: RECORD_STATUS_OPTIONS, value: record?.status === 'draft' ? 'draft' : 'confirmed' },
+      {
+        name: 'body',
+        label: '正文',
+        type: 'textarea',
+        rows: 6,
+        value: record?.body,
+        placeholder: '记录办案判断、内部备忘或可以向客户说明的进展',
+        full: true,
+      },
+    ],
+    submitLabel: '保存',
+    read(dialog) {
+      const typed = dialog.values();
+      return {
+        ...(editing ? { id: record.id } : {}),
+        caseId: current.id,
+        title: typed.title,
+        body: typed.body,
+        visibility: typed.visibility,
+        status: typed.status,
+      };
+    },
+    write: (input) => api.workRecordSave(input),
+    async after() {
+      await loadCaseData();
+      markSaved();
+      notify();
+      toast('工作记录已保存');
     },
   });
 }
@@ -1003,148 +889,138 @@ function attachmentChips(paths) {
   );
 }
 
-function openQuickRecord(current, event) {
-  const editing = Boolean(event);
-  const formId = 'case-quick-record-form';
-  const initialTime = toDateTimeInput(editing ? event.occurredAt : new Date());
-  const attachmentField = editing
-    ? html`<p class="form-hint full">${EDIT_ATTACHMENT_HINT}</p>`
-    : html`<div class="form-group full">
+const ATTACHMENT_FIELD = html`<div class="form-group full">
   <div class="attachment-field-head"><span class="form-label">附件</span><button type="button" class="link" data-pick-files>${icon('paperclip')}选择文件</button></div>
   <div class="attachment-preview" data-attachments></div>
 </div>`;
-  const body = html`<form id="${formId}" class="form-grid quick-record-form" novalidate>
-  ${field('事项类型', selectInput('eventType', EVENT_TYPE_OPTIONS, editing ? event.eventType : EVENT_TYPE_OPTIONS[0].value))}
-  <label class="form-group"><span class="form-label">实际发生时间</span><input class="form-input" type="datetime-local" name="occurredAt" value="${initialTime}" required><span class="form-hint" data-backfill-hint></span></label>
-  ${field('一句话记录', textInput('title', event?.title, '例如：与委托人确认开庭材料'), { required: true, full: true })}
-  ${field(
-    '补充说明',
-    html`<textarea class="form-textarea" name="summary" placeholder="可选：沟通要点、下一步、需补材料">${event?.summary ?? ''}</textarea>`,
-    { full: true },
-  )}
-  ${field('参与人', textInput('participants', event?.participants, '例如：苏言川、韩朔'), { full: true })}
-  ${attachmentField}
-  ${FORM_ERROR_LINE}
-  <p class="form-hint full quick-record-continued" data-continue-note hidden>${CONTINUE_NOTE}</p>
-</form>`;
-  const footer = dialogFooter(formId, editing ? '保存修改' : '保存到办案流水', {
-    closeLabel: '关闭',
-    submitOnEnter: true,
-    extra: editing ? '' : html`<button type="button" class="btn btn-secondary" data-save-continue>保存并继续记</button>`,
-  });
 
-  openModal({
+/** The backfill hint under the time field: shown when the time lies more than 15 minutes back. */
+function showBackfillHint(dialog) {
+  const occurredAt = fromLocalInput(dialog.field('occurredAt').value);
+  const backfilled = occurredAt !== '' && Date.now() - Date.parse(occurredAt) > BACKFILL_GAP_MS;
+  const hint = dialog.form.querySelector('[data-backfill-hint]');
+  hint.textContent = backfilled ? BACKFILL_HINT : '';
+  hint.classList.toggle('warning', backfilled);
+}
+
+/** "选择文件" and the chips' remove buttons of a new quick record; `paths` is the dialog's list. */
+function wireAttachments(dialog, paths) {
+  const chips = dialog.form.querySelector('[data-attachments]');
+  const show = () => setHtml(chips, html`${attachmentChips(paths)}`);
+  dialog.form.querySelector('[data-pick-files]').addEventListener('click', async () => {
+    try {
+      const picked = await pickFiles({ multiple: true });
+      for (const path of picked) if (!paths.includes(path)) paths.push(path);
+      show();
+    } catch (error) {
+      toast(errorText(error), 'error');
+    }
+  });
+  chips.addEventListener('click', (clicked) => {
+    const remove = clicked.target instanceof Element ? clicked.target.closest('[data-remove-attachment]') : null;
+    if (!remove) return;
+    paths.splice(Number(remove.dataset.removeAttachment), 1);
+    show();
+  });
+  return show;
+}
+
+/** A new event's save, with its picked files archived behind it; a failed archive leaves a warning. */
+async function createEventWithFiles(input, paths) {
+  const saved = await api.eventCreate(input);
+  let warning = '';
+  if (paths.length) {
+    try {
+      await api.materialArchive({ caseId: input.caseId, eventId: saved.id, ...QUICK_RECORD_ATTACHMENTS, paths });
+    } catch (error) {
+      // The event stays saved; only its attachments are missing.
+      warning = `记录已保存，但附件归档失败：${errorText(error)}`;
+    }
+  }
+  return { saved, warning, archived: paths.length };
+}
+
+function openQuickRecord(current, event) {
+  const editing = Boolean(event);
+  const initialTime = toDateTimeInput(editing ? event.occurredAt : new Date());
+  /** The picked attachment paths of a new record, in picking order, each once. */
+  const paths = [];
+  let showAttachments = () => {};
+  openFormDialog({
     title: editing ? '编辑办案记录' : '快速记录',
     subtitle: current.title,
     size: 'lg',
-    body,
-    footer,
-    onMount(root, close) {
-      const form = root.querySelector('form');
-      const timeInput = form.elements.namedItem('occurredAt');
-      const hint = form.querySelector('[data-backfill-hint]');
-      const chips = form.querySelector('[data-attachments]');
-      let paths = [];
-
-      const updateHint = () => {
-        const occurredAt = fromLocalInput(timeInput.value);
-        const backfilled = occurredAt !== '' && Date.now() - Date.parse(occurredAt) > BACKFILL_GAP_MS;
-        hint.textContent = backfilled ? BACKFILL_HINT : '';
-        hint.classList.toggle('warning', backfilled);
+    formId: 'case-quick-record-form',
+    formClass: 'quick-record-form',
+    fields: [
+      { name: 'eventType', label: '事项类型', type: 'select', options: EVENT_TYPE_OPTIONS, value: editing ? event.eventType : EVENT_TYPE_OPTIONS[0].value },
+      {
+        name: 'occurredAt',
+        label: '实际发生时间',
+        type: 'datetime',
+        value: initialTime,
+        attrs: html` required`,
+        extra: html`<span class="form-hint" data-backfill-hint></span>`,
+      },
+      { name: 'title', label: '一句话记录', value: event?.title, placeholder: '例如：与委托人确认开庭材料', required: true, full: true },
+      { name: 'summary', label: '补充说明', type: 'textarea', value: event?.summary, placeholder: '可选：沟通要点、下一步、需补材料', full: true },
+      { name: 'participants', label: '参与人', value: event?.participants, placeholder: '例如：苏言川、韩朔', full: true },
+      editing ? html`<p class="form-hint full">${EDIT_ATTACHMENT_HINT}</p>` : ATTACHMENT_FIELD,
+      html`<p class="form-hint full quick-record-continued" data-continue-note hidden>${CONTINUE_NOTE}</p>`,
+    ],
+    submitLabel: editing ? '保存修改' : '保存到办案流水',
+    closeLabel: '关闭',
+    extraButtons: editing ? '' : html`<button type="button" class="btn btn-secondary" data-save-continue>保存并继续记</button>`,
+    submitOnEnter: true,
+    local: () => paths,
+    mount(dialog) {
+      const timeInput = dialog.field('occurredAt');
+      timeInput.addEventListener('input', () => showBackfillHint(dialog));
+      timeInput.addEventListener('change', () => showBackfillHint(dialog));
+      showBackfillHint(dialog);
+      if (!editing) showAttachments = wireAttachments(dialog, paths);
+    },
+    read(dialog) {
+      const typed = dialog.values();
+      // An unchanged time field keeps the stored instant: the field shows
+      // minutes only, and re-sending them would move the event's time.
+      const occurredAt = editing && typed.occurredAt === initialTime ? event.occurredAt : fromLocalInput(typed.occurredAt);
+      if (!occurredAt) dialog.stop(TIME_FORMAT_ERROR);
+      return {
+        caseId: current.id,
+        eventType: typed.eventType,
+        title: typed.title,
+        summary: typed.summary,
+        occurredAt,
+        participants: typed.participants,
+        source: 'manual',
       };
-      const showAttachments = () => {
-        if (chips) setHtml(chips, html`${attachmentChips(paths)}`);
-      };
-      timeInput.addEventListener('input', updateHint);
-      timeInput.addEventListener('change', updateHint);
-      updateHint();
-
-      if (chips) {
-        root.querySelector('[data-pick-files]').addEventListener('click', async () => {
-          try {
-            const picked = await pickFiles({ multiple: true });
-            for (const path of picked) if (!paths.includes(path)) paths.push(path);
-            showAttachments();
-          } catch (error) {
-            toast(errorText(error), 'error');
-          }
-        });
-        chips.addEventListener('click', (clicked) => {
-          const remove = clicked.target instanceof Element ? clicked.target.closest('[data-remove-attachment]') : null;
-          if (!remove) return;
-          paths = paths.filter((_, index) => index !== Number(remove.dataset.removeAttachment));
-          showAttachments();
-        });
+    },
+    write: (input) => (editing ? api.eventUpdate(event.id, input) : createEventWithFiles(input, [...paths])),
+    async after(reply, dialog, { keepOpen }) {
+      if (editing) {
+        await refreshCaseWorkspace();
+        toast('办案记录已更新');
+        return;
       }
+      try {
+        await refreshCaseWorkspace();
+      } catch (error) {
+        reportFailure(error);
+      }
+      if (reply.warning) toast(reply.warning, 'error');
+      else if (reply.archived) toast(`已保存流水并归档 ${reply.archived} 份材料`);
+      else toast('已保存到当前案卷的办案流水');
+      if (!keepOpen || !dialog.open) return;
 
-      wireSave(root, form, async (button, { keepOpen = false }) => {
-        const typed = formValues(form);
-        // An unchanged time field keeps the stored instant: the field shows
-        // minutes only, and re-sending them would move the event's time.
-        const occurredAt = editing && typed.occurredAt === initialTime ? event.occurredAt : fromLocalInput(typed.occurredAt);
-        if (!occurredAt) {
-          setFormError(form, TIME_FORMAT_ERROR);
-          return;
-        }
-        const input = {
-          caseId: current.id,
-          eventType: typed.eventType,
-          title: typed.title,
-          summary: typed.summary,
-          occurredAt,
-          participants: typed.participants,
-          source: 'manual',
-        };
-
-        if (editing) {
-          const saved = await writeInDialog(form, button, '保存中…', () => api.eventUpdate(event.id, input));
-          if (!saved) return;
-          close();
-          try {
-            await refreshCaseWorkspace();
-            toast('办案记录已更新');
-          } catch (error) {
-            reportFailure(error);
-          }
-          return;
-        }
-
-        const picked = [...paths];
-        let warning = '';
-        const created = await writeInDialog(form, button, '保存中…', async () => {
-          const saved = await api.eventCreate(input);
-          if (picked.length) {
-            try {
-              await api.materialArchive({ caseId: current.id, eventId: saved.id, ...QUICK_RECORD_ATTACHMENTS, paths: picked });
-            } catch (error) {
-              // The event stays saved; only its attachments are missing.
-              warning = `记录已保存，但附件归档失败：${errorText(error)}`;
-            }
-          }
-          return saved;
-        });
-        if (!created) return;
-
-        if (!keepOpen) close();
-        try {
-          await refreshCaseWorkspace();
-        } catch (error) {
-          reportFailure(error);
-        }
-        if (warning) toast(warning, 'error');
-        else if (picked.length) toast(`已保存流水并归档 ${picked.length} 份材料`);
-        else toast('已保存到当前案卷的办案流水');
-        if (!keepOpen || !form.isConnected) return;
-
-        form.elements.namedItem('title').value = '';
-        form.elements.namedItem('summary').value = '';
-        paths = [];
-        showAttachments();
-        timeInput.value = toDateTimeInput(new Date());
-        updateHint();
-        form.querySelector('[data-continue-note]').hidden = false;
-        form.elements.namedItem('title').focus();
-      });
+      dialog.field('title').value = '';
+      dialog.field('summary').value = '';
+      paths.length = 0;
+      showAttachments();
+      dialog.field('occurredAt').value = toDateTimeInput(new Date());
+      showBackfillHint(dialog);
+      dialog.form.querySelector('[data-continue-note]').hidden = false;
+      dialog.field('title').focus();
     },
   });
 }

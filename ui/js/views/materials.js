@@ -29,7 +29,7 @@ import {
   setHtml,
   toDateTimeInput,
 } from '../dom.js';
-import { errorText, openModal, setFormError, toast, withButtonBusy } from '../dialogs.js';
+import { errorText, formField, openFormDialog, toast, withButtonBusy } from '../dialogs.js';
 import {
   checkMaterials,
   loadCaseData,
@@ -269,41 +269,80 @@ function fileChips(items) {
   return html`${items.map(fileChip)}`;
 }
 
-function archiveForm() {
-  const relations = RELATION_OPTIONS.map(
-    ({ value, label }) =>
-      html`<label class="archive-relation-option"><input type="radio" name="relation" value="${value}"${value === 'none' ? html` checked` : ''}>${label}</label>`,
-  );
-  return html`<form class="form-grid materials-archive-form" novalidate>
-  <div class="form-group full">
+const RELATION_FIELD = html`<fieldset class="form-group full archive-relation"><legend class="form-label">关联事件</legend><div class="archive-relation-options">${RELATION_OPTIONS.map(
+  ({ value, label }) =>
+    html`<label class="archive-relation-option"><input type="radio" name="relation" value="${value}"${value === 'none' ? html` checked` : ''}>${label}</label>`,
+)}</div></fieldset>`;
+
+const FILES_FIELD = html`<div class="form-group full">
     <span class="form-label required">待归档文件</span>
     <div class="archive-files">
       <button type="button" class="link archive-pick" data-archive-pick>${icon('paperclip')}选择文件</button>
       <div class="archive-file-list" data-archive-files>${fileChips([])}</div>
     </div>
-  </div>
-  <label class="form-group"><span class="form-label required">归属案卷</span><select class="form-select" name="caseId">${archiveCaseOptions()}</select></label>
-  <label class="form-group"><span class="form-label">材料类别</span><select class="form-select" name="category">${MATERIAL_CATEGORIES.map((category, index) => option(category, category, index === 0))}</select></label>
-  <label class="form-group"><span class="form-label">来源</span><select class="form-select" name="source">${Object.entries(MATERIAL_SOURCE_LABELS).map(([value, label], index) => option(value, label, index === 0))}</select></label>
-  <label class="form-group"><span class="form-label">说明</span><input class="form-input" name="note" type="text" placeholder="例如：委托人微信提交"></label>
-  <fieldset class="form-group full archive-relation"><legend class="form-label">关联事件</legend><div class="archive-relation-options">${relations}</div></fieldset>
-  <label class="form-group full" data-relation-panel="existing" hidden><span class="form-label">关联既有事件</span><select class="form-select" name="eventId">${option('', '请选择事件')}</select></label>
-  <div class="full archive-new-event" data-relation-panel="new" hidden>
-    <label class="form-group"><span class="form-label required">事件标题</span><input class="form-input" name="eventTitle" type="text" placeholder="例如：收到委托人提交的借条原件"></label>
-    <label class="form-group"><span class="form-label">发生时间</span><input class="form-input" name="eventOccurredAt" type="datetime-local" value="${toDateTimeInput(new Date())}"></label>
-    <label class="form-group full"><span class="form-label">参与人</span><input class="form-input" name="eventParticipants" type="text" placeholder="例如：苏言川、韩朔"></label>
-  </div>
-  <p class="form-error full" data-form-error hidden></p>
-</form>`;
-}
+  </div>`;
 
 function eventOptionLabel(event) {
   const type = labelOf(EVENT_TYPE_LABELS, event.eventType, event.eventType);
   return `${formatDateTime(event.occurredAt)} · ${type} · ${event.title}`;
 }
 
-/** A stop of the archive: a message for the dialog's error line. */
-class ArchiveStop extends Error {}
+const relationOf = (dialog) => dialog.form.querySelector('input[name="relation"]:checked')?.value ?? 'none';
+
+/** Fills the event select with the chosen case's events; only the answer for the case chosen last counts. */
+function showCaseEvents(dialog) {
+  const caseId = dialog.field('caseId').value;
+  if (!caseId) {
+    dialog.settle('eventId', [['', '请先选择案卷']]);
+    return;
+  }
+  dialog.answer('eventId', () => api.eventList({ caseId }), {
+    fill: (events) =>
+      dialog.fill(
+        'eventId',
+        events.length > 0
+          ? [['', '请选择事件'], ...events.map((event) => [event.id, eventOptionLabel(event)])]
+          : [['', '该案卷暂无办案事件，可改为新建材料收发事件']],
+      ),
+    fail: (error) => {
+      dialog.fill('eventId', [['', '读取事件失败，请重试']]);
+      dialog.error(prefixedMessage('读取该案卷事件失败', error));
+    },
+  });
+}
+
+/** "选择文件" (picker, then preview) and the chips' remove buttons; `items` is the dialog's list. */
+function wireFilePicker(dialog, items) {
+  const fileList = dialog.form.querySelector('[data-archive-files]');
+  const pickButton = dialog.form.querySelector('[data-archive-pick]');
+  const drawFiles = () => setHtml(fileList, fileChips(items));
+  pickButton.addEventListener('click', async () => {
+    try {
+      await withButtonBusy(
+        pickButton,
+        async () => {
+          const paths = await pickFiles({ multiple: true });
+          if (paths.length === 0) return;
+          const preview = await api.materialPreview(paths);
+          for (const item of Array.isArray(preview) ? preview : []) {
+            if (!items.some((listed) => listed.path === item.path)) items.push(item);
+          }
+          drawFiles();
+          dialog.error('');
+        },
+        '读取中…',
+      );
+    } catch (error) {
+      dialog.error(prefixedMessage('读取文件失败', error));
+    }
+  });
+  fileList.addEventListener('click', (event) => {
+    const button = event.target instanceof Element ? event.target.closest('[data-remove-file]') : null;
+    if (!button) return;
+    items.splice(Number(button.dataset.removeFile), 1);
+    drawFiles();
+  });
+}
 
 /**
  * Opens "归入材料". Picking and previewing write nothing; confirming sends
@@ -312,169 +351,81 @@ class ArchiveStop extends Error {}
 function openArchiveDialog() {
   /** The previewed files, in picking order, at most one per path text. */
   const items = [];
-  /** Only the latest event-list request may fill the event select. */
-  let eventRequest = 0;
-
-  openModal({
+  openFormDialog({
     title: '归入材料',
     size: 'lg',
-    body: archiveForm(),
-    footer: html`<button type="button" class="btn btn-secondary" data-modal-close>取消</button>
-<button type="button" class="btn btn-primary" data-submit>归入案卷</button>`,
-    onMount(root, close) {
-      const form = root.querySelector('.materials-archive-form');
-      const fileList = form.querySelector('[data-archive-files]');
-      const pickButton = form.querySelector('[data-archive-pick]');
-      const caseSelect = form.elements.caseId;
-      const eventSelect = form.elements.eventId;
-      const submit = root.querySelector('[data-submit]');
-
-      const relation = () => form.querySelector('input[name="relation"]:checked')?.value ?? 'none';
-      const drawFiles = () => setHtml(fileList, fileChips(items));
-      const fillEvents = (options, chosen = '') =>
-        setHtml(eventSelect, html`${options.map(([value, label]) => option(value, label, value === chosen))}`);
-
-      async function loadEvents() {
-        const request = (eventRequest += 1);
-        const caseId = caseSelect.value;
-        if (!caseId) {
-          eventSelect.disabled = false;
-          fillEvents([['', '请先选择案卷']]);
-          return;
-        }
-        eventSelect.disabled = true;
-        try {
-          const events = await api.eventList({ caseId });
-          if (request !== eventRequest) return;
-          if (events.length > 0) {
-            fillEvents([['', '请选择事件'], ...events.map((event) => [event.id, eventOptionLabel(event)])]);
-          } else {
-            fillEvents([['', '该案卷暂无办案事件，可改为新建材料收发事件']]);
+    formClass: 'materials-archive-form',
+    fields: [
+      FILES_FIELD,
+      { name: 'caseId', label: '归属案卷', type: 'select', required: true, options: archiveCaseOptions() },
+      { name: 'category', label: '材料类别', type: 'select', options: MATERIAL_CATEGORIES.map((category) => ({ value: category, label: category })), value: MATERIAL_CATEGORIES[0] },
+      { name: 'source', label: '来源', type: 'select', options: Object.entries(MATERIAL_SOURCE_LABELS).map(([value, label]) => ({ value, label })), value: 'file' },
+      { name: 'note', label: '说明', placeholder: '例如：委托人微信提交' },
+      RELATION_FIELD,
+      { name: 'eventId', label: '关联既有事件', type: 'select', options: [{ value: '', label: '请选择事件' }], full: true, groupAttrs: html` data-relation-panel="existing" hidden` },
+      html`<div class="full archive-new-event" data-relation-panel="new" hidden>
+    ${formField({ name: 'eventTitle', label: '事件标题', required: true, placeholder: '例如：收到委托人提交的借条原件' })}
+    ${formField({ name: 'eventOccurredAt', label: '发生时间', type: 'datetime', value: toDateTimeInput(new Date()) })}
+    ${formField({ name: 'eventParticipants', label: '参与人', placeholder: '例如：苏言川、韩朔', full: true })}
+  </div>`,
+    ],
+    submitLabel: '归入案卷',
+    busyText: '归档中…',
+    local: () => items.map((item) => item.path),
+    mount(dialog) {
+      wireFilePicker(dialog, items);
+      for (const radio of dialog.form.querySelectorAll('input[name="relation"]')) {
+        radio.addEventListener('change', () => {
+          const mode = relationOf(dialog);
+          for (const panel of dialog.form.querySelectorAll('[data-relation-panel]')) {
+            panel.hidden = panel.dataset.relationPanel !== mode;
           }
-        } catch (error) {
-          if (request !== eventRequest) return;
-          fillEvents([['', '读取事件失败，请重试']]);
-          setFormError(form, prefixedMessage('读取该案卷事件失败', error));
-        } finally {
-          if (request === eventRequest) eventSelect.disabled = false;
-        }
+          if (mode === 'existing') showCaseEvents(dialog);
+        });
       }
-
-      function resetEvents() {
-        // An answer still on its way belongs to another case or mode.
-        eventRequest += 1;
-        eventSelect.disabled = false;
-        fillEvents([['', '该案卷暂无办案事件']]);
-      }
-
-      function showRelation() {
-        const mode = relation();
-        for (const panel of form.querySelectorAll('[data-relation-panel]')) {
-          panel.hidden = panel.dataset.relationPanel !== mode;
-        }
-        if (mode === 'existing') loadEvents();
-      }
-
-      pickButton.addEventListener('click', async () => {
-        try {
-          await withButtonBusy(
-            pickButton,
-            async () => {
-              const paths = await pickFiles({ multiple: true });
-              if (paths.length === 0) return;
-              const preview = await api.materialPreview(paths);
-              for (const item of Array.isArray(preview) ? preview : []) {
-                if (!items.some((listed) => listed.path === item.path)) items.push(item);
-              }
-              drawFiles();
-              setFormError(form, '');
-            },
-            '读取中…',
-          );
-        } catch (error) {
-          setFormError(form, prefixedMessage('读取文件失败', error));
-        }
+      dialog.field('caseId').addEventListener('change', () => {
+        if (relationOf(dialog) === 'existing') showCaseEvents(dialog);
+        else dialog.settle('eventId', [['', '该案卷暂无办案事件']]);
       });
-
-      fileList.addEventListener('click', (event) => {
-        const button = event.target instanceof Element ? event.target.closest('[data-remove-file]') : null;
-        if (!button) return;
-        items.splice(Number(button.dataset.removeFile), 1);
-        drawFiles();
-      });
-
-      for (const radio of form.querySelectorAll('input[name="relation"]')) {
-        radio.addEventListener('change', showRelation);
+    },
+    read(dialog) {
+      if (items.length === 0) dialog.stop('请先选择要归档的文件');
+      const caseId = dialog.field('caseId').value;
+      if (!caseId) dialog.stop('请选择材料归属的案卷');
+      const note = dialog.field('note').value;
+      const input = {
+        caseId,
+        category: dialog.field('category').value || '其他',
+        source: dialog.field('source').value || 'file',
+        note,
+        paths: items.map((item) => item.path),
+      };
+      const mode = relationOf(dialog);
+      if (mode === 'existing') {
+        const eventId = dialog.field('eventId').value;
+        if (!eventId) dialog.stop('请选择要关联的既有事件，或改为不关联事件');
+        input.eventId = eventId;
+      } else if (mode === 'new') {
+        const title = dialog.field('eventTitle').value.trim();
+        if (!title) dialog.stop('请填写材料收发事件的标题');
+        const occurredAt = fromLocalInput(dialog.field('eventOccurredAt').value);
+        if (!occurredAt) dialog.stop('材料收发事件的发生时间格式不正确');
+        input.newEvent = { title, summary: note, occurredAt, participants: dialog.field('eventParticipants').value };
       }
-      caseSelect.addEventListener('change', () => {
-        if (relation() === 'existing') loadEvents();
-        else resetEvents();
-      });
-
-      /** The `material_archive` input, or an `ArchiveStop` with the reason. */
-      function archiveInput() {
-        if (items.length === 0) throw new ArchiveStop('请先选择要归档的文件');
-        const caseId = caseSelect.value;
-        if (!caseId) throw new ArchiveStop('请选择材料归属的案卷');
-        const note = form.elements.note.value;
-        const input = {
-          caseId,
-          category: form.elements.category.value || '其他',
-          source: form.elements.source.value || 'file',
-          note,
-          paths: items.map((item) => item.path),
-        };
-        const mode = relation();
-        if (mode === 'existing') {
-          if (!eventSelect.value) throw new ArchiveStop('请选择要关联的既有事件，或改为不关联事件');
-          input.eventId = eventSelect.value;
-        } else if (mode === 'new') {
-          const title = form.elements.eventTitle.value.trim();
-          if (!title) throw new ArchiveStop('请填写材料收发事件的标题');
-          const occurredAt = fromLocalInput(form.elements.eventOccurredAt.value);
-          if (!occurredAt) throw new ArchiveStop('材料收发事件的发生时间格式不正确');
-          input.newEvent = { title, summary: note, occurredAt, participants: form.elements.eventParticipants.value };
-        }
-        return { input, mode };
+      return input;
+    },
+    write: (input) => api.materialArchive(input),
+    async after(reply, dialog, { input }) {
+      const caseTitle = state.cases.find((item) => item.id === input.caseId)?.title ?? '所选案卷';
+      const mode = input.eventId ? 'existing' : input.newEvent ? 'new' : 'none';
+      try {
+        await refreshMaterialSurfaces();
+      } catch (error) {
+        reportActionError('材料已归入，但界面刷新失败', error);
+        return;
       }
-
-      async function archive() {
-        setFormError(form, '');
-        let request;
-        try {
-          request = archiveInput();
-        } catch (stop) {
-          setFormError(form, stop.message);
-          return;
-        }
-        const { input, mode } = request;
-        const caseTitle = state.cases.find((item) => item.id === input.caseId)?.title ?? '所选案卷';
-        let reply;
-        try {
-          reply = await api.materialArchive(input);
-        } catch (error) {
-          setFormError(form, errorText(error));
-          return;
-        }
-        close();
-        try {
-          await refreshMaterialSurfaces();
-        } catch (error) {
-          reportActionError('材料已归入，但界面刷新失败', error);
-          return;
-        }
-        const count = Array.isArray(reply) && reply.length > 0 ? reply.length : input.paths.length;
-        toast(`已归入 ${count} 份材料到「${caseTitle}」${RELATION_NOTES[mode]}`);
-      }
-
-      submit.addEventListener('click', () => {
-        if (submit.disabled) return;
-        withButtonBusy(submit, archive, '归档中…').catch((error) => setFormError(form, errorText(error)));
-      });
-      form.addEventListener('submit', (event) => {
-        event.preventDefault();
-        submit.click();
-      });
+      const count = Array.isArray(reply) && reply.length > 0 ? reply.length : input.paths.length;
+      toast(`已归入 ${count} 份材料到「${caseTitle}」${RELATION_NOTES[mode]}`);
     },
   });
 }

@@ -32,7 +32,7 @@ import {
   monthBounds,
   todayKey,
 } from '../dom.js';
-import { confirmAction, errorText, openModal, setFormError, toast, withButtonBusy } from '../dialogs.js';
+import { chooseAction, confirmAction, openFormDialog, reportFailure, toast } from '../dialogs.js';
 import { currentCase, loadCaseData, loadReports, markSaved, notify, setStatus, state } from '../store.js';
 
 /** The deliverable kinds the generate dialog offers, in order. */
@@ -161,8 +161,11 @@ export function scopeSummary(draft) {
 // ---------------------------------------------------------------------------
 // The draft.
 
+/** The body each unsaved preview was generated with, the text its edits are measured against. */
+const generatedBodies = new WeakMap();
+
 function draftFromPreview(preview, options) {
-  return {
+  const draft = {
     caseId: preview.caseId,
     kind: preview.kind,
     title: textOf(preview.title),
@@ -179,6 +182,8 @@ function draftFromPreview(preview, options) {
     exportedAt: null,
     exportPath: null,
   };
+  generatedBodies.set(draft, draft.body);
+  return draft;
 }
 
 function draftFromDeliverable(deliverable) {
@@ -214,6 +219,17 @@ function visibleDraft() {
   return draft && state.selectedCaseId && draft.caseId === state.selectedCaseId ? draft : null;
 }
 
+/**
+ * True when the draft's body differs from the text it started from: the
+ * saved version's body, or, for a preview never saved, the body the
+ * backend generated. Text the lawyer typed is what must not be lost.
+ */
+export function hasUnsavedEdits(draft) {
+  if (!draft) return false;
+  const start = draft.savedId ? draft.savedBody : generatedBodies.get(draft);
+  return typeof start === 'string' && draft.body !== start;
+}
+
 function badgeOf(draft) {
   if (!draft.savedId) return { text: '未保存版本', className: BADGE_CLASSES.unsaved };
   if (draft.body !== draft.savedBody) return { text: '有未保存修改', className: BADGE_CLASSES.dirty };
@@ -234,6 +250,15 @@ function takeBodyFromEditor(draft) {
   if (area && visibleDraft() === draft) draft.body = area.value;
 }
 
+function showBadge(draft) {
+  const badge = document.getElementById('report-save-state');
+  if (badge) {
+    const { text, className } = badgeOf(draft);
+    badge.textContent = text;
+    badge.className = className;
+  }
+}
+
 /**
  * The page-wide input listener of the body: the draft takes the text and
  * only the save badge changes; the page is not repainted.
@@ -244,12 +269,7 @@ function onBodyInput(event) {
   const draft = visibleDraft();
   if (!draft) return;
   draft.body = area.value;
-  const badge = document.getElementById('report-save-state');
-  if (badge) {
-    const { text, className } = badgeOf(draft);
-    badge.textContent = text;
-    badge.className = className;
-  }
+  showBadge(draft);
 }
 
 // The click count of the click being dispatched: the second click of a
@@ -510,12 +530,6 @@ export function render(state) {
 // ---------------------------------------------------------------------------
 // The generate dialog.
 
-function optionList(entries, chosen) {
-  return entries.map(
-    ({ value, label }) => html`<option value="${value}"${value === chosen ? html` selected` : ''}>${label}</option>`,
-  );
-}
-
 function checkBox(name, value, label, checked) {
   return html`<label class="reports-dialog-check"><input type="checkbox" name="${name}" value="${value}"${
     checked ? html` checked` : ''
@@ -546,26 +560,26 @@ function dialogValues(seed) {
   };
 }
 
-function dialogForm(values) {
-  const stages = STAGE_OPTIONS.map((stage) => ({ value: stage, label: stage }));
-  // A seed's own stage outside the suggestions stays choosable.
-  if (values.stage && !STAGE_OPTIONS.includes(values.stage)) stages.push({ value: values.stage, label: values.stage });
-  return html`<form class="reports-dialog" data-report-form novalidate>
-  <div class="form-grid">
-    <label class="form-group"><span class="form-label">输出类型</span><select class="form-select" name="kind">${optionList(KIND_OPTIONS, values.kind)}</select></label>
-    <label class="form-group"><span class="form-label">案件阶段</span><select class="form-select" name="stage">${optionList(
-      [{ value: '', label: '沿用案件阶段' }, ...stages],
-      values.stage,
-    )}</select></label>
-    <label class="form-group"><span class="form-label">开始日期</span><input class="form-input" type="date" name="from" value="${values.from}" required></label>
-    <label class="form-group"><span class="form-label">结束日期</span><input class="form-input" type="date" name="to" value="${values.to}" required></label>
-    <fieldset class="form-group full reports-dialog-field">
+/** The stage choices: "沿用案件阶段", the suggestions and a seed's own stage outside them. */
+function stageChoices(stage) {
+  const stages = STAGE_OPTIONS.map((value) => ({ value, label: value }));
+  if (stage && !STAGE_OPTIONS.includes(stage)) stages.push({ value: stage, label: stage });
+  return [{ value: '', label: '沿用案件阶段' }, ...stages];
+}
+
+function dialogFields(values) {
+  return [
+    { name: 'kind', label: '输出类型', type: 'select', options: KIND_OPTIONS, value: values.kind },
+    { name: 'stage', label: '案件阶段', type: 'select', options: stageChoices(values.stage), value: values.stage },
+    { name: 'from', label: '开始日期', type: 'date', value: values.from, attrs: html` required` },
+    { name: 'to', label: '结束日期', type: 'date', value: values.to, attrs: html` required` },
+    html`<fieldset class="form-group full reports-dialog-field">
       <legend class="form-label required">事件类型</legend>
       <div class="reports-dialog-types">${EVENT_TYPE_OPTIONS.map(({ value, label }) =>
         checkBox('eventTypes', value, label, values.eventTypes.includes(value)),
       )}</div>
-    </fieldset>
-    <fieldset class="form-group full reports-dialog-field">
+    </fieldset>`,
+    html`<fieldset class="form-group full reports-dialog-field">
       <legend class="form-label">脱敏选项</legend>
       <div class="reports-dialog-switches">
         ${checkBox('includeInternal', 'true', '包含内部备注', values.options.includeInternal)}
@@ -573,17 +587,15 @@ function dialogForm(values) {
         ${checkBox('includeAttachments', 'true', '包含原始附件', values.options.includeAttachments)}
       </div>
       <p class="form-hint">默认不包含；勾选后才会写入正文并计入导出范围。</p>
-    </fieldset>
-  </div>
-  <p class="form-error" data-form-error hidden></p>
-</form>`;
+    </fieldset>`,
+  ];
 }
 
 /**
- * Reads and checks the dialog: the request of `report_preview`, or
- * `{error}` with the message to show in the dialog.
+ * Reads and checks the dialog: the request of `report_preview` for `caseId`,
+ * or `{error}` with the message to show in the dialog.
  */
-function readRequest(form) {
+function readRequest(form, caseId) {
   const eventTypes = [...form.querySelectorAll('input[name="eventTypes"]:checked')].map((box) => box.value);
   if (eventTypes.length === 0) return { error: '至少选择一种事件类型' };
   const start = form.elements.from.value.trim();
@@ -595,6 +607,7 @@ function readRequest(form) {
   if (Date.parse(from) > Date.parse(to)) return { error: '开始日期不能晚于结束日期' };
   const checked = (name) => form.elements[name].checked;
   return {
+    caseId,
     kind: form.elements.kind.value,
     from,
     to,
@@ -633,51 +646,24 @@ function openGenerateDialog(seed) {
     return;
   }
   const caseId = state.selectedCaseId;
-  let open = true;
-  openModal({
+  openFormDialog({
     title: '生成输出物',
     subtitle: caseItem.title,
     size: 'lg',
-    body: dialogForm(dialogValues(seed)),
-    footer: html`<button type="button" class="btn btn-secondary" data-modal-close>取消</button>
-<button type="button" class="btn btn-primary" data-submit>生成预览</button>`,
-    onMount(root, close) {
-      const form = root.querySelector('[data-report-form]');
-      const button = root.querySelector('[data-submit]');
-      const generate = async () => {
-        if (button.disabled) return;
-        const request = readRequest(form);
-        if (request.error) {
-          setFormError(form, request.error);
-          return;
-        }
-        setFormError(form, '');
-        let preview;
-        try {
-          preview = await withButtonBusy(
-            button,
-            () => api.reportPreview({ caseId, kind: request.kind, from: request.from, to: request.to, options: request.options }),
-            '生成中…',
-          );
-        } catch (error) {
-          setFormError(form, errorText(error));
-          return;
-        }
-        // A dialog closed while the preview was on its way asked for nothing.
-        if (!open) return;
-        close();
-        await takePreview(preview, request.options);
-      };
-      button.addEventListener('click', () => {
-        generate().catch((error) => console.error(error));
-      });
-      form.addEventListener('submit', (event) => {
-        event.preventDefault();
-        generate().catch((error) => console.error(error));
-      });
+    formClass: 'reports-dialog',
+    formAttrs: html` data-report-form`,
+    fields: dialogFields(dialogValues(seed)),
+    submitLabel: '生成预览',
+    busyText: '生成中…',
+    read(dialog) {
+      const request = readRequest(dialog.form, caseId);
+      if (request.error) dialog.stop(request.error);
+      return request;
     },
-    onClose() {
-      open = false;
+    write: (request) => api.reportPreview(request),
+    async after(preview, dialog, { input, wasOpen }) {
+      // A dialog closed while the preview was on its way asked for nothing.
+      if (wasOpen) await takePreview(preview, input.options);
     },
   });
 }
@@ -776,23 +762,100 @@ async function exportDraft(format) {
 }
 
 // ---------------------------------------------------------------------------
+// Unsaved edits.
+
+const UNSAVED_CHOICES = Object.freeze([
+  Object.freeze({ value: 'discard', label: '放弃修改', tone: 'danger' }),
+  Object.freeze({ value: 'save', label: '保存版本', tone: 'primary' }),
+]);
+
+/** The question that is being asked, shared by everything that waits on its answer. */
+let pendingSettle = null;
+
+/** Sets the draft back to the text it started from, in the editor too. */
+function discardEdits(draft) {
+  draft.body = draft.savedId ? draft.savedBody : generatedBodies.get(draft);
+  const area = bodyArea();
+  if (area && visibleDraft() === draft) area.value = draft.body;
+  showBadge(draft);
+}
+
+async function askAboutEdits(draft, revertOnDiscard) {
+  const choice = await chooseAction({
+    title: '正文有未保存的修改',
+    message: `「${draft.title}」的正文有未保存的修改。保存为新版本，还是放弃这些修改？`,
+    choices: UNSAVED_CHOICES,
+  });
+  if (choice === 'save') return Boolean(await saveDraft({ withToast: true }));
+  if (choice === 'discard' && revertOnDiscard && state.reportDraft === draft) discardEdits(draft);
+  return choice === 'discard';
+}
+
+/**
+ * Settles the editor's unsaved edits before something replaces or leaves
+ * the draft (another version, 重新生成, another case, another module, the
+ * window closing). Resolves true at once when there are none; otherwise asks
+ * "保存版本 / 放弃修改 / 取消" and resolves true after a successful save or
+ * on 放弃修改, false on 取消 or when the save saved nothing; a failing save
+ * rejects. On 放弃修改 the draft is left to the action that replaces it (so
+ * an action that fails leaves the draft as it was), unless
+ * `revertOnDiscard`, for an action that does not replace it (leaving the
+ * module): then the draft returns to the text it started from.
+ */
+export function settleUnsavedEdits({ revertOnDiscard = false } = {}) {
+  const draft = state.reportDraft;
+  if (!draft) return Promise.resolve(true);
+  takeBodyFromEditor(draft);
+  if (!hasUnsavedEdits(draft)) return Promise.resolve(true);
+  if (!pendingSettle) {
+    pendingSettle = askAboutEdits(draft, revertOnDiscard).finally(() => {
+      pendingSettle = null;
+    });
+  }
+  return pendingSettle;
+}
+
+/**
+ * The window's close request: true when it may close (nothing unsaved, or
+ * settled by saving or discarding), false to stay (取消, or a save that
+ * failed, which is reported like a failed action).
+ */
+export async function confirmClose() {
+  try {
+    return await settleUnsavedEdits();
+  } catch (error) {
+    reportFailure(error);
+    return false;
+  }
+}
+
+/** Runs `action` once the unsaved edits are settled; nothing on 取消. */
+async function afterSettling(action) {
+  if (await settleUnsavedEdits()) await action();
+}
+
+// ---------------------------------------------------------------------------
 // Actions.
 
 export const actions = Object.freeze({
   /** Opens the generate dialog with the defaults (also from the case ledger's "生成日志"). */
-  'report:generate': () => openGenerateDialog(null),
+  'report:generate': () => afterSettling(() => openGenerateDialog(null)),
 
   /** Opens the generate dialog seeded from the draft. */
-  'report:regenerate': () => openGenerateDialog(visibleDraft()),
+  'report:regenerate': () => {
+    const seed = visibleDraft();
+    return afterSettling(() => openGenerateDialog(seed));
+  },
 
   /** Loads a saved version into the editor, replacing the draft. */
-  'report:open': async (element) => {
-    const deliverable = await api.reportGet(element.dataset.reportId);
-    state.reportViewId = deliverable.id;
-    state.reportDraft = draftFromDeliverable(deliverable);
-    setStatus(`已加载「${textOf(deliverable.title)}」v${deliverable.version}`);
-    notify();
-  },
+  'report:open': (element) =>
+    afterSettling(async () => {
+      const deliverable = await api.reportGet(element.dataset.reportId);
+      state.reportViewId = deliverable.id;
+      state.reportDraft = draftFromDeliverable(deliverable);
+      setStatus(`已加载「${textOf(deliverable.title)}」v${deliverable.version}`);
+      notify();
+    }),
 
   /** Saves the draft as a new version; the repeated clicks of a double click save nothing. */
   'report:save': async () => {
@@ -806,6 +869,14 @@ export const actions = Object.freeze({
   /** The toolbar's case choice: drops the draft and shows the chosen case's versions. */
   'report:case': async (element) => {
     const caseId = element.value || null;
+    let settled = false;
+    try {
+      settled = await settleUnsavedEdits();
+    } finally {
+      // 取消 or a failed save: the select shows the draft's case again.
+      if (!settled) element.value = state.selectedCaseId ?? '';
+    }
+    if (!settled) return;
     state.selectedCaseId = caseId;
     state.reportDraft = null;
     state.reportViewId = null;

@@ -34,13 +34,12 @@ import {
   monthBounds,
   monthCells,
   relativeDue,
-  setHtml,
   shiftMonth,
   toDateTimeInput,
   todayKey,
 } from '../dom.js';
-import { confirmAction, errorText, openModal, setFormError, toast, withButtonBusy } from '../dialogs.js';
-import { loadCases, loadSchedule, notify, refreshCaseWorkspace, selectCase, setStatus, state } from '../store.js';
+import { confirmAction, errorText, openFormDialog, toast } from '../dialogs.js';
+import { loadCases, loadSchedule, notify, refreshCaseWorkspace, selectCase, state } from '../store.js';
 
 /** Weekday heads of the grid; weeks begin on Monday. */
 export const WEEKDAY_HEADERS = Object.freeze(['一', '二', '三', '四', '五', '六', '日']);
@@ -397,43 +396,34 @@ function sourceEventLabel(event) {
   return `${formatDate(event.occurredAt)} ${labelOf(EVENT_TYPE_LABELS, event.eventType, '事件')} · ${event.title}`;
 }
 
-function taskForm(task, offered, caseId) {
-  const editing = Boolean(task);
-  const offeredInitial = offered.some((item) => item.id === caseId);
-  const extra = caseId && !offeredInitial ? option(caseId, task?.caseTitle || knownCaseTitle(caseId) || '当前案卷', true) : '';
-  const kind = task ? task.kind : 'todo';
-  return html`<form class="form-grid schedule-task-form" novalidate>
-  <label class="form-group"><span class="form-label required">案卷</span><select class="form-select" name="caseId"${editing ? html` disabled` : ''}>${option('', '请选择案卷', !caseId)}${offered.map((item) =>
-    option(item.id, item.title, item.id === caseId),
-  )}${extra}</select>${editing ? html`<span class="form-hint">事项归属案卷不可更改。</span>` : ''}</label>
-  <label class="form-group"><span class="form-label">类型</span><select class="form-select" name="kind">${Object.entries(TASK_KIND_LABELS).map(([value, label]) =>
-    option(value, label, value === kind),
-  )}</select><span class="form-hint" data-kind-hint>${kind === 'deadline' ? DEADLINE_HINT : ''}</span></label>
-  <label class="form-group full"><span class="form-label required">标题</span><input class="form-input" name="title" type="text" value="${task?.title ?? ''}" placeholder="例如：补交银行流水并标注还款记录"></label>
-  <label class="form-group"><span class="form-label required">截止时间</span><input class="form-input" name="dueAt" type="datetime-local" value="${initialDue(task)}"><span class="form-hint">按东八区填写，保存时转换为 UTC。</span></label>
-  <label class="form-group"><span class="form-label">负责人</span><input class="form-input" name="assignee" type="text" value="${task?.assignee ?? ''}" placeholder="例如：苏言川"></label>
-  <label class="form-group"><span class="form-label">依据</span><input class="form-input" name="basis" type="text" value="${task?.basis ?? ''}" placeholder="例如：开庭传票、法院通知"></label>
-  <label class="form-group"><span class="form-label">来源事件</span><select class="form-select" name="sourceEventId" disabled>${option('', '请先选择案卷')}</select><span class="form-hint" data-source-hint></span></label>
-  <label class="form-group full"><span class="form-label">说明</span><textarea class="form-textarea" name="note" rows="3" placeholder="可选：需携带材料、注意事项">${task?.note ?? ''}</textarea></label>
-  <p class="form-error full" data-form-error hidden></p>
-</form>`;
-}
-
-/** A stop of the save: a message for the dialog's error line. */
-class TaskStop extends Error {}
-
 /** Reads the month again, then the case workspace (which repaints). */
 async function afterTaskWrite() {
   await loadSchedule();
   await refreshCaseWorkspace();
 }
 
-/** A failure after the dialog has closed: status bar in the error tone and an error toast. */
-function reportFailure(error) {
-  const text = errorText(error);
-  setStatus(text, 'error');
-  toast(text, 'error');
-  notify();
+/**
+ * Fills the source-event select with the events of `caseId`, `chosen`
+ * preselected; only the answer for the case chosen last counts.
+ */
+function showSourceEvents(dialog, caseId, chosen) {
+  const hint = dialog.form.querySelector('[data-source-hint]');
+  if (!caseId) {
+    dialog.settle('sourceEventId', [['', '请先选择案卷']], { disabled: true });
+    hint.textContent = '';
+    return;
+  }
+  dialog.answer('sourceEventId', () => api.eventList({ caseId }), {
+    waiting: [['', '读取事件中…']],
+    fill: (events) => {
+      dialog.fill('sourceEventId', [['', '不关联事件'], ...events.map((event) => [event.id, sourceEventLabel(event)])], chosen);
+      hint.textContent = events.length === 0 ? '该案卷还没有办案事件，可暂不关联。' : '';
+    },
+    fail: (error) => {
+      dialog.fill('sourceEventId', [['', '事件读取失败']]);
+      hint.textContent = errorText(error);
+    },
+  });
 }
 
 /**
@@ -444,129 +434,89 @@ function openTaskDialog({ task = null, presetCaseId = '' } = {}) {
   const editing = Boolean(task);
   const offered = offeredCases(task);
   const caseId = initialCaseId(task, presetCaseId);
-  const subtitle = offered.find((item) => item.id === caseId)?.title ?? '';
-  /** Only the answer for the case chosen last fills the source-event select. */
-  let eventRequest = 0;
-  /** True once the select offers the chosen case's events. */
-  let eventsShown = false;
-
-  openModal({
+  const kind = task ? task.kind : 'todo';
+  const caseOptions = html`${option('', '请选择案卷', !caseId)}${offered.map((item) => option(item.id, item.title, item.id === caseId))}${
+    caseId && !offered.some((item) => item.id === caseId) ? option(caseId, task?.caseTitle || knownCaseTitle(caseId) || '当前案卷', true) : ''
+  }`;
+  openFormDialog({
     title: editing ? '编辑待办或期限' : '新建待办或期限',
-    subtitle,
+    subtitle: offered.find((item) => item.id === caseId)?.title ?? '',
     size: 'lg',
-    body: taskForm(task, offered, caseId),
-    footer: html`<button type="button" class="btn btn-secondary" data-modal-close>取消</button>
-<button type="button" class="btn btn-primary" data-submit>${editing ? '保存修改' : '创建事项'}</button>`,
-    onMount(root, close) {
-      const form = root.querySelector('.schedule-task-form');
-      const { caseId: caseSelect, kind: kindSelect, sourceEventId: eventSelect } = form.elements;
-      const kindHint = form.querySelector('[data-kind-hint]');
-      const sourceHint = form.querySelector('[data-source-hint]');
-      const submit = root.querySelector('[data-submit]');
-
-      const fillEvents = (options, chosen = '') =>
-        setHtml(eventSelect, html`${options.map(([value, label]) => option(value, label, value === chosen))}`);
-
-      async function loadSourceEvents(chosenCaseId, preselect) {
-        const request = (eventRequest += 1);
-        eventsShown = false;
-        if (!chosenCaseId) {
-          fillEvents([['', '请先选择案卷']]);
-          eventSelect.disabled = true;
-          sourceHint.textContent = '';
-          return;
-        }
-        eventSelect.disabled = true;
-        fillEvents([['', '读取事件中…']]);
-        try {
-          const events = await api.eventList({ caseId: chosenCaseId });
-          if (request !== eventRequest) return;
-          fillEvents([['', '不关联事件'], ...events.map((event) => [event.id, sourceEventLabel(event)])], preselect);
-          sourceHint.textContent = events.length === 0 ? '该案卷还没有办案事件，可暂不关联。' : '';
-          eventsShown = true;
-        } catch (error) {
-          if (request !== eventRequest) return;
-          fillEvents([['', '事件读取失败']]);
-          sourceHint.textContent = errorText(error);
-        } finally {
-          if (request === eventRequest) eventSelect.disabled = false;
-        }
-      }
-
-      /**
-       * The source event to send. While the select offers no choice (still
-       * loading, or the list failed) an edited task keeps its link rather
-       * than losing it to a list it could not show; a new task has none.
-       */
-      function chosenSourceEvent() {
-        if (eventsShown) return eventSelect.value || null;
-        return task?.sourceEventId ?? null;
-      }
-
-      function taskInput() {
-        const chosenCase = caseSelect.value;
-        if (!chosenCase) throw new TaskStop('请选择案卷');
-        const title = form.elements.title.value.trim();
-        if (!title) throw new TaskStop('请填写事项标题');
-        const dueAt = fromLocalInput(form.elements.dueAt.value);
-        if (!dueAt) throw new TaskStop('请选择正确的截止时间');
-        const input = {
-          caseId: chosenCase,
-          kind: kindSelect.value || 'todo',
-          title,
-          dueAt,
-          assignee: form.elements.assignee.value.trim(),
-          basis: form.elements.basis.value.trim(),
-          note: form.elements.note.value,
-          sourceEventId: chosenSourceEvent(),
-          source: task ? task.source : 'manual',
-        };
-        // The dialog has no reminder field, and an update without one
-        // clears it: an edited task sends its reminder back unchanged.
-        if (task?.reminderAt) input.reminderAt = task.reminderAt;
-        return input;
-      }
-
-      async function save() {
-        setFormError(form, '');
-        let input;
-        try {
-          input = taskInput();
-        } catch (stop) {
-          setFormError(form, stop instanceof TaskStop ? stop.message : errorText(stop));
-          return;
-        }
-        try {
-          if (task) await api.taskUpdate(task.id, input);
-          else await api.taskCreate(input);
-        } catch (error) {
-          setFormError(form, errorText(error));
-          return;
-        }
-        close();
-        try {
-          await afterTaskWrite();
-        } catch (error) {
-          reportFailure(error);
-          return;
-        }
-        toast(task ? '待办或期限已保存' : '已新建待办或期限');
-      }
-
+    formClass: 'schedule-task-form',
+    fields: [
+      {
+        name: 'caseId',
+        label: '案卷',
+        type: 'select',
+        required: true,
+        options: caseOptions,
+        attrs: editing ? html` disabled` : '',
+        hint: editing ? '事项归属案卷不可更改。' : '',
+      },
+      {
+        name: 'kind',
+        label: '类型',
+        type: 'select',
+        options: Object.entries(TASK_KIND_LABELS).map(([value, label]) => ({ value, label })),
+        value: kind,
+        extra: html`<span class="form-hint" data-kind-hint>${kind === 'deadline' ? DEADLINE_HINT : ''}</span>`,
+      },
+      { name: 'title', label: '标题', value: task?.title, placeholder: '例如：补交银行流水并标注还款记录', required: true, full: true },
+      { name: 'dueAt', label: '截止时间', type: 'datetime', value: initialDue(task), required: true, hint: '按东八区填写，保存时转换为 UTC。' },
+      { name: 'assignee', label: '负责人', value: task?.assignee, placeholder: '例如：苏言川' },
+      { name: 'basis', label: '依据', value: task?.basis, placeholder: '例如：开庭传票、法院通知' },
+      {
+        name: 'sourceEventId',
+        label: '来源事件',
+        type: 'select',
+        options: [{ value: '', label: '请先选择案卷' }],
+        attrs: html` disabled`,
+        extra: html`<span class="form-hint" data-source-hint></span>`,
+      },
+      { name: 'note', label: '说明', type: 'textarea', rows: 3, value: task?.note, placeholder: '可选：需携带材料、注意事项', full: true },
+    ],
+    submitLabel: editing ? '保存修改' : '创建事项',
+    busyText: editing ? '保存中…' : '创建中…',
+    mount(dialog) {
+      const { caseId: caseSelect, kind: kindSelect } = dialog.form.elements;
+      const kindHint = dialog.form.querySelector('[data-kind-hint]');
       kindSelect.addEventListener('change', () => {
         kindHint.textContent = kindSelect.value === 'deadline' ? DEADLINE_HINT : '';
       });
-      caseSelect.addEventListener('change', () => loadSourceEvents(caseSelect.value, ''));
-      submit.addEventListener('click', () => {
-        if (submit.disabled) return;
-        withButtonBusy(submit, save, task ? '保存中…' : '创建中…').catch((error) => setFormError(form, errorText(error)));
-      });
-      form.addEventListener('submit', (event) => {
-        event.preventDefault();
-        submit.click();
-      });
-
-      loadSourceEvents(caseSelect.value, task?.sourceEventId ?? '');
+      caseSelect.addEventListener('change', () => showSourceEvents(dialog, caseSelect.value, ''));
+      showSourceEvents(dialog, caseSelect.value, task?.sourceEventId ?? '');
+    },
+    read(dialog) {
+      // The case select is read from the control itself, also while it is disabled.
+      const chosenCase = dialog.field('caseId').value;
+      if (!chosenCase) dialog.stop('请选择案卷');
+      const title = dialog.field('title').value.trim();
+      if (!title) dialog.stop('请填写事项标题');
+      const dueAt = fromLocalInput(dialog.field('dueAt').value);
+      if (!dueAt) dialog.stop('请选择正确的截止时间');
+      const input = {
+        caseId: chosenCase,
+        kind: dialog.field('kind').value || 'todo',
+        title,
+        dueAt,
+        assignee: dialog.field('assignee').value.trim(),
+        basis: dialog.field('basis').value.trim(),
+        note: dialog.field('note').value,
+        // While the select offers no choice (still loading, or the list
+        // failed) an edited task keeps its link rather than losing it to a
+        // list it could not show; a new task has none.
+        sourceEventId: dialog.answered('sourceEventId') ? dialog.field('sourceEventId').value || null : (task?.sourceEventId ?? null),
+        source: task ? task.source : 'manual',
+      };
+      // The dialog has no reminder field, and an update without one
+      // clears it: an edited task sends its reminder back unchanged.
+      if (task?.reminderAt) input.reminderAt = task.reminderAt;
+      return input;
+    },
+    write: (input) => (task ? api.taskUpdate(task.id, input) : api.taskCreate(input)),
+    async after() {
+      await afterTaskWrite();
+      toast(task ? '待办或期限已保存' : '已新建待办或期限');
     },
   });
 }

@@ -7,20 +7,12 @@ set -euo pipefail
 root="${QINGHE_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}"
 cd "$root"
 
-node_major=$(node -p 'process.versions.node.split(".")[0]')
-if [ "$node_major" -lt 18 ]; then
-  echo "ui-browser: Node.js 18 or later is needed (found $(node --version))" >&2
-  exit 1
-fi
+stage=ui-browser
+source "$root/scripts/test.d/node-tools.sh"
 chromium="${QINGHE_CHROMIUM:-/usr/bin/chromium}"
 if [ ! -x "$chromium" ]; then
   echo "ui-browser: Chromium is needed at $chromium (Debian package \"chromium\"; scripts/setup.sh installs it)" >&2
   exit 1
-fi
-
-# Test tools come from the lock file; install them only when they are missing.
-if ! npm ls --depth=0 >/dev/null 2>&1; then
-  npm ci --no-audit --no-fund --loglevel=error
 fi
 
 mapfile -t test_files < <(find tests/ui/browser -name '*.test.mjs' | sort)
@@ -30,5 +22,5 @@ if [ ${#test_files[@]} -eq 0 ]; then
 fi
 
 rm -rf build/ui-screenshots
-node --test "${test_files[@]}"
+node "${node_flags[@]}" --test "${test_files[@]}"
 echo "ui-browser: screenshots in build/ui-screenshots/"

@@ -7,20 +7,8 @@ set -euo pipefail
 root="${QINGHE_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}"
 cd "$root"
 
-node_major=$(node -p 'process.versions.node.split(".")[0]')
-if [ "$node_major" -lt 18 ]; then
-  echo "ui-unit: Node.js 18 or later is needed (found $(node --version))" >&2
-  exit 1
-fi
-node_flags=()
-if [ "$node_major" -ge 20 ]; then
-  node_flags+=(--disable-warning=ExperimentalWarning)
-fi
-
-# Test tools come from the lock file; install them only when they are missing.
-if ! npm ls --depth=0 >/dev/null 2>&1; then
-  npm ci --no-audit --no-fund --loglevel=error
-fi
+stage=ui-unit
+source "$root/scripts/test.d/node-tools.sh"
 
 mapfile -t test_files < <(find tests/ui/unit -name '*.test.mjs' | sort)
 if [ ${#test_files[@]} -eq 0 ]; then

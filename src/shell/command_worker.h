@@ -1,0 +1,41 @@
+#pragma once
+// The one thread that runs the page's commands, so the window keeps painting
+// and taking input while a long command (a large archive) runs. Jobs run one
+// at a time in the order they were posted, which keeps the order in which the
+// page's calls are answered. finish() — and the destructor — let every job
+// already posted run to its end before the thread is joined: a command is
+// never cut off by closing the window.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace qinghe::shell {
+
+class CommandWorker {
+ public:
+  using Job = std::function<void()>;
+
+  CommandWorker();
+  ~CommandWorker();
+  CommandWorker(const CommandWorker&) = delete;
+  CommandWorker& operator=(const CommandWorker&) = delete;
+
+  // Queues `job`; after finish() a job is run at once on the caller's thread.
+  void post(Job job);
+  // Runs what is queued, then joins the thread. Idempotent.
+  void finish();
+
+ private:
+  void run();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Job> jobs_;
+  bool finishing_ = false;
+  std::thread thread_;
+};
+
+}  // namespace qinghe::shell

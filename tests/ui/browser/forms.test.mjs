@@ -1,0 +1,160 @@
+// Every form dialog of the page in a real browser on the mock backend: what
+// was typed is not thrown away by Escape or a stray press on the backdrop
+// without a question, an untouched dialog still closes at once, and no form
+// stores a date whose year lies outside 1900 to 9999 (what a date typed in
+// another locale's month/day/year layout can turn into).
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { CASE_ONE, browserSuite } from './harness.mjs';
+import { clearCommands, commandNames, dialog, openCase, openRecorded, showTab } from './cases-support.mjs';
+
+const suite = browserSuite('forms');
+
+/** Clicks `selector` on the case overview. */
+async function onOverview(app, selector) {
+  await showTab(app, '案卷概览');
+  await app.page.locator(selector).click();
+}
+
+/**
+ * The form dialogs: how to open one on the selected case, a change of its
+ * input, and its date field with the field's label and a value out of range
+ * (none for dialogs without a date).
+ */
+const DIALOGS = [
+  {
+    name: 'the new case',
+    open: (app) => app.command('新建案件').click(),
+    change: (modal) => modal.field('title').fill('新案'),
+    date: { name: 'commissionedOn', label: '委托日期', value: '0001-12-12' },
+  },
+  {
+    name: 'the case master data',
+    open: (app) => onOverview(app, '.case-document [data-action="case:edit"]'),
+    change: (modal) => modal.field('stage').selectOption('开庭'),
+    date: { name: 'commissionedOn', label: '委托日期', value: '1899-12-31' },
+  },
+  {
+    name: 'the quick record',
+    open: (app) => app.command('快速记录').click(),
+    change: (modal) => modal.field('summary').fill('补充'),
+    date: { name: 'occurredAt', label: '实际发生时间', value: '0001-12-12T10:00' },
+  },
+  {
+    name: 'an event',
+    open: async (app) => {
+      await showTab(app, '办案流水');
+      await app.page.locator('[data-action="case:event-edit"]').first().click();
+    },
+    change: (modal) => modal.field('participants').fill('苏言川'),
+    date: { name: 'occurredAt', label: '实际发生时间', value: '0001-01-01T00:00' },
+  },
+  {
+    name: 'a party',
+    open: (app) => onOverview(app, '[data-action="party:new"]'),
+    change: (modal) => modal.field('name').fill('韩朔'),
+  },
+  {
+    name: 'a work record',
+    open: (app) => onOverview(app, '[data-action="record:new"]'),
+    change: (modal) => modal.field('body').fill('判断'),
+  },
+  {
+    name: 'a task',
+    open: (app) => app.command('新建待办').click(),
+    change: (modal) => modal.field('kind').selectOption('deadline'),
+    date: { name: 'dueAt', label: '截止时间', value: '0001-12-12T09:00' },
+  },
+  {
+    name: 'the archive',
+    open: (app) => app.command('归入材料').click(),
+    change: (modal) => modal.field('note').fill('委托人微信提交'),
+    date: {
+      name: 'eventOccurredAt',
+      label: '发生时间',
+      value: '0001-12-12T10:00',
+      // The field belongs to the new event, shown in that link mode only.
+      before: (modal) => modal.root.locator('.archive-relation-option', { hasText: '新建材料收发事件' }).click(),
+    },
+  },
+  {
+    name: 'the report to generate',
+    open: (app) => app.command('生成日志').click(),
+    change: (modal) => modal.root.locator('.reports-dialog-check', { hasText: '包含联系方式' }).click(),
+    date: { name: 'from', label: '开始日期', value: '0001-12-12' },
+  },
+];
+
+/** Reads only: opening and dismissing a dialog writes nothing. */
+const READS = new Set(['event_list']);
+
+async function openOnCase(t) {
+  const app = await openRecorded(suite, t);
+  await openCase(app, CASE_ONE);
+  return app;
+}
+
+describe('a form dialog with typed input', () => {
+  test('closes at once while untouched, and asks before Escape or the backdrop discard a change', async (t) => {
+    const app = await openOnCase(t);
+    const { page } = app;
+    const modal = dialog(app);
+    const question = modal.root.locator('.modal-discard');
+    const footerButtons = () => modal.root.locator('.modal-footer > button').evaluateAll((buttons) => buttons.filter((button) => button.checkVisibility()).length);
+
+    for (const { name, open, change } of DIALOGS) {
+      await clearCommands(app);
+      await open(app);
+      await page.keyboard.press('Escape');
+      await modal.closed();
+
+      await open(app);
+      await page.mouse.click(4, 4);
+      await modal.closed();
+
+      await open(app);
+      await change(modal);
+      await page.keyboard.press('Escape');
+      await question.waitFor();
+      assert.equal(await question.locator('.modal-discard-text').textContent(), '填写的内容尚未保存，关闭将放弃这些修改。', name);
+      assert.equal(await footerButtons(), 0, `${name}: the question takes the footer's place`);
+      if (name === 'the quick record') await app.screenshot('forms-discard-question');
+      await modal.root.locator('[data-discard-keep]').click();
+      assert.equal(await question.count(), 0, name);
+      assert.ok((await footerButtons()) >= 2, `${name}: the footer is back`);
+
+      await page.mouse.click(4, 4);
+      await question.waitFor();
+      await page.keyboard.press('Escape');
+      assert.equal(await question.count(), 0, `${name}: Escape keeps editing`);
+      assert.equal(await modal.root.count(), 1, name);
+
+      await page.mouse.click(4, 4);
+      await modal.root.locator('[data-discard-confirm]').click();
+      await modal.closed();
+      assert.deepEqual((await commandNames(app)).filter((command) => !READS.has(command)), [], `${name} writes nothing`);
+    }
+  });
+});
+
+describe('dates', () => {
+  test('every form refuses a year before 1900 or after 9999 with the field named, and sends nothing', async (t) => {
+    const app = await openOnCase(t);
+    const modal = dialog(app);
+    for (const { name, open, date } of DIALOGS.filter((entry) => entry.date)) {
+      await open(app);
+      await clearCommands(app);
+      if (date.before) await date.before(modal);
+      await modal.field(date.name).fill(date.value);
+      await modal.root.locator('[data-submit]').click();
+      await modal.error().waitFor();
+      assert.equal(await modal.error().textContent(), `${date.label}须在 1900 年至 9999 年之间`, name);
+      assert.equal(await modal.root.locator('[data-submit]').isEnabled(), true, name);
+      if (name === 'the quick record') await app.screenshot('forms-year-refused');
+      assert.deepEqual(await commandNames(app), [], `${name} sends nothing`);
+      await modal.root.locator('.modal-footer [data-modal-close]').click();
+      await modal.closed();
+    }
+  });
+});
