@@ -543,7 +543,7 @@ def parse_options():
     parser.add_argument("--generator", help="the bench generator (default: BUILD/bench/qinghe_bench, "
                                             "else this tree's build/test/bench/qinghe_bench)")
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--scale", type=float, default=1.0, help="scale of the large workspace (1 = 10,000 cases)")
+    parser.add_argument("--scale", type=float, default=1.0, help="scale of the large workspace (1 = 10,000 cases; 5 or more is held to the targets for 50,000)")
     parser.add_argument("--scale5", action="store_true", help="also measure the workspace at scale 5 (50,000 cases)")
     parser.add_argument("--work-dir", default=os.path.join(ROOT, "build", "window-bench"),
                         help="where the generated workspaces (kept between runs), their working copies and the "
@@ -873,7 +873,10 @@ def print_table(options, measured):
 def main():
     options = parse_options()
     os.makedirs(options.work_dir, exist_ok=True)
-    scales = [(SMALL_SCALE, None), (options.scale, 0)] + ([(5.0, 1)] if options.scale5 else [])
+    # A workspace of 50,000 cases or more is held to the targets for 50,000.
+    scales = [(SMALL_SCALE, None), (options.scale, 1 if options.scale >= 5 else 0)]
+    if options.scale5 and options.scale != 5:
+        scales.append((5.0, 1))
     print("preparing the workspaces and the big file …", file=sys.stderr, flush=True)
     archive_path = big_file(options.work_dir, options.archive_mib)
     prepared = []
