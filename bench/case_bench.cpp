@@ -6,6 +6,7 @@
 
 #include "db/transaction.h"
 #include "db/workspace_db.h"
+#include "ledger/case_list.h"
 #include "ledger/ledger_sql.h"
 #include "support/bench_workspace.h"
 #include "support/command_pairs.h"
@@ -65,8 +66,9 @@ const std::string& active_case(std::atomic<std::size_t>& counter) {
   return ids[(counter++ * 10) % ids.size()];
 }
 
-void list_raw(Connection& db, bool include_archived, std::string_view query, std::string_view like) {
-  Statement statement = prepare_or_die(db, kListCasesSql);
+void list_raw(Connection& db, std::string_view sql, bool include_archived, std::string_view query,
+              std::string_view like) {
+  Statement statement = prepare_or_die(db, sql);
   statement.bind(":include_archived", include_archived ? 1 : 0).bind(":stage", "").bind(":query", query).bind(":like", like);
   read_all_rows(statement);
 }
@@ -89,12 +91,13 @@ const bool registered = [] {
   register_command_pair(
       "case_list all 10k with figures",
       [] { return CommandCall{"case_list", R"({"filter":{"includeArchived":true}})"}; },
-      [](Connection& db) { list_raw(db, true, "", "%%"); });
+      [](Connection& db) { list_raw(db, list_cases_sql("", ""), true, "", "%%"); },
+      [](Connection& db) { list_raw(db, kListCasesSql, true, "", "%%"); });
 
   register_command_pair(
       "case_list search active",
       [] { return CommandCall{"case_list", R"({"filter":{"query":"张"}})"}; },
-      [](Connection& db) { list_raw(db, false, "张", "%张%"); });
+      [](Connection& db) { list_raw(db, list_cases_sql("张", ""), false, "张", "%张%"); });
 
   static std::atomic<std::size_t> get_command{0}, get_raw{0};
   register_command_pair(

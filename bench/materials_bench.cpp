@@ -1,6 +1,8 @@
-// material_list beside its raw SQL, and archiving one large file beside the two
-// limits it cannot beat: OpenSSL's SHA-256 over the same file, and a plain
-// copy of it with fsync into the same folder, all measured in the same run.
+// material_list beside its raw SQL, and archiving a large file (1 GiB, and
+// 100 MB) beside two yardsticks: OpenSSL's SHA-256 over the same file, and a
+// plain copy of it as cp makes it, with fsync, into the same folder, all
+// measured in the same run. The archive copies, digests and flushes; it should
+// take no longer than the plain copy with its fsync.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -143,8 +145,11 @@ std::string add_bench_case(const std::string& root) {
   return id;
 }
 
-void BM_archive_large_file(benchmark::State& state) {
-  const std::int64_t size = std::max<std::int64_t>(1 << 20, static_cast<std::int64_t>((1LL << 30) * bench_scale()));
+// The file of `full_size` bytes at scale 1 and above; smaller at a smaller
+// scale, so that the smoke run stays small.
+void BM_archive_large_file(benchmark::State& state, std::int64_t full_size) {
+  const std::int64_t size =
+      std::max<std::int64_t>(1 << 20, static_cast<std::int64_t>(full_size * std::min(1.0, bench_scale())));
   const std::string folder = temporary_folder();
   const std::string original = folder + "/庭审录像.mp4";
   const WorkspaceState workspace{folder + "/workspace"};
@@ -187,11 +192,20 @@ void BM_archive_large_file(benchmark::State& state) {
   state.counters["copy_fsync_ms"] = 1000 * copy_total / iterations;
   state.counters["archive_ms"] = 1000 * archive_total / iterations;
   state.counters["ratio_to_slower_limit"] = archive_total / std::max(sha_total, copy_total);
+  state.counters["ratio_to_copy_fsync"] = archive_total / copy_total;
   std::filesystem::remove_all(folder);
 }
 
-BENCHMARK(BM_archive_large_file)->Name("file/material_archive_large_file")->UseManualTime()->Iterations(5)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_archive_large_file, 1GiB, std::int64_t{1} << 30)
+    ->Name("file/material_archive_1GiB")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_archive_large_file, 100MB, std::int64_t{100'000'000})
+    ->Name("file/material_archive_100MB")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qinghe::bench

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Configures and builds build/asan: the backend and its tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer, compiled through AFL++'s
-# classic GCC instrumentation so that the same build also yields the fuzz
-# target. Arguments, if any, name the targets to build (default: all).
+# AddressSanitizer + UndefinedBehaviorSanitizer, optimised (-O1), with the core
+# traced for AFL++ so that the same build yields the fuzz target
+# (fuzz/CMakeLists.txt). Arguments, if any, name the targets to build
+# (default: all).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-export AFL_CC_COMPILER=GCC AFL_QUIET=1 AFL_DONT_OPTIMIZE=1
-cmake -S "$root" -B "$root/build/asan" -DCMAKE_CXX_COMPILER=afl-c++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+# Earlier versions compiled this folder through AFL++'s wrapper: start those afresh.
+if grep -qs '^CMAKE_CXX_COMPILER:.*afl-' "$root/build/asan/CMakeCache.txt"; then rm -rf "$root/build/asan"; fi
+cmake -S "$root" -B "$root/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DQINGHE_SANITIZE=ON -DQINGHE_WITH_SHELL=OFF -DQINGHE_BENCH=OFF -DQINGHE_AUTOMATION=ON -DQINGHE_FUZZ=ON >/dev/null
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
-cmake --build "$root/build/asan" -j "$(nproc)" "${targets[@]}"
+cmake --build "$root/build/asan" -j "${QINGHE_JOBS:-$(nproc)}" "${targets[@]}"

@@ -69,8 +69,23 @@ void read_all_rows(Statement& statement) {
   }
 }
 
+namespace {
+
+void register_sql(const std::string& name, std::function<void(Connection&)> run) {
+  benchmark::RegisterBenchmark(name.c_str(), [run](benchmark::State& state) {
+    const std::string root = bench_workspace().root;
+    for (auto _ : state) {
+      auto db = open_workspace_db(root);
+      if (!db) std::abort();
+      run(*db);
+    }
+  })->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
 void register_command_pair(const std::string& label, std::function<CommandCall()> make_call,
-                           std::function<void(Connection&)> raw) {
+                           std::function<void(Connection&)> raw, std::function<void(Connection&)> reference) {
   benchmark::RegisterBenchmark(("command/" + label).c_str(), [make_call](benchmark::State& state) {
     const WorkspaceState workspace{bench_workspace().root};
     for (auto _ : state) {
@@ -87,14 +102,8 @@ void register_command_pair(const std::string& label, std::function<CommandCall()
       if (!answered) std::abort();
     }
   })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(("sql/" + label).c_str(), [raw](benchmark::State& state) {
-    const std::string root = bench_workspace().root;
-    for (auto _ : state) {
-      auto db = open_workspace_db(root);
-      if (!db) std::abort();
-      raw(*db);
-    }
-  })->Unit(benchmark::kMillisecond);
+  register_sql("sql/" + label, std::move(raw));
+  if (reference) register_sql("reference/" + label, std::move(reference));
 }
 
 }  // namespace qinghe::bench

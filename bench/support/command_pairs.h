@@ -1,7 +1,9 @@
 #pragma once
 // Pairs of benchmarks: a command through the dispatcher ("command/<label>")
 // beside the raw SQL it runs ("sql/<label>"), both opening their own
-// connection as every command does. The reporter prints their ratio.
+// connection as every command does. The reporter prints their ratio. Where
+// the command runs a statement in another form than the reference form it
+// must match row for row, "reference/<label>" times the reference form too.
 
 #include <functional>
 #include <string>
@@ -17,8 +19,10 @@ struct CommandCall {
 
 // `make_call` builds the request (it may pick a different id each time);
 // `raw` runs the same statements on the given connection and reads every row.
+// `reference`, when given, runs the reference form of the statements instead.
 void register_command_pair(const std::string& label, std::function<CommandCall()> make_call,
-                           std::function<void(Connection&)> raw);
+                           std::function<void(Connection&)> raw,
+                           std::function<void(Connection&)> reference = {});
 
 // Steps once and reads every column of the row as text or integer; false
 // when there was no row left.

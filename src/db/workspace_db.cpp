@@ -67,11 +67,16 @@ Result<Connection> open_file(std::string_view root) {
 // The fixed pragmas, in order. synchronous FULL: in WAL mode every commit
 // syncs the log before it returns, so a write is on disk before its command
 // answers, also while another connection keeps the log from being
-// checkpointed at close.
+// checkpointed at close. cache_size: up to 32 MiB of pages, taken only as
+// pages are read; with the default 2 MiB, the lists of a large workspace read
+// the same pages of the cases and events again and again through pread(),
+// about a third of their time. (A memory map of the file, tried instead, made
+// every command slower: each connection faults its pages in anew.)
 Status configure(Connection& connection, Clock::time_point deadline) {
   TRY(execute_until(connection, "PRAGMA foreign_keys = ON", deadline));
   TRY(execute_until(connection, "PRAGMA journal_mode = WAL", deadline));
   TRY(execute_until(connection, "PRAGMA synchronous = FULL", deadline));
+  TRY(connection.execute("PRAGMA cache_size = -32768"));
   return {};
 }
 

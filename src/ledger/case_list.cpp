@@ -5,14 +5,10 @@
 
 namespace qinghe {
 
-const std::string kListCasesSql = fill(
-    "SELECT {}, "
-    "(SELECT COUNT(*) FROM case_parties p WHERE p.case_id = c.id), "
-    "(SELECT COUNT(*) FROM case_events e WHERE e.case_id = c.id), "
-    "(SELECT COUNT(*) FROM materials m WHERE m.case_id = c.id AND m.status = 'archived'), "
-    "(SELECT COUNT(*) FROM task_deadlines t WHERE t.case_id = c.id AND t.status = 'open'), "
-    "(SELECT MIN(t.due_at) FROM task_deadlines t WHERE t.case_id = c.id AND t.status = 'open') "
-    "FROM cases c "
+namespace {
+
+// The filter and the order, the same in both forms of the list.
+constexpr std::string_view kListCasesFilterAndOrder =
     "WHERE (:include_archived = 1 OR c.status = 'active') "
     "AND (:stage = '' OR c.stage = :stage) "
     "AND (:query = '' OR c.title LIKE :like ESCAPE '\\' "
@@ -20,8 +16,37 @@ const std::string kListCasesSql = fill(
     "OR c.client_name LIKE :like ESCAPE '\\' "
     "OR c.opponent_name LIKE :like ESCAPE '\\' "
     "OR c.cause LIKE :like ESCAPE '\\') "
-    "ORDER BY c.updated_at DESC",
-    {kCaseColumns});
+    "ORDER BY c.updated_at DESC";
+
+}  // namespace
+
+const std::string kListCasesSql = fill(
+    "SELECT {}, "
+    "(SELECT COUNT(*) FROM case_parties p WHERE p.case_id = c.id), "
+    "(SELECT COUNT(*) FROM case_events e WHERE e.case_id = c.id), "
+    "(SELECT COUNT(*) FROM materials m WHERE m.case_id = c.id AND m.status = 'archived'), "
+    "(SELECT COUNT(*) FROM task_deadlines t WHERE t.case_id = c.id AND t.status = 'open'), "
+    "(SELECT MIN(t.due_at) FROM task_deadlines t WHERE t.case_id = c.id AND t.status = 'open') "
+    "FROM cases c {}",
+    {kCaseColumns, kListCasesFilterAndOrder});
+
+// Each table is read once from end to end and counted per case; a case without
+// rows there has no group, hence the COALESCE to 0 (and NULL for the due
+// time, as MIN over no rows gives). The materials and tasks are read straight
+// from their tables: through an index on the case, every row would be looked
+// up once more for its status. The cases are still scanned first and in the
+// same order, so the sort meets the same rows in the same sequence and equal
+// update times keep the order the per-case form gives them.
+const std::string kListAllCasesSql = fill(
+    "SELECT {}, COALESCE(p.n, 0), COALESCE(e.n, 0), COALESCE(m.n, 0), COALESCE(t.n, 0), t.next_due_at "
+    "FROM cases c "
+    "LEFT JOIN (SELECT case_id, COUNT(*) AS n FROM case_parties GROUP BY case_id) p ON p.case_id = c.id "
+    "LEFT JOIN (SELECT case_id, COUNT(*) AS n FROM case_events GROUP BY case_id) e ON e.case_id = c.id "
+    "LEFT JOIN (SELECT case_id, COUNT(*) AS n FROM materials NOT INDEXED WHERE status = 'archived' "
+    "GROUP BY case_id) m ON m.case_id = c.id "
+    "LEFT JOIN (SELECT case_id, COUNT(*) AS n, MIN(due_at) AS next_due_at FROM task_deadlines NOT INDEXED "
+    "WHERE status = 'open' GROUP BY case_id) t ON t.case_id = c.id {}",
+    {kCaseColumns, kListCasesFilterAndOrder});
 
 namespace {
 
@@ -40,7 +65,7 @@ template <class Text, class Use>
 Status each_listed_case(Connection& db, const CaseFilter& filter, Use use) {
   const std::string_view query = trim_view(filter.query);
   const std::string_view stage = trim_view(filter.stage);
-  Statement statement = TRY(db.prepare(kListCasesSql));
+  Statement statement = TRY(db.prepare(list_cases_sql(query, stage)));
   statement.bind(":include_archived", filter.include_archived ? 1 : 0)
       .bind(":stage", stage)
       .bind(":query", query)
@@ -54,6 +79,10 @@ Status each_listed_case(Connection& db, const CaseFilter& filter, Use use) {
 }
 
 }  // namespace
+
+const std::string& list_cases_sql(std::string_view query, std::string_view stage) {
+  return query.empty() && stage.empty() ? kListAllCasesSql : kListCasesSql;
+}
 
 std::string case_search_pattern(std::string_view query) {
   std::string pattern = "%";

@@ -26,6 +26,12 @@ using CaseSummary = BasicCaseSummary<std::string>;
 // underscore are escaped (backslash first), then the text is wrapped in '%'.
 std::string case_search_pattern(std::string_view query);
 
+// The statement the list runs for the trimmed query and stage: with neither,
+// the list holds every case (or every active one), and the figures are counted
+// in one pass over each table; a search or a stage usually lists a few cases,
+// whose figures are counted case by case.
+const std::string& list_cases_sql(std::string_view query, std::string_view stage);
+
 // Filter texts are trimmed; an empty query or stage switches that filter off.
 Result<std::vector<CaseSummary>> list_cases(Connection& db, const CaseFilter& filter);
 // The same list written as one JSON array, each row as it is read.

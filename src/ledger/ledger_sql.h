@@ -10,7 +10,12 @@ namespace qinghe {
 
 // Cases (case_record.cpp, case_list.cpp, case_detail.cpp, case_writes.cpp).
 extern const std::string kLoadCaseSql;
+// The case list has two forms that give the same rows in the same order for
+// every filter: kListCasesSql counts each listed case's rows one case at a
+// time, kListAllCasesSql counts every case's rows in one pass over each table.
+// list_cases_sql (case_list.h) says which one the list runs.
 extern const std::string kListCasesSql;
+extern const std::string kListAllCasesSql;
 extern const std::string kCasePartiesSql;
 extern const std::string_view kCaseFiguresSql;
 extern const std::string_view kInsertCaseSql;

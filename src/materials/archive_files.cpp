@@ -6,11 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <vector>
 
 #include "app/workspace_setup.h"
 #include "db/workspace_db.h"
-#include "materials/test_seams.h"
+#include "materials/file_copy.h"
 #include "util/ids.h"
 #include "util/text.h"
 #include "util/unique_fd.h"
@@ -19,59 +18,8 @@ namespace qinghe {
 namespace {
 
 constexpr std::string_view kProbeContent = "ok";
-// Blocks small enough to stay in the CPU cache between write() and the digest.
-constexpr std::size_t kCopyBlockSize = 128 * 1024;
-// How much written data may wait before the disk is asked to start on it, so
-// the final fsync() finds little left to do.
-constexpr std::int64_t kWritebackStep = 8 * 1024 * 1024;
 
 AppError last_io_error() { return AppError::io_errno(errno); }
-
-Status write_all(int fd, const unsigned char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return std::unexpected(last_io_error());
-    if (written == 0) return std::unexpected(AppError::io_errno(EIO));  // never loop on a write that takes nothing
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return {};
-}
-
-// Starts writeback of [from, to) without waiting for it.
-void start_writeback(int fd, std::int64_t from, std::int64_t to) {
-#if defined(__linux__)
-  sync_file_range(fd, from, to - from, SYNC_FILE_RANGE_WRITE);
-#else
-  (void)fd, (void)from, (void)to;
-#endif
-}
-
-// The copy proper; the caller removes `destination` when this fails.
-Result<FileDigest> copy_into(int source, int destination, std::string_view seam) {
-  Sha256 sha = TRY(Sha256::start());
-  std::vector<unsigned char> block(kCopyBlockSize);
-  std::int64_t size = 0;
-  std::int64_t writeback_from = 0;
-  for (;;) {
-    const ssize_t got = read(source, block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::unexpected(last_io_error());
-    if (got == 0) break;
-    TRY(write_all(destination, block.data(), static_cast<std::size_t>(got)));
-    sha.update(block.data(), static_cast<std::size_t>(got));
-    const bool first_block = size == 0;
-    size += got;
-    if (size - writeback_from >= kWritebackStep) {
-      start_writeback(destination, writeback_from, size);
-      writeback_from = size;
-    }
-    if (first_block) test_seam(seam);
-  }
-  if (fsync(destination) != 0) return std::unexpected(last_io_error());
-  return FileDigest{sha.hex_digest(), size};
-}
 
 }  // namespace
 
@@ -114,12 +62,13 @@ Result<FileDigest> copy_file_hashed(const std::string& source, const std::string
   if (fstat(input.get(), &info) != 0) return std::unexpected(last_io_error());
   // The copy keeps the original's read and write bits, and its owner can always read and write it.
   const mode_t mode = (info.st_mode & 0666) | 0600;
-  UniqueFd output(open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  // Open for reading too: the digest reads the copy back.
+  UniqueFd output(open(destination.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
   if (!output) return std::unexpected(last_io_error());
 #if defined(__linux__)
   posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-  Result<FileDigest> copied = copy_into(input.get(), output.get(), seam);
+  Result<FileDigest> copied = copy_and_digest(input.get(), output.get(), seam);
   Status closed = output.close();
   if (copied && !closed) copied = std::unexpected(closed.error());
   if (!copied) remove_quietly(destination);

@@ -28,11 +28,11 @@ bool is_regular_file(const std::string& path);
 std::string parent_folder(std::string_view path);
 
 // Copies the regular file `source` into the new file `destination` (created,
-// never replacing anything). Each block goes into SHA-256 only after write()
-// has taken all of it, so digest and size describe exactly the bytes written,
-// even when the source changes meanwhile. The copy is flushed (fsync) before
-// this returns. On any failure nothing is left at `destination`. The test
-// seam `seam` is reached once the first block is written.
+// never replacing anything) by copy_and_digest (file_copy.h): digest and size
+// describe exactly the bytes the copy holds, even when the source changes or
+// vanishes meanwhile, and the copy is flushed (fsync) before this returns. On
+// any failure nothing is left at `destination`. The test seam `seam` is
+// reached once the first piece is written.
 Result<FileDigest> copy_file_hashed(const std::string& source, const std::string& destination,
                                     std::string_view seam);
 

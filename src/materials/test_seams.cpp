@@ -15,6 +15,11 @@ std::function<void(std::string_view)>& seam_hook() {
   return hook;
 }
 
+std::function<std::optional<int>(std::string_view)>& failure_hook() {
+  static std::function<std::optional<int>(std::string_view)> hook;
+  return hook;
+}
+
 }  // namespace
 
 void test_seam(std::string_view point) {
@@ -24,6 +29,14 @@ void test_seam(std::string_view point) {
 }
 
 void set_test_seam_hook(std::function<void(std::string_view point)> hook) { seam_hook() = std::move(hook); }
+
+std::optional<int> test_seam_failure(std::string_view point) {
+  return failure_hook() ? failure_hook()(point) : std::nullopt;
+}
+
+void set_test_seam_failure(std::function<std::optional<int>(std::string_view point)> hook) {
+  failure_hook() = std::move(hook);
+}
 
 }  // namespace qinghe
 

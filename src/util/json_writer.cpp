@@ -1,8 +1,12 @@
 #include "util/json_writer.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "util/text.h"
 
@@ -10,6 +14,39 @@ namespace qinghe {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
+
+// The most bytes one byte of a string can become: "\u00XX".
+constexpr std::size_t kEscapedByteMax = 6;
+// Room for the longest integer, "-9223372036854775808".
+constexpr std::size_t kIntegerMax = 20;
+
+// A long reply (the lists of a large workspace run to tens of megabytes) is
+// written once, front to back, into memory the process has not touched yet.
+// Each first touch of a page is a page fault, and on a virtual machine such a
+// fault costs more than writing the page's 4 KiB; in huge pages one fault
+// covers 2 MiB. Buffers from this size on ask the kernel for them.
+constexpr std::size_t kLargeBuffer = 4 << 20;
+constexpr std::uintptr_t kHugePage = 2 << 20;
+// Once a reply is that long, the buffer is taken this large at once: the
+// kernel maps such an allocation lazily, so only the pages written are ever
+// backed, and the reply of the largest list grows to its end without being
+// copied into a larger buffer again (each copy would fault in fresh pages
+// twice the size of the text so far).
+constexpr std::size_t kLargeReservation = std::size_t{256} << 20;
+
+// Asks for huge pages on the whole 2 MiB pages inside [data, data + size) that
+// nothing has touched yet. Only advice: where the kernel does not follow it,
+// nothing changes.
+void advise_huge_pages(char* data, std::size_t size) {
+#if defined(MADV_HUGEPAGE)
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)data, (void)size;
+#endif
+}
 
 // The number of bytes of an invalid sequence that one U+FFFD replaces: the
 // lead byte plus the continuation bytes that were still acceptable, the way
@@ -137,6 +174,26 @@ void append_json_string(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
+// Doubles the buffer at least. A large one is taken fresh (as the whole
+// reservation where memory allows it), advised, and only then filled with the
+// text so far, so that the copy lands in huge pages too.
+void JsonWriter::grow(std::size_t bytes) {
+  const std::size_t wanted = std::max(out_.size() + bytes, 2 * out_.capacity());
+  if (wanted < kLargeBuffer) {
+    out_.reserve(wanted);
+    return;
+  }
+  std::string larger;
+  try {
+    larger.reserve(std::max(wanted, kLargeReservation));
+  } catch (const std::bad_alloc&) {
+    larger.reserve(wanted);  // a system that commits memory up front: no more than needed
+  }
+  advise_huge_pages(larger.data(), larger.capacity());
+  larger.append(out_);
+  out_.swap(larger);
+}
+
 bool JsonWriter::comma_before_value() {
   if (after_key_) {
     after_key_ = false;
@@ -153,6 +210,7 @@ void JsonWriter::before_value() {
 }
 
 JsonWriter& JsonWriter::open(char bracket) {
+  room(2);
   before_value();
   out_.push_back(bracket);
   ++depth_;
@@ -163,6 +221,7 @@ JsonWriter& JsonWriter::open(char bracket) {
 // A container just closed is a value of the one around it, so whatever comes
 // next there needs a comma.
 JsonWriter& JsonWriter::close(char bracket) {
+  room(1);
   out_.push_back(bracket);
   --depth_;
   needs_comma_ = true;
@@ -172,6 +231,7 @@ JsonWriter& JsonWriter::close(char bracket) {
 // The comma, the quoted key and the colon in one write: objects of list
 // replies repeat the same few keys on every row.
 JsonWriter& JsonWriter::key(JsonKey name) {
+  room(name.text().size() + 4);
   const bool comma = comma_before_value();
   const std::string_view text = name.text();
   const std::size_t at = out_.size();
@@ -191,6 +251,7 @@ JsonWriter& JsonWriter::key(JsonKey name) {
 }
 
 JsonWriter& JsonWriter::key_text(std::string_view name) {
+  room(kEscapedByteMax * name.size() + 4);
   before_value();
   append_json_string(out_, name);
   out_.push_back(':');
@@ -199,12 +260,14 @@ JsonWriter& JsonWriter::key_text(std::string_view name) {
 }
 
 JsonWriter& JsonWriter::string(std::string_view text) {
+  room(kEscapedByteMax * text.size() + 3);
   before_value();
   append_json_string(out_, text);
   return *this;
 }
 
 JsonWriter& JsonWriter::integer(std::int64_t value) {
+  room(kIntegerMax + 1);
   before_value();
   char buffer[24];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
@@ -213,12 +276,14 @@ JsonWriter& JsonWriter::integer(std::int64_t value) {
 }
 
 JsonWriter& JsonWriter::boolean(bool value) {
+  room(6);
   before_value();
   out_.append(value ? "true" : "false");
   return *this;
 }
 
 JsonWriter& JsonWriter::null() {
+  room(5);
   before_value();
   out_.append("null");
   return *this;
@@ -237,6 +302,7 @@ JsonWriter& JsonWriter::optional_integer(const std::optional<std::int64_t>& valu
 }
 
 JsonWriter& JsonWriter::raw(std::string_view json) {
+  room(json.size() + 1);
   before_value();
   out_.append(json);
   return *this;

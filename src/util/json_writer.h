@@ -72,6 +72,11 @@ class JsonWriter {
   std::string take() { return std::move(out_); }
 
  private:
+  // Makes sure `bytes` more bytes fit without the text moving mid-write.
+  void room(std::size_t bytes) {
+    if (out_.capacity() - out_.size() < bytes) grow(bytes);
+  }
+  void grow(std::size_t bytes);
   // Ends the key or the previous element before a value: answers whether a
   // comma is due, and marks the open container as holding a value.
   bool comma_before_value();

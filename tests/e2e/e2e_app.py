@@ -37,6 +37,13 @@ TIMEOUT = HANG_GUARD  # a guard against a hang, never a measure of speed
 # Installed into the page once it has loaded: a record of the problems the
 # page reports and of every toast it shows (toasts leave after a few seconds;
 # the record keeps them for the assertions).
+# Resolves after the page's next animation frame, whose callbacks run in the
+# order they were asked for: a repaint asked for earlier has run by then. A
+# window whose frames have stopped repaints after 100 ms; the wait allows for it.
+NEXT_FRAME = """
+await new Promise((done) => { requestAnimationFrame(() => done()); setTimeout(done, 250); });
+"""
+
 WATCH_PAGE = r"""
 if (window.__e2e) return true;
 const watch = { problems: [], toasts: [] };
@@ -253,9 +260,13 @@ class App:
         return self.js("return window.__e2e.toasts;")
 
     def wait_toast(self, text, tone="success"):
-        """Waits for a toast that reads `text` exactly, in `tone`."""
+        """Waits for a toast that reads `text` exactly, in `tone`, and for the
+        repaint asked for before it: the page shows a toast right after asking
+        for the repaint that the next animation frame brings, so a test that
+        saw a toast may then read what the page shows."""
         wait_for(lambda: {"text": text, "tone": tone} in self.toasts(), TIMEOUT,
                  what=f"the {tone} toast {text!r} (toasts so far: {self.toasts()!r})")
+        self.session.run(NEXT_FRAME)
 
     # -- acting as the user --------------------------------------------------
 

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
+#include <optional>
 
 #include "app/leftover_sweep.h"
 #include "material_fixtures.h"
+#include "materials/file_copy.h"
 #include "materials/test_seams.h"
 #include "util/text.h"
 #include "util/time.h"
@@ -331,12 +334,13 @@ TEST(MaterialArchive, FallsBackToACopyAcrossFileSystems) {
   EXPECT_EQ(testing::files_under(other_volume.path()), std::vector<std::string>{});
 }
 
-// What the original does while it is being copied: the row describes the bytes archived.
+// What the original does while it is being copied: the row describes the bytes
+// archived. The seam comes after the first piece, so the file is longer than one.
 TEST(MaterialArchive, DigestAndSizeDescribeTheBytesWrittenWhenTheOriginalChangesMidway) {
   if (!kTestSeamsBuilt) GTEST_SKIP() << "test seams exist only in the test build";
   TestWorkspace workspace;
   const std::string case_id = add_case(workspace);
-  const std::string content(3'000'000, 'a');
+  const std::string content(kCopyChunkSize + 3'000'000, 'a');
   struct Case {
     const char* label;
     std::function<void(const std::string& original)> meddle;
@@ -365,6 +369,88 @@ TEST(MaterialArchive, DigestAndSizeDescribeTheBytesWrittenWhenTheOriginalChanges
     if (c.whole_original) EXPECT_EQ(archived, content);
     else EXPECT_NE(archived, content);
   }
+}
+
+// A file the copy takes in more than one piece, its bytes not all alike.
+std::string longer_than_one_piece() {
+  std::string content(kCopyChunkSize + 500'000, 'x');
+  for (std::size_t i = 0; i < content.size(); i += 4093) content[i] = static_cast<char>('a' + i % 26);
+  return content;
+}
+
+// Where the kernel cannot copy between the two files (no such call, another
+// file system, a file system that answers it with nothing), from the start or
+// after the first piece, read and write carry the copy on from where it stands.
+TEST(MaterialArchive, CopiesByReadAndWriteWhereTheKernelCopyCannot) {
+  if (!kTestSeamsBuilt) GTEST_SKIP() << "test seams exist only in the test build";
+  TestWorkspace workspace;
+  const std::string case_id = add_case(workspace);
+  const std::string content = longer_than_one_piece();
+  const std::string file = picked_file(workspace, "庭审录像.mp4", content);
+  struct Case {
+    int failure;        // errno, or 0 for a kernel copy that moves nothing
+    int failing_from;   // the first call that fails (1 = the first)
+  };
+  const Case cases[] = {{ENOSYS, 1}, {EXDEV, 1}, {EOPNOTSUPP, 1}, {EINVAL, 1}, {EPERM, 1},
+                        {0, 1},      {EXDEV, 2}, {0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "errno " << c.failure << " from call " << c.failing_from);
+    int calls = 0;
+#if defined(QINGHE_AUTOMATION)
+    set_test_seam_failure([&](std::string_view point) -> std::optional<int> {
+      if (point != "copy.kernel-copy" || ++calls < c.failing_from) return std::nullopt;
+      return c.failure;
+    });
+#endif
+    const auto material = archive_ok(workspace, case_id, {file})[0];
+#if defined(QINGHE_AUTOMATION)
+    set_test_seam_failure({});
+#endif
+    EXPECT_EQ(calls, c.failing_from);  // the kernel copy is not tried again once it failed
+    EXPECT_EQ(testing::read_file(material["absolutePath"]), content);
+    EXPECT_EQ(material["sizeBytes"], content.size());
+    EXPECT_EQ(material["sha256"], sha256_of(content));
+  }
+  EXPECT_EQ(staging_files(workspace), std::vector<std::string>{});
+}
+
+// Where no second thread can start, the copier digests each piece itself.
+TEST(MaterialArchive, DigestsOnTheCopyingThreadWhereNoOtherCanStart) {
+  if (!kTestSeamsBuilt) GTEST_SKIP() << "test seams exist only in the test build";
+  TestWorkspace workspace;
+  const std::string case_id = add_case(workspace);
+  const std::string content = longer_than_one_piece();
+  const std::string file = picked_file(workspace, "庭审录像.mp4", content);
+#if defined(QINGHE_AUTOMATION)
+  set_test_seam_failure([](std::string_view point) -> std::optional<int> {
+    return point == "copy.digest-thread" ? std::optional<int>(EAGAIN) : std::nullopt;
+  });
+#endif
+  const auto material = archive_ok(workspace, case_id, {file})[0];
+#if defined(QINGHE_AUTOMATION)
+  set_test_seam_failure({});
+#endif
+  EXPECT_EQ(testing::read_file(material["absolutePath"]), content);
+  EXPECT_EQ(material["sha256"], sha256_of(content));
+}
+
+// Any other failure of the kernel copy is the archive's failure, and leaves nothing behind.
+TEST(MaterialArchive, AFailingKernelCopyFailsTheArchive) {
+  if (!kTestSeamsBuilt) GTEST_SKIP() << "test seams exist only in the test build";
+  TestWorkspace workspace;
+  const std::string case_id = add_case(workspace);
+  const std::string file = picked_file(workspace, "坏盘.pdf", std::string(100'000, 'y'));
+#if defined(QINGHE_AUTOMATION)
+  set_test_seam_failure([](std::string_view point) -> std::optional<int> {
+    return point == "copy.kernel-copy" ? std::optional<int>(EIO) : std::nullopt;
+  });
+#endif
+  const auto error = workspace.error("material_archive", {{"input", archive_input(case_id, {file})}});
+#if defined(QINGHE_AUTOMATION)
+  set_test_seam_failure({});
+#endif
+  EXPECT_EQ(error["code"], "io");
+  expect_nothing_archived(workspace);
 }
 
 }  // namespace

@@ -61,8 +61,9 @@ TEST(JsonWriter, EscapesInsideLongPlainRuns) {
   }
 }
 
-// A long reply grows its buffer many times over, with strings copied whole
-// and keys written in one step: every growth must keep what stood before.
+// A long reply grows its buffer many times over, past the size from which the
+// buffer is taken anew in huge pages, with strings copied whole and keys
+// written in one step: every growth must keep what stood before.
 TEST(JsonWriter, LongRepliesMatchNlohmannByteForByte) {
   std::mt19937 random(20261216);
   const std::string pieces[] = {"\"", "\\", "\n", "\x01", " ", "abcdefghij", "中文", "\xf0\x9f\x92\xbc", "\xff", "\xe4\xb8"};
@@ -74,7 +75,7 @@ TEST(JsonWriter, LongRepliesMatchNlohmannByteForByte) {
   JsonWriter writer;
   nlohmann::ordered_json expected = nlohmann::ordered_json::array();
   writer.begin_array();
-  for (int row = 0; row < 3000; ++row) {
+  for (int row = 0; row < 20000; ++row) {
     const std::string id = std::string(36, static_cast<char>('a' + row % 26));
     const std::string text = random_text();
     const std::string runtime_key = random_text();
@@ -84,6 +85,7 @@ TEST(JsonWriter, LongRepliesMatchNlohmannByteForByte) {
     expected.back()[runtime_key] = {text, nullptr};
   }
   writer.end_array();
+  ASSERT_GT(writer.text().size(), std::size_t{4} << 20);
   EXPECT_EQ(writer.text(), expected.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 

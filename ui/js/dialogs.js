@@ -18,6 +18,8 @@ const INITIAL_FOCUS = 'input:not([type="hidden"]), select, textarea, button.btn-
 
 /** The function that closes the open dialog, or null while none is open. */
 let closeCurrent = null;
+/** The open dialog's `mayReplace` (see `mayReplaceModal`), or null while none is open. */
+let settleCurrent = null;
 
 function mountPoint(id) {
   return document.getElementById(id) ?? document.body;
@@ -63,7 +65,34 @@ export function openModal({ title, subtitle = '', body = '', footer, size = 'md'
   mountPoint('modal-root').append(backdrop);
 
   let open = true;
-  const question = discardQuestion(backdrop, () => close());
+  /** Resolves the promise of `mayReplace` while its question waits for an answer. */
+  let answerReplace = null;
+  const settleReplace = (mayGo) => {
+    const answer = answerReplace;
+    answerReplace = null;
+    if (answer) answer(mayGo);
+  };
+  const question = discardQuestion(backdrop, {
+    discard: () => {
+      settleReplace(true);
+      close();
+    },
+    keep: () => settleReplace(false),
+  });
+  let replacing = null;
+  /** True at once without changes; else the discard question's answer (放弃修改 closes the dialog). */
+  const mayReplace = () => {
+    if (!(hasChanges && hasChanges())) return Promise.resolve(true);
+    if (!replacing) {
+      replacing = new Promise((resolve) => {
+        answerReplace = resolve;
+      }).finally(() => {
+        replacing = null;
+      });
+      if (!question.shown()) question.ask();
+    }
+    return replacing;
+  };
   const dismiss = () => {
     if (hasChanges && hasChanges()) question.ask();
     else close();
@@ -81,9 +110,14 @@ export function openModal({ title, subtitle = '', body = '', footer, size = 'md'
     backdrop.remove();
     document.removeEventListener('keydown', onKeyDown, true);
     if (closeCurrent === close) closeCurrent = null;
+    if (settleCurrent === mayReplace) settleCurrent = null;
+    // Closed another way (its close button) while a replacement waited: the
+    // changes were not given up for it, so it does not follow.
+    settleReplace(false);
     if (onClose) onClose();
   }
   closeCurrent = close;
+  settleCurrent = mayReplace;
 
   document.addEventListener('keydown', onKeyDown, true);
   backdrop.addEventListener('click', (event) => {
@@ -105,12 +139,13 @@ export function openModal({ title, subtitle = '', body = '', footer, size = 'md'
 }
 
 /**
- * The question a dialog with unsaved input asks in its footer before Escape
- * or the backdrop closes it: "继续编辑" (focused, so Enter keeps the input)
- * or "放弃修改", which runs `discard`. The dialog's other buttons step aside
- * while it shows.
+ * The question a dialog with unsaved input asks in its footer before Escape,
+ * the backdrop or something that would replace it closes it: "继续编辑"
+ * (focused, so Enter keeps the input), which runs `keep`, or "放弃修改",
+ * which runs `discard`. The dialog's other buttons step aside while it
+ * shows.
  */
-function discardQuestion(backdrop, discard) {
+function discardQuestion(backdrop, { discard, keep }) {
   let strip = null;
   let focusBefore = null;
   const footer = () => backdrop.querySelector('.modal-footer');
@@ -120,6 +155,7 @@ function discardQuestion(backdrop, discard) {
     strip = null;
     footer().classList.remove('is-asking');
     if (focusBefore?.isConnected) focusBefore.focus();
+    keep();
   }
   function ask() {
     focusBefore = document.activeElement;
@@ -144,6 +180,17 @@ const DISCARD_QUESTION = '填写的内容尚未保存，关闭将放弃这些修
 /** Closes the open dialog, if any. */
 export function closeModal() {
   if (closeCurrent) closeCurrent();
+}
+
+/**
+ * Whether something that replaces the open dialog (a shortcut's dialog, the
+ * window closing) may go ahead: true at once when no dialog is open or it
+ * holds no changes; otherwise the dialog asks the question Escape asks and
+ * this resolves true on "放弃修改" (the dialog has closed), false on
+ * "继续编辑" or when the dialog closes another way.
+ */
+export function mayReplaceModal() {
+  return settleCurrent ? settleCurrent() : Promise.resolve(true);
 }
 
 /**

@@ -1,8 +1,16 @@
-// The page shell: draws the whole window (top bar, command bar, module rail,
-// module body, status bar) as one HTML text from `state`, repaints all of it
-// on every `notify`, keeps focus, caret and scroll offsets across repaints,
-// and turns clicks, typing, selection changes and keyboard shortcuts into
-// named actions that it routes to the view modules or handles itself.
+// The page shell: draws the window (top bar, command bar, module rail, case
+// list, document, inspector, status bar) as HTML text from `state`, one text
+// per region, on every repaint; keeps focus, caret, typed text and scroll
+// offsets across repaints; and turns clicks, typing, selection changes and
+// keyboard shortcuts into named actions that it routes to the view modules
+// or handles itself.
+//
+// Repaints: `notify` asks for one, and all changes of one animation frame
+// make one. Every region is built as text from the state each time, and only
+// the regions whose text changed are put on the page afresh; the others keep
+// their nodes, so that a change costs the browser only what changed. Long
+// lists are windowed (`windowedList`, dom.js): they draw only the rows in
+// view, and a row keeps its node while its markup stays the same.
 //
 // Actions are named noun:verb and carried by `data-action` (click),
 // `data-input-action` (typing, debounced 260 ms per action name) and
@@ -12,8 +20,21 @@
 // promise, and repaints through `notify` itself.
 
 import { api } from './api.js';
-import { PLATFORM, formatTime, html, icon, setHtml } from './dom.js';
-import { errorText, openModal, toast } from './dialogs.js';
+import {
+  PLATFORM,
+  elementFrom,
+  formatTime,
+  html,
+  icon,
+  paintMarkedRegions,
+  paintRegions,
+  restoreWindowFocus,
+  setHtml,
+  startPaint,
+  syncWindows,
+  windowFocus,
+} from './dom.js';
+import { errorText, mayReplaceModal, openModal, toast } from './dialogs.js';
 import {
   currentCase,
   init,
@@ -336,26 +357,32 @@ function renderDocumentTabs() {
   return html`<div class="zk-document-tabs" role="tablist" aria-label="案卷文档">${tabs}</div>`;
 }
 
-function renderBody(current) {
+function renderDocument(current) {
   if (state.module === 'cases') {
-    const inspector = state.inspector ? casesView.renderInspector(state) : '';
-    return html`<div class="${state.inspector ? 'zk-body zk-body-cases inspector-open' : 'zk-body zk-body-cases'}">
-${renderRail()}
-${casesView.renderCaseList(state)}
-<section class="zk-document">
+    return html`<section class="zk-document">
 ${renderDocumentTabs()}
 <div class="zk-document-body" data-scroll-region="doc:${state.documentTab}">${renderCaseDocumentBody(current)}</div>
-</section>
-${inspector}
-</div>`;
+</section>`;
   }
   const view = Object.hasOwn(BODY_VIEWS, state.module) ? BODY_VIEWS[state.module] : settingsView;
-  return html`<div class="zk-body zk-body-module">
-${renderRail()}
-<section class="zk-document">
+  return html`<section class="zk-document">
 <div class="zk-document-body" data-scroll-region="${state.module}">${view.render(state)}</div>
-</section>
-</div>`;
+</section>`;
+}
+
+/** The class of the body grid: its columns follow the module and the inspector. */
+function bodyClass() {
+  if (state.module !== 'cases') return 'zk-body zk-body-module';
+  return state.inspector ? 'zk-body zk-body-cases inspector-open' : 'zk-body zk-body-cases';
+}
+
+/** The regions of the body grid, in column order, as [key, markup]. */
+function bodyRegions(current) {
+  const regions = [['rail', renderRail()]];
+  if (state.module === 'cases') regions.push(['case-list', casesView.renderCaseList(state)]);
+  regions.push(['document', renderDocument(current)]);
+  if (state.module === 'cases' && state.inspector) regions.push(['inspector', casesView.renderInspector(state)]);
+  return regions;
 }
 
 function renderStatusbar(current) {
@@ -375,13 +402,18 @@ function renderStatusbar(current) {
 }
 
 // ---------------------------------------------------------------------------
-// Whole-page render and the view state that survives it.
+// Region repaints and the view state that survives them.
 
 /** Scroll offsets by region key, and the focused element with its selection. */
-const viewMemory = { scroll: new Map(), focus: null };
+const viewMemory = { scroll: new Map(), focus: null, row: null };
+
+const TEXT_ENTRY = new Set(['text', 'search', 'email', 'tel', 'url', 'password', 'number', 'textarea']);
+const isTextEntry = (element) => TEXT_ENTRY.has(element.type);
 
 function captureViewState(app) {
   const focused = document.activeElement;
+  viewMemory.focus = null;
+  viewMemory.row = null;
   if (focused && focused !== document.body && focused.id) {
     let start = null;
     let end = null;
@@ -391,50 +423,122 @@ function captureViewState(app) {
     } catch {
       // Inputs without a text selection (dates, check boxes) have none to keep.
     }
-    viewMemory.focus = { id: focused.id, start, end };
-  } else {
-    viewMemory.focus = null;
+    viewMemory.focus = { id: focused.id, element: focused, start, end };
+  } else if (focused && focused !== document.body) {
+    viewMemory.row = windowFocus();
   }
   for (const region of app.querySelectorAll('[data-scroll-region]')) {
     viewMemory.scroll.set(region.dataset.scrollRegion, region.scrollTop);
   }
 }
 
-function restoreViewState(app) {
+function restoreScroll(app) {
   for (const region of app.querySelectorAll('[data-scroll-region]')) {
     const key = region.dataset.scrollRegion;
-    if (viewMemory.scroll.has(key)) region.scrollTop = viewMemory.scroll.get(key);
-  }
-  const focus = viewMemory.focus;
-  if (!focus) return;
-  const element = document.getElementById(focus.id);
-  if (!element) return;
-  element.focus({ preventScroll: true });
-  if (typeof focus.start === 'number' && typeof element.setSelectionRange === 'function') {
-    try {
-      element.setSelectionRange(focus.start, focus.end ?? focus.start);
-    } catch {
-      // The element took the focus but keeps no caret (for example a date field).
+    if (viewMemory.scroll.has(key) && region.scrollTop !== viewMemory.scroll.get(key)) {
+      region.scrollTop = viewMemory.scroll.get(key);
     }
   }
 }
 
-/** Repaints the whole window from `state`. */
+/** Gives the focus back when the repaint took it away with the element that held it. */
+function restoreFocus() {
+  const { focus, row } = viewMemory;
+  // The memory holds no element past the repaint: a node off the page would keep its whole region.
+  viewMemory.focus = null;
+  viewMemory.row = null;
+  if (focus) {
+    if (focus.element === document.activeElement && focus.element.isConnected) return;
+    const element = document.getElementById(focus.id);
+    if (!element) return;
+    element.focus({ preventScroll: true });
+    if (typeof focus.start === 'number' && typeof element.setSelectionRange === 'function') {
+      try {
+        element.setSelectionRange(focus.start, focus.end ?? focus.start);
+      } catch {
+        // The element took the focus but keeps no caret (for example a date field).
+      }
+    }
+    return;
+  }
+  if (row && (document.activeElement === document.body || !document.activeElement)) restoreWindowFocus(row);
+}
+
+/**
+ * Text typed into a field of a region that is drawn afresh stays typed. A
+ * field whose typing action still waits for its pause keeps what it holds:
+ * that action is what takes the text into the state, so a repaint meanwhile,
+ * even one that shows an earlier pause's text, must not take keystrokes
+ * back. Any other field takes over its typed text when the state did not
+ * change the field's value meanwhile (its markup value is still the one the
+ * typing started from).
+ */
+function typedTexts(node) {
+  const typed = [];
+  for (const field of node.querySelectorAll('input[id], textarea[id]')) {
+    if (!isTextEntry(field)) continue;
+    const typing = typingTimers.has(field.dataset.inputAction);
+    if (typing || field.value !== field.defaultValue) {
+      typed.push({ id: field.id, value: field.value, from: field.defaultValue, typing });
+    }
+  }
+  return typed;
+}
+
+function keepTypedTexts(typed) {
+  for (const { id, value, from, typing } of typed) {
+    const field = document.getElementById(id);
+    if (!field || !isTextEntry(field) || field.value === value) continue;
+    if (typing || (field.defaultValue === from && field.value === from)) field.value = value;
+  }
+}
+
+/**
+ * A kept region shows what its markup says: a select, check box or radio
+ * button left changed by an action that did not change the state is set back.
+ * Text fields keep what is typed in them.
+ */
+function showMarkupValues(node) {
+  for (const control of node.querySelectorAll('select, input[type="checkbox"], input[type="radio"]')) {
+    if (control.localName === 'select') {
+      const wanted = control.querySelector('option[selected]') ?? control.options[0];
+      if (wanted && !wanted.selected) wanted.selected = true;
+    } else if (control.checked !== control.defaultChecked) {
+      control.checked = control.defaultChecked;
+    }
+  }
+}
+
+let shellNode = null;
+let bodyNode = null;
+
+/** Repaints the window from `state`: only the regions whose markup changed. */
 function renderApp() {
   const app = document.getElementById('app');
   captureViewState(app);
+  startPaint();
   const current = currentCase();
-  setHtml(
-    app,
-    html`<section class="zk-shell">
-${renderTopbar(current)}
-${renderToolbar(current)}
-${renderBody(current)}
-${renderStatusbar(current)}
-</section>`,
-  );
-  if (state.module === 'cases') casesView.markCaseList(app, state.selectedCaseId);
-  restoreViewState(app);
+  const topbar = renderTopbar(current);
+  const toolbar = renderToolbar(current);
+  const body = bodyRegions(current);
+  const statusbar = renderStatusbar(current);
+
+  if (!shellNode) {
+    shellNode = elementFrom(html`<section class="zk-shell"></section>`);
+    bodyNode = elementFrom(html`<div class="zk-body"></div>`);
+  }
+  if (shellNode.parentNode !== app || app.childNodes.length !== 1) app.replaceChildren(shellNode);
+  const painted = { kept: [], replaced: [] };
+  paintRegions(shellNode, [['topbar', topbar], ['toolbar', toolbar], ['body', bodyNode], ['statusbar', statusbar]], painted);
+  const className = bodyClass();
+  if (bodyNode.className !== className) bodyNode.className = className;
+  paintRegions(bodyNode, body, painted);
+  paintMarkedRegions(app, painted);
+
+  for (const node of painted.kept) showMarkupValues(node);
+  keepTypedTexts(painted.replaced.flatMap(typedTexts));
+  syncWindows(app, () => restoreScroll(app));
+  restoreFocus();
 }
 
 function renderFatal(error) {
@@ -561,6 +665,14 @@ async function onChange(event) {
 }
 
 /**
+ * Runs a shortcut's action that opens a dialog in place of the open one,
+ * once that one's changes, if any, are given up ("放弃修改").
+ */
+async function dispatchInPlaceOfDialog(name) {
+  if (await mayReplaceModal()) await dispatch(name, document.body);
+}
+
+/**
  * Ctrl or Command with N: new case (with or without Shift); with K: focus
  * the case search when it is on screen; with Shift and R: quick record.
  * Nothing else is handled or prevented.
@@ -570,14 +682,23 @@ function onKeyDown(event) {
   const key = String(event.key ?? '').toLowerCase();
   if (key === 'n') {
     event.preventDefault();
-    dispatch('case:new', document.body);
+    dispatchInPlaceOfDialog('case:new');
   } else if (key === 'k') {
     event.preventDefault();
     document.getElementById('case-search')?.focus();
   } else if (key === 'r' && event.shiftKey) {
     event.preventDefault();
-    dispatch('case:quick-record', document.body);
+    dispatchInPlaceOfDialog('case:quick-record');
   }
+}
+
+/**
+ * The window's close request: true when it may close. A dialog with changes
+ * asks first whether to give them up, then the deliverable editor whether to
+ * keep its unsaved text.
+ */
+async function confirmWindowClose() {
+  return (await mayReplaceModal()) && reportsView.confirmClose();
 }
 
 // ---------------------------------------------------------------------------
@@ -585,7 +706,7 @@ function onKeyDown(event) {
 
 async function boot() {
   // Asked by the native window before it closes: it closes only on true.
-  window.qingheConfirmClose = reportsView.confirmClose;
+  window.qingheConfirmClose = confirmWindowClose;
   subscribe(renderApp);
   try {
     await init();

@@ -225,10 +225,30 @@ function fail(code, message) {
 const asObject = (value) => (value !== null && typeof value === 'object' && !Array.isArray(value) ? value : {});
 const text = (value) => (value === null || value === undefined ? '' : String(value));
 const trimmed = (value) => text(value).trim();
-const byId = (rows, id) => rows.find((row) => row.id === id);
+// Row positions by id, per row list; checked on every look-up and made again
+// when the list has changed under them (rows added, removed or renamed), so
+// that thousands of rows are looked up without a search each.
+const idPositions = new WeakMap();
+
+function byId(rows, id) {
+  let positions = idPositions.get(rows);
+  let at = positions?.get(id);
+  if (at === undefined || rows[at]?.id !== id) {
+    positions = new Map();
+    rows.forEach((row, position) => {
+      if (!positions.has(row.id)) positions.set(row.id, position);
+    });
+    idPositions.set(rows, positions);
+    at = positions.get(id);
+  }
+  return at === undefined ? undefined : rows[at];
+}
+
 const caseTitle = (caseId) => byId(cases, caseId)?.title ?? '';
-const newestFirst = (key) => (a, b) => text(b[key]).localeCompare(text(a[key]));
-const oldestFirst = (key) => (a, b) => text(a[key]).localeCompare(text(b[key]));
+// Instants are compared as their texts (one fixed format), as the backend's SQL does.
+const compareTexts = (a, b) => (a < b ? -1 : a > b ? 1 : 0);
+const newestFirst = (key) => (a, b) => compareTexts(text(b[key]), text(a[key]));
+const oldestFirst = (key) => (a, b) => compareTexts(text(a[key]), text(b[key]));
 const nonEmpty = (list) => (Array.isArray(list) ? list.filter((entry) => entry !== '') : []);
 
 /** Copies the named keys that `input` has over `row`. */
@@ -242,15 +262,34 @@ function requireCase(caseId) {
   return byId(cases, caseId) ?? fail('not_found', '案件不存在');
 }
 
-function caseCounts(caseId) {
-  const open = tasks.filter((task) => task.caseId === caseId && task.status === 'open');
-  const dues = open.map((task) => task.dueAt).sort();
-  return {
-    eventCount: events.filter((event) => event.caseId === caseId).length,
-    materialCount: materials.filter((item) => item.caseId === caseId && item.status === 'archived').length,
-    openTaskCount: open.length,
-    nextDueAt: dues[0] ?? null,
+/** The counts of every case, from one pass over the rows: caseId → counts. */
+function countsByCase() {
+  const counts = new Map();
+  const of = (caseId) => {
+    let entry = counts.get(caseId);
+    if (!entry) {
+      entry = { eventCount: 0, materialCount: 0, openTaskCount: 0, nextDueAt: null, partyCount: 0 };
+      counts.set(caseId, entry);
+    }
+    return entry;
   };
+  for (const event of events) of(event.caseId).eventCount += 1;
+  for (const item of materials) if (item.status === 'archived') of(item.caseId).materialCount += 1;
+  for (const party of parties) of(party.caseId).partyCount += 1;
+  for (const task of tasks) {
+    if (task.status !== 'open') continue;
+    const entry = of(task.caseId);
+    entry.openTaskCount += 1;
+    if (entry.nextDueAt === null || text(task.dueAt) < entry.nextDueAt) entry.nextDueAt = text(task.dueAt);
+  }
+  return counts;
+}
+
+const NO_COUNTS = Object.freeze({ eventCount: 0, materialCount: 0, openTaskCount: 0, nextDueAt: null, partyCount: 0 });
+
+function caseCounts(caseId, counts = countsByCase()) {
+  const { eventCount, materialCount, openTaskCount, nextDueAt } = counts.get(caseId) ?? NO_COUNTS;
+  return { eventCount, materialCount, openTaskCount, nextDueAt };
 }
 
 const CASE_KEYS = [
@@ -278,12 +317,11 @@ function caseParties(caseId) {
     .map(partyReply);
 }
 
-function caseSummary(row) {
-  const counts = caseCounts(row.id);
+function caseSummary(row, counts = countsByCase()) {
   return {
     ...caseRecord(row),
-    partyCount: parties.filter((party) => party.caseId === row.id).length,
-    ...counts,
+    partyCount: (counts.get(row.id) ?? NO_COUNTS).partyCount,
+    ...caseCounts(row.id, counts),
   };
 }
 
@@ -291,18 +329,28 @@ function caseDetail(row) {
   return { ...caseRecord(row), parties: caseParties(row.id), ...caseCounts(row.id) };
 }
 
-function eventMaterials(eventId) {
-  return materials
-    .filter((item) => item.eventId === eventId)
+/** The materials linked to events, from one pass: eventId → materials. */
+function materialsByEvent() {
+  const linked = new Map();
+  for (const item of materials) {
+    if (!item.eventId) continue;
+    if (!linked.has(item.eventId)) linked.set(item.eventId, []);
+    linked.get(item.eventId).push(item);
+  }
+  return linked;
+}
+
+function eventMaterials(eventId, linked = materialsByEvent()) {
+  return [...(linked.get(eventId) ?? [])]
     .sort(oldestFirst('archivedAt'))
     .map(({ id, originalName, status }) => ({ id, originalName, status }));
 }
 
-function eventReply(row) {
+function eventReply(row, linked = materialsByEvent()) {
   const { id, caseId, eventType, title, summary, occurredAt, createdAt, updatedAt, participants, status, source, backfilled } = row;
   return {
     id, caseId, eventType, title, summary, occurredAt, createdAt, updatedAt, participants, status, source, backfilled,
-    materials: eventMaterials(id),
+    materials: eventMaterials(id, linked),
   };
 }
 
@@ -422,7 +470,8 @@ function reportPreview(input) {
   const internal = caseRecords.filter((record) => record.visibility === 'internal');
   const openTasks = listTasks({ caseId: found.id }).filter((task) => task.status === 'open');
   const partyList = caseParties(found.id);
-  const namesOf = (event) => eventMaterials(event.id).map((item) => item.originalName);
+  const linked = materialsByEvent();
+  const namesOf = (event) => eventMaterials(event.id, linked).map((item) => item.originalName);
   const linkedNames = chosen.flatMap(namesOf);
 
   const label = labelOf(REPORT_KIND_LABELS, input.kind, '输出物');
@@ -527,12 +576,13 @@ const commands = {
     const filter = asObject(given);
     const query = trimmed(filter.query);
     const stage = text(filter.stage);
+    const counts = countsByCase();
     return cases
       .filter((row) => filter.includeArchived === true || row.status === 'active')
       .filter((row) => !stage || row.stage === stage)
       .filter((row) => !query || contains([row.title, row.caseNumber, row.clientName, row.opponentName, row.cause], query))
       .sort(newestFirst('updatedAt'))
-      .map(caseSummary);
+      .map((row) => caseSummary(row, counts));
   },
 
   case_get({ caseId }) {
@@ -626,7 +676,8 @@ const commands = {
 
   event_list({ filter: given }) {
     const filter = asObject(given);
-    return listEvents(filter).map(eventReply);
+    const linked = materialsByEvent();
+    return listEvents(filter).map((row) => eventReply(row, linked));
   },
 
   event_create({ input: given }) {
@@ -940,4 +991,118 @@ function takeFailure(command) {
 /** A fresh list of the two fixed demo file paths. */
 export function mockPickFiles() {
   return [...DEMO_PICKED_FILES];
+}
+
+const MINUTE = 60_000;
+const BULK_STAGES = ['咨询', '立案', '庭前准备', '开庭', '判决', '执行', '结案'];
+const BULK_CAUSES = ['民间借贷纠纷', '买卖合同纠纷', '股权转让纠纷', '劳动争议', '房屋租赁合同纠纷', '建设工程施工合同纠纷'];
+const BULK_EVENT_TYPES = Object.keys(EVENT_TYPE_LABELS);
+const BULK_CATEGORIES = ['证据材料', '诉讼文书', '委托手续', '微信材料', '会谈记录', '其他'];
+const BULK_TASK_KINDS = ['todo', 'deadline', 'hearing', 'appointment'];
+const BULK_LONG_TITLE = '（二审，涉及多名当事人、多份借款合同与担保合同的合并审理，另有反诉与第三人参加诉讼）';
+const pad = (number, width) => String(number).padStart(width, '0');
+
+/**
+ * Adds generated rows to the demo data, to try the page at the size of a
+ * practice of some years; the demo rows stay as they are, and nothing calls
+ * it but a test or a developer. Every generated case was updated before the
+ * demo cases, one minute apart ("批量案卷 00001" first), one in ten is
+ * archived and one in seven has a long title. The first generated case
+ * ("bulk-case-1") is the busy one: `busyEvents` events (one in five with a
+ * material), `busyRecords` work records and every tenth material. The other
+ * materials are spread over the cases; `tasks` tasks fall due over the four
+ * weeks from the day before the page was loaded, one in six done and one in
+ * twelve cancelled. The same options always give the same rows.
+ */
+export function mockSeedBulk({
+  cases: caseCount = 10_000,
+  materials: materialCount = 20_000,
+  busyEvents = 5_000,
+  busyRecords = 300,
+  tasks: taskCount = 900,
+} = {}) {
+  const busyCase = 'bulk-case-1';
+  const caseIdOf = (number) => `bulk-case-${number}`;
+  for (let number = 1; number <= caseCount; number += 1) {
+    const updatedAt = sinceLoad(-2 * DAY - number * MINUTE);
+    const cause = BULK_CAUSES[number % BULK_CAUSES.length];
+    cases.push({
+      id: caseIdOf(number),
+      title: `批量案卷 ${pad(number, 5)} · ${cause}${number % 7 === 3 ? BULK_LONG_TITLE : ''}`,
+      caseNumber: `（2025）青01民初${pad(number, 5)}号`,
+      cause,
+      stage: BULK_STAGES[number % BULK_STAGES.length],
+      representation: number % 2 ? '原告代理人' : '被告代理人',
+      clientName: `委托人${pad(number, 5)}`,
+      opponentName: `对方当事人${pad(number, 5)}`,
+      court: '青禾市中级人民法院',
+      lawyer: '苏言川',
+      amountCents: number * 10_000,
+      commissionedOn: '2025-06-01',
+      summary: '',
+      status: number % 10 === 0 ? 'archived' : 'active',
+      createdAt: updatedAt,
+      updatedAt,
+    });
+  }
+  if (caseCount === 0) return;
+  const busyEventIds = [];
+  for (let number = 1; number <= busyEvents; number += 1) {
+    const at = sinceLoad(-number * 30 * MINUTE);
+    const id = `bulk-event-${number}`;
+    busyEventIds.push(id);
+    events.push({
+      id,
+      caseId: busyCase,
+      eventType: BULK_EVENT_TYPES[number % BULK_EVENT_TYPES.length],
+      title: `第 ${number} 次办案记录`,
+      summary: number % 3 === 0 ? '与委托人核对证据清单，约定下一次补交材料的时间与方式。' : '',
+      occurredAt: at,
+      createdAt: at,
+      updatedAt: at,
+      participants: '苏言川',
+      status: 'confirmed',
+      source: 'manual',
+      backfilled: false,
+    });
+  }
+  for (let number = 1; number <= busyRecords; number += 1) {
+    const at = sinceLoad(-number * HOUR);
+    records.push({
+      id: `bulk-record-${number}`, caseId: busyCase, eventId: null, title: `工作记录 ${number}`,
+      body: number % 4 === 0 ? '第一段判断。\n第二段：需要补充的证据。\n第三段：下一步安排。' : '简要记录。',
+      visibility: number % 2 ? 'internal' : 'client', status: 'confirmed', version: 1,
+      createdAt: at, updatedAt: at, confirmedAt: at,
+    });
+  }
+  for (let number = 1; number <= materialCount; number += 1) {
+    const busy = number % 10 === 1;
+    const caseId = busy || caseCount === 1 ? busyCase : caseIdOf((number % (caseCount - 1)) + 2);
+    const eventId = busy && number % 50 === 1 && busyEventIds.length ? busyEventIds[(number / 10) % busyEventIds.length | 0] : null;
+    const originalName = `材料 ${pad(number, 5)}.pdf`;
+    const archivedAt = sinceLoad(-number * MINUTE);
+    materials.push({
+      id: `bulk-material-${number}`, caseId, eventId, originalName,
+      storedPath: `attachments/${caseId}/bulk-material-${number}-${originalName}`,
+      absolutePath: `${workspace.attachmentsPath}\\${caseId}\\bulk-material-${number}-${originalName}`,
+      mediaType: 'application/pdf', mediaKind: 'pdf', category: BULK_CATEGORIES[number % BULK_CATEGORIES.length],
+      source: 'file', sizeBytes: 1024 * (number % 900 + 1), sha256: `mock-bulk-${number}`,
+      note: number % 5 === 0 ? '委托人微信提交' : '', status: number % 97 === 0 ? 'missing' : 'archived',
+      archivedAt, lastCheckedAt: archivedAt,
+    });
+  }
+  for (let number = 1; number <= taskCount; number += 1) {
+    const status = number % 6 === 0 ? 'done' : number % 12 === 5 ? 'cancelled' : 'open';
+    const createdAt = sinceLoad(-7 * DAY);
+    tasks.push({
+      id: `bulk-task-${number}`,
+      caseId: number % 4 === 0 ? busyCase : caseIdOf((number * 7) % caseCount + 1),
+      kind: BULK_TASK_KINDS[number % BULK_TASK_KINDS.length],
+      title: `批量待办 ${pad(number, 4)}`,
+      dueAt: sinceLoad(-DAY + Math.floor((number * 28 * DAY) / (taskCount + 1))),
+      reminderAt: null, assignee: '苏言川', note: '', basis: number % 3 === 0 ? '法院通知' : '',
+      status, source: 'manual', sourceEventId: null,
+      createdAt, updatedAt: createdAt, completedAt: status === 'done' ? createdAt : null,
+    });
+  }
 }

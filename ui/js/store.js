@@ -55,9 +55,47 @@ export function subscribe(listener) {
   listeners.push(listener);
 }
 
-/** Calls every listener with the state. */
+// A repaint waits for the next animation frame, so that all the changes of
+// one frame make one repaint. A page whose frames have stopped (a hidden
+// window) still repaints after a short while, so that nothing waits on a
+// frame that may not come.
+const REPAINT_FALLBACK_MS = 100;
+let repaintPending = false;
+let repaintWaiters = [];
+
+function nextFrame(run) {
+  let done = false;
+  const once = () => {
+    if (done) return;
+    done = true;
+    run();
+  };
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(once);
+  setTimeout(once, REPAINT_FALLBACK_MS);
+}
+
+function repaint() {
+  repaintPending = false;
+  const waiters = repaintWaiters;
+  repaintWaiters = [];
+  try {
+    for (const listener of listeners) listener(state);
+  } finally {
+    for (const resolve of waiters) resolve();
+  }
+}
+
+/** Asks for a repaint: every listener is called with the state once, at the next frame. */
 export function notify() {
-  for (const listener of listeners) listener(state);
+  if (repaintPending) return;
+  repaintPending = true;
+  nextFrame(repaint);
+}
+
+/** Resolves once the repaint asked for so far has run (at once when none is pending). */
+export function repainted() {
+  if (!repaintPending) return Promise.resolve();
+  return new Promise((resolve) => repaintWaiters.push(resolve));
 }
 
 /** Replaces the status text and tone ("" or "error"), keeping the saved time. */

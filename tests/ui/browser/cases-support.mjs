@@ -8,6 +8,8 @@
 // a click sent, and what the picker hands back.
 import assert from 'node:assert/strict';
 
+import { toastTexts } from './harness.mjs';
+
 export { eventually } from './harness.mjs';
 
 /** `beforeBoot` hook: installs the recording shell (no module of the page has loaded yet). */
@@ -70,12 +72,12 @@ export function queuePick(app, answer) {
   return app.page.evaluate((value) => window.__picks.push(value), answer);
 }
 
-/** The texts of the toasts on screen, oldest first. */
+/** The texts of the toasts on screen, oldest first, once the repaint before them is on the page. */
 export function toasts(app) {
-  return app.page.locator('#toast-root .toast').allTextContents();
+  return toastTexts(app);
 }
 
-/** Waits for a toast with exactly `text`. */
+/** Waits for a toast with exactly `text` and for the repaint asked for before it. */
 export async function waitForToast(app, text) {
   await app.page.locator('#toast-root .toast', { hasText: text }).first().waitFor();
   assert.ok((await toasts(app)).includes(text), `toast "${text}"`);

@@ -169,7 +169,8 @@ describe('tasks tab', () => {
       ['zk-task', 'box', '请委托人补充银行流水\n2026-03-03 09:30 · 待办 · 苏言川', '明天 task-due warning', ['取消', '编辑']],
       ['zk-task', 'box', '庭前证据交换\n2026-03-05 09:30 · 开庭 · 苏言川 · 依据：证据交换通知书', '3 天后 task-due warning', ['取消', '编辑']],
       ['zk-task candidate', '候选', '确认举证期限\n2026-03-03 09:30 · 期限 · 依据：会谈纪要 · AI 候选', '明天 task-due warning', ['确认', '编辑']],
-      ['zk-task done', 'box checked', '整理借条原件照片\n2026-02-28 09:30 · 待办 · 苏言川', '已逾期 task-due danger', ['编辑']],
+      // A done task is not overdue: it shows its due date, muted.
+      ['zk-task done', 'box checked', '整理借条原件照片\n2026-02-28 09:30 · 待办 · 苏言川', '2026-02-28 task-due muted', ['编辑']],
       ['zk-task', 'box disabled', '预约调解\n2026-03-12 09:30 · 待办 · 苏言川', '10 天后 task-due muted', ['编辑']],
     ]);
     assert.equal(await page.locator('.case-document [data-action="task:new"]').getAttribute('data-case-id'), 'case-1');

@@ -5,7 +5,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { CASE_ONE, CASE_TWO, FIXED_NOW, browserSuite } from './harness.mjs';
+import { CASE_ONE, CASE_TWO, FIXED_NOW, afterFrames, browserSuite } from './harness.mjs';
 import {
   argsOf,
   clearCommands,
@@ -106,7 +106,7 @@ describe('case list panel', () => {
     await page.clock.runFor(259);
     assert.deepEqual(await commandNames(app), [], 'nothing is read while typing');
     await page.clock.runFor(1);
-    await eventually(async () => assert.equal(await listTitle(app), '案件 1 件'));
+    await afterFrames(page, async () => assert.equal(await listTitle(app), '案件 1 件'));
     await page.clock.runFor(1000);
     assert.deepEqual(await argsOf(app, 'case_list'), [{ filter: { query: '民初11', stage: '', includeArchived: false } }]);
     assert.equal(await page.locator('.zk-case-item-title').textContent(), CASE_ONE);
@@ -117,7 +117,7 @@ describe('case list panel', () => {
 
     await page.keyboard.type('99');
     await page.clock.runFor(260);
-    await eventually(async () => assert.equal(await listTitle(app), '案件 0 件'));
+    await afterFrames(page, async () => assert.equal(await listTitle(app), '案件 0 件'));
     assert.equal(await page.locator('.zk-case-empty').innerText(), '暂无案件\n新建第一件案卷');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'case-search');
     await app.screenshot('cases-list-empty');
@@ -125,7 +125,7 @@ describe('case list panel', () => {
     assert.equal(await dialog(app).title(), '新建案件');
   });
 
-  test('a repaint that leaves the list as it was keeps its nodes and scroll; a change shows at once', async (t) => {
+  test('a repaint keeps every unchanged item and the scroll; a changed item alone is drawn afresh', async (t) => {
     const app = await openRecorded(suite, t, {
       beforeBoot: (opened) =>
         opened.run(([{ mock }]) => {
@@ -140,25 +140,34 @@ describe('case list panel', () => {
     const scroll = page.locator('.zk-case-scroll');
     await scroll.evaluate((region) => {
       region.scrollTop = 900;
-      region.querySelector('.zk-case-item').probe = 'kept';
     });
-    const probe = () =>
-      page.evaluate(() => [document.querySelector('.zk-case-item').probe ?? null, document.querySelector('.zk-case-scroll').scrollTop]);
+    await app.repaint();
+    // Every item on the page is marked; a repaint that draws it afresh loses the mark.
+    const mark = () =>
+      page.evaluate(() => {
+        for (const item of document.querySelectorAll('.zk-case-item')) item.probe = item.dataset.caseId;
+      });
+    const unmarked = () =>
+      page.evaluate(() =>
+        [...document.querySelectorAll('.zk-case-item')].filter((item) => item.probe !== item.dataset.caseId).map((item) => item.dataset.caseId),
+      );
+    const scrollTop = () => scroll.evaluate((region) => region.scrollTop);
+    await mark();
 
     // Other parts of the window change; the list and where it stood stay.
     await showTab(app, '办案流水');
-    await page.keyboard.press('Escape');
-    assert.deepEqual(await probe(), ['kept', 900]);
-    assert.equal(await page.locator('.zk-case-item.active .zk-case-item-title').textContent(), CASE_ONE);
+    assert.deepEqual(await unmarked(), []);
+    assert.equal(await scrollTop(), 900);
 
-    // A new selection is drawn in the same list, still at the same place.
-    const second = page.locator('.zk-case-item', { hasText: CASE_TWO });
-    await second.scrollIntoViewIfNeeded();
-    const [, shownAt] = await probe();
-    await second.click();
-    await page.locator('.zk-case-item.active', { hasText: CASE_TWO }).waitFor();
-    assert.deepEqual(await probe(), ['kept', shownAt]);
+    // Another selection draws afresh only the item that changed (the old one is out of view).
+    const other = page.locator('.zk-case-item', { hasText: '批量案卷 12' });
+    const otherId = await other.getAttribute('data-case-id');
+    await other.click();
+    await page.locator('.zk-case-item.active', { hasText: '批量案卷 12' }).waitFor();
+    assert.deepEqual(await unmarked(), [otherId]);
     assert.equal(await page.locator('.zk-case-item.active').count(), 1);
+    assert.equal(await scrollTop(), 900);
+    await mark();
 
     // A kept panel still shows what its markup says: a filter control changed
     // without its action is set back, while text being typed is left alone.
@@ -168,42 +177,40 @@ describe('case list panel', () => {
     await page.locator('#case-stage-filter').evaluate((select) => {
       select.value = '开庭';
     });
-    // The text is put in the focused field without its input event, so that the
-    // search's 260 ms timer cannot reload the list before the repaint is seen;
-    // the event then starts the search.
     await page.locator('#case-search').click();
-    await page.locator('#case-search').evaluate((field) => {
-      field.value = '批量';
-    });
-    await app.run(([{ store }]) => store.notify());
+    await page.keyboard.type('批量');
+    await app.repaint();
     assert.deepEqual(
       await page.evaluate(() => [
         document.querySelector('#case-archived-filter').checked,
         document.querySelector('#case-stage-filter').value,
         document.querySelector('#case-search').value,
-        document.querySelector('.zk-case-item').probe ?? null,
+        document.activeElement.id,
       ]),
-      [false, '', '批量', 'kept'],
+      [false, '', '批量', 'case-search'],
     );
-    await page.locator('#case-search').dispatchEvent('input');
     await eventually(async () => assert.equal(await listTitle(app), '案件 60 件'));
     await page.locator('#case-search').fill('');
     await eventually(async () => assert.equal(await listTitle(app), '案件 62 件'));
+    assert.equal(await scrollTop(), 900);
 
-    // A change to a listed case draws the list afresh.
-    await app.seed(([{ mock }, title]) => {
-      mock.mockStore.cases.find((row) => row.title === title).title = '改名后的案卷';
-    }, CASE_TWO);
-    await eventually(async () => assert.equal(await page.locator('.zk-case-item.active .zk-case-item-title').textContent(), '改名后的案卷'));
-    assert.equal((await probe())[0], null);
+    // A change to a listed case draws that item alone afresh.
+    await mark();
+    const renamed = await page.locator('.zk-case-item', { hasText: '批量案卷 14' }).getAttribute('data-case-id');
+    await app.seed(([{ mock }, id]) => {
+      mock.mockStore.cases.find((row) => row.id === id).title = '改名后的案卷';
+    }, renamed);
+    assert.equal(await page.locator(`.zk-case-item[data-case-id="${renamed}"] .zk-case-item-title`).textContent(), '改名后的案卷');
+    assert.deepEqual(await unmarked(), [renamed]);
 
-    // Away to another module and back: the list is drawn afresh and whole.
+    // Away to another module and back: the list stands where it stood.
     await page.locator('.zk-module', { hasText: '材料归档' }).click();
     await page.waitForSelector('.materials-view');
     assert.equal(await page.locator('.zk-case-item').count(), 0);
     await page.locator('.zk-module', { hasText: '案件台账' }).click();
-    await eventually(async () => assert.equal(await page.locator('.zk-case-item').count(), 62));
-    assert.equal(await page.locator('.zk-case-item.active .zk-case-item-title').textContent(), '改名后的案卷');
+    await page.waitForSelector('.zk-case-item');
+    assert.equal(await scrollTop(), 900);
+    assert.equal(await page.locator('.zk-case-item.active .zk-case-item-title').textContent(), '批量案卷 12');
   });
 });
 

@@ -138,6 +138,75 @@ describe('a form dialog with typed input', () => {
   });
 });
 
+describe('a changed form dialog in the way of another', () => {
+  test('a shortcut or the window closing asks the same question first; an untouched dialog gives way at once', async (t) => {
+    const app = await openOnCase(t);
+    await clearCommands(app);
+    const { page } = app;
+    const modal = dialog(app);
+    const question = modal.root.locator('.modal-discard');
+    const closing = () => page.evaluate(() => window.qingheConfirmClose());
+    const startClosing = () =>
+      page.evaluate(() => {
+        window.closing = window.qingheConfirmClose();
+      });
+    const closingAnswer = () => page.evaluate(() => window.closing);
+
+    // Untouched: the shortcut's dialog takes its place, the window may close.
+    await app.command('快速记录').click();
+    await page.keyboard.press('Control+KeyN');
+    assert.equal(await modal.title(), '新建案件');
+    assert.equal(await closing(), true);
+    assert.equal(await modal.root.count(), 1, 'the close request leaves an untouched dialog to the window');
+    await page.keyboard.press('Escape');
+    await modal.closed();
+
+    // Changed: each way in asks; 继续编辑 (or Escape) keeps the dialog and its input.
+    const shortcuts = [
+      ['Control+KeyN', '新建案件'],
+      ['Control+Shift+KeyR', '快速记录'],
+    ];
+    for (const [keys, opened] of shortcuts) {
+      await app.command('快速记录').click();
+      await modal.field('summary').fill('补充');
+      await page.keyboard.press(keys);
+      await question.waitFor();
+      assert.equal(await question.locator('.modal-discard-text').textContent(), '填写的内容尚未保存，关闭将放弃这些修改。', keys);
+      await modal.root.locator('[data-discard-keep]').click();
+      assert.equal(await question.count(), 0, keys);
+      assert.deepEqual([await modal.title(), await modal.field('summary').inputValue()], ['快速记录', '补充'], `${keys}: 继续编辑`);
+
+      await page.keyboard.press(keys);
+      await question.waitFor();
+      await page.keyboard.press('Escape');
+      assert.equal(await question.count(), 0, `${keys}: Escape keeps editing`);
+      assert.equal(await modal.field('summary').inputValue(), '补充');
+
+      await page.keyboard.press(keys);
+      await modal.root.locator('[data-discard-confirm]').click();
+      await modal.root.locator('.modal-title', { hasText: opened }).waitFor();
+      assert.equal(await modal.root.count(), 1, keys);
+      assert.equal(await question.count(), 0, `${keys}: the new dialog opens untouched`);
+      await page.keyboard.press('Escape');
+      await modal.closed();
+    }
+
+    await app.command('快速记录').click();
+    await modal.field('summary').fill('补充');
+    await startClosing();
+    await question.waitFor();
+    await modal.root.locator('[data-discard-keep]').click();
+    assert.equal(await closingAnswer(), false, 'the window stays on 继续编辑');
+    assert.equal(await modal.field('summary').inputValue(), '补充');
+
+    await startClosing();
+    await modal.root.locator('[data-discard-confirm]').click();
+    assert.equal(await closingAnswer(), true, 'the window closes on 放弃修改');
+    await modal.closed();
+    assert.deepEqual((await commandNames(app)).filter((command) => !READS.has(command)), [], 'nothing is written');
+  });
+});
+
 describe('dates', () => {
   test('every form refuses a year before 1900 or after 9999 with the field named, and sends nothing', async (t) => {
     const app = await openOnCase(t);

@@ -95,6 +95,34 @@ export async function eventually(check, withinMs = HANG_GUARD_MS) {
   }
 }
 
+/**
+ * Retries `check` like `eventually` while the page's clock is paused: before
+ * each try the clock moves on by one frame, since a repaint waits for the
+ * next animation frame.
+ */
+export function afterFrames(page, check, withinMs = HANG_GUARD_MS) {
+  return eventually(async () => {
+    await page.clock.runFor(20);
+    return check();
+  }, withinMs);
+}
+
+/**
+ * The texts of the toasts on screen, oldest first, once the repaint asked
+ * for before them is on the page: the views show a toast right after asking
+ * for the repaint that the next frame brings, so a test that saw a toast may
+ * then look at what the page shows. (With the page's clock paused, a
+ * repaint that has not come within a second is not waited for.)
+ */
+export async function toastTexts(app) {
+  const texts = await app.page.locator('#toast-root .toast').allTextContents();
+  await Promise.race([
+    app.run(([{ store }]) => store.repainted()),
+    new Promise((done) => setTimeout(done, 1000)),
+  ]);
+  return texts;
+}
+
 /** Clicks an element made for the test in `#modal-root`, outside the repainted `#app`. */
 export async function clickProbe(app, markup) {
   await app.page.evaluate((text) => {
@@ -201,6 +229,9 @@ export function browserSuite(name) {
  * - `userAgent`: a text, or a key of `USER_AGENTS` (default `linux`);
  * - `beforeBoot(app)`: runs after the document is there and before the page
  *   script starts (seed the mock, schedule a failure);
+ * - `bulk`: options of the mock's `mockSeedBulk` (thousands of generated
+ *   cases, materials, events and tasks beside the demo rows), added before
+ *   `beforeBoot` runs; `true` for its defaults;
  * - `ready`: the selector that marks a painted page (default `.zk-shell`).
  * The context closes when the test ends, and the test fails if the page
  * reported a problem it did not expect.
@@ -210,9 +241,16 @@ export async function openApp(browser, origin, t, options = {}) {
     now = FIXED_NOW,
     viewport = WINDOW,
     userAgent = 'linux',
-    beforeBoot,
+    bulk = null,
     ready = '.zk-shell',
   } = options;
+  const beforeBoot =
+    bulk || options.beforeBoot
+      ? async (opened) => {
+          if (bulk) await opened.run(([{ mock }, seed]) => mock.mockSeedBulk(seed), bulk === true ? {} : bulk);
+          await options.beforeBoot?.(opened);
+        }
+      : null;
   const context = await browser.newContext({
     viewport,
     deviceScaleFactor: 1,
@@ -347,7 +385,7 @@ export class App {
   /**
    * Changes the mock's data with `fn` (as `run`), then reads the workspace
    * summary, the case list and the selected case again and repaints, as a
-   * write through the page would.
+   * write through the page would; resolves once the repaint is on the page.
    */
   async seed(fn, arg) {
     await this.run(fn, arg);
@@ -356,6 +394,15 @@ export class App {
       await store.loadCases();
       await store.loadCaseData();
       store.notify();
+      await store.repainted();
+    });
+  }
+
+  /** Asks the page for a repaint and resolves once it is on the page (the page's clock must run). */
+  async repaint() {
+    await this.run(async ([{ store }]) => {
+      store.notify();
+      await store.repainted();
     });
   }
 

@@ -5,14 +5,14 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { CASE_ONE, CASE_TWO, FIXED_NOW, browserSuite, clickProbe, eventually } from './harness.mjs';
+import { CASE_ONE, CASE_TWO, FIXED_NOW, afterFrames, browserSuite, clickProbe, eventually, toastTexts } from './harness.mjs';
 
 const suite = browserSuite('materials');
 
 const HASH_REFUSAL = '重新定位失败：所选文件内容与归档原件不一致（哈希校验不通过）';
 const VANISHED = '原件已不在受控目录中，请使用「重新定位」指回原文件';
 
-const toasts = (app) => app.page.locator('#toast-root .toast').allTextContents();
+const toasts = (app) => toastTexts(app);
 const errorToasts = (app) => app.page.locator('#toast-root .toast.error').allTextContents();
 const rowNames = (app) => app.page.locator('.materials-table tbody .material-file strong').allTextContents();
 const countText = (app) => app.page.locator('.materials-count').textContent();
@@ -81,9 +81,10 @@ describe('library', () => {
     await page.clock.runFor(259);
     assert.equal((await rowNames(app)).length, 3, 'nothing before the pause');
     await page.clock.runFor(1);
-    await eventually(async () => assert.deepEqual(await rowNames(app), ['借条扫描件.pdf']));
+    await afterFrames(page, async () => assert.deepEqual(await rowNames(app), ['借条扫描件.pdf']));
     assert.equal(await countText(app), '1 份材料');
     assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.activeElement.selectionStart]), ['material-search', 2]);
+    await page.clock.resume();
 
     // A category that the search result does not hold: the filtered empty state.
     await page.locator('.materials-category').selectOption('诉讼文书');

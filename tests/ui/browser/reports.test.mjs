@@ -7,7 +7,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { browserSuite } from './harness.mjs';
+import { browserSuite, toastTexts } from './harness.mjs';
 
 const suite = browserSuite('reports');
 
@@ -17,7 +17,7 @@ const MARCH_TITLE = `办案日志 · ${CASE_1}（2026-03-01 至 2026-03-31）`;
 const EXPORTS = 'C:\\Users\\suyanchuan\\AppData\\Local\\cn.qinghe.casebook\\workspace\\exports';
 const ALL_TYPES = ['phone', 'meeting', 'wechat', 'material', 'document', 'hearing', 'other'];
 
-const lastToast = async (app) => (await app.page.locator('#toast-root .toast').allTextContents()).at(-1);
+const lastToast = async (app) => (await toastTexts(app)).at(-1);
 const statusText = async (app) => (await app.statusTexts())[3];
 const draftOf = (app) => app.run(([{ store }]) => store.state.reportDraft);
 const storedVersions = (app) =>
@@ -354,7 +354,7 @@ describe('editing and saving', () => {
     // A body that starts with empty lines survives a whole-page repaint, and so do focus and caret.
     await area.fill('\n\n开头空行的正文');
     await area.evaluate((element) => element.setSelectionRange(3, 3));
-    await app.run(([{ store }]) => store.notify());
+    await app.repaint();
     assert.deepEqual(
       await page.locator('#report-body').evaluate((element) => ({
         repainted: element.dataset.probe === undefined,

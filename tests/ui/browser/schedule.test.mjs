@@ -6,13 +6,13 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { CASE_ONE, CASE_TWO, browserSuite, clickProbe, eventually } from './harness.mjs';
+import { CASE_ONE, CASE_TWO, browserSuite, clickProbe, eventually, toastTexts } from './harness.mjs';
 
 const suite = browserSuite('schedule');
 
 const DEADLINE_HINT = '期限按截止时间进入日程，请核对依据与来源事件。';
 
-const toasts = (app) => app.page.locator('#toast-root .toast').allTextContents();
+const toasts = (app) => toastTexts(app);
 const cell = (app, date) => app.page.locator(`.calendar-cell[data-date="${date}"]`);
 const chipTexts = (app, date) => cell(app, date).locator('.calendar-event').allTextContents();
 const dayTitles = (app) => app.page.locator('.schedule-day-list .schedule-task-title').allTextContents();
@@ -199,6 +199,28 @@ describe('month calendar', () => {
     await page.locator('.schedule-view .empty-state button').click();
     assert.equal(await page.locator('.modal-title').textContent(), '新建待办或期限');
     assert.equal(await page.locator('input[name="dueAt"]').inputValue(), '2027-01-01T09:00');
+  });
+
+  test('a done or cancelled task past its due date is not overdue: it shows the date, muted', async (t) => {
+    const app = await suite.open(t, {
+      now: '2026-12-15T02:00:00.000Z',
+      beforeBoot: (opened) =>
+        seedTasks(opened, [
+          { id: 'late-open', caseId: 'case-1', kind: 'todo', title: '逾期未办', dueAt: '2026-12-01T01:00:00.000Z' },
+          { id: 'late-done', caseId: 'case-1', kind: 'todo', title: '按时办结', dueAt: '2026-12-01T02:00:00.000Z', status: 'done' },
+          { id: 'late-cancelled', caseId: 'case-2', kind: 'todo', title: '已经取消', dueAt: '2026-12-01T03:00:00.000Z', status: 'cancelled' },
+        ]),
+    });
+    const { page } = app;
+    await openSchedule(app);
+    await cell(app, '2026-12-01').locator('.calendar-number').click();
+    await eventually(async () => assert.deepEqual(await dayTitles(app), ['逾期未办', '按时办结', '已经取消']));
+    const dues = await page.locator('.schedule-day-list .schedule-due').evaluateAll((items) => items.map((item) => `${item.textContent} ${item.className}`));
+    assert.deepEqual(dues, ['已逾期 schedule-due danger', '2026-12-01 schedule-due', '2026-12-01 schedule-due']);
+
+    await page.locator('.schedule-mode-switch button', { hasText: '议程' }).click();
+    await page.waitForSelector('.schedule-agenda-table');
+    assert.deepEqual(await page.locator('.schedule-agenda-time small').allTextContents(), ['09:00 · 已逾期', '10:00 · 2026-12-01', '11:00 · 2026-12-01']);
   });
 
   test('in Los Angeles at 2026-03-01T16:30Z the schedule opens on Monday 2 March', async (t) => {

@@ -4,11 +4,11 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { browserSuite } from './harness.mjs';
+import { browserSuite, toastTexts } from './harness.mjs';
 
 const suite = browserSuite('settings');
 
-const toasts = (app) => app.page.locator('#toast-root .toast').allTextContents();
+const toasts = (app) => toastTexts(app);
 
 /** The property lists of the page as [label, value] pairs, group by group. */
 function propertyGroups(app) {
@@ -113,10 +113,11 @@ describe('settings view', () => {
 
   test('before any summary is loaded it only says that it is reading', async (t) => {
     const app = await suite.open(t);
-    await app.run(([{ store }]) => {
+    await app.run(async ([{ store }]) => {
       store.state.module = 'settings';
       store.state.workspace = null;
       store.notify();
+      await store.repainted();
     });
     assert.equal(await app.page.locator('.zk-document-body').innerText(), '正在读取本地工作区…');
     assert.equal(await app.page.locator('.module-loading').count(), 1);

@@ -5,7 +5,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { FIXED_NOW, browserSuite, clickProbe, eventually } from './harness.mjs';
+import { FIXED_NOW, afterFrames, browserSuite, clickProbe, eventually, toastTexts } from './harness.mjs';
 
 const suite = browserSuite('shell');
 
@@ -14,7 +14,7 @@ const railCounts = (app) =>
   app.page.locator('.zk-module').evaluateAll((items) =>
     items.map((item) => [item.querySelector('.zk-module-label').textContent, item.querySelector('.zk-module-count')?.textContent ?? null]),
   );
-const toasts = (app) => app.page.locator('#toast-root .toast').allTextContents();
+const toasts = (app) => toastTexts(app);
 const commandState = (app, label) =>
   app.command(label).evaluate((button) => ({
     disabled: button.disabled,
@@ -132,10 +132,11 @@ describe('modules', () => {
   test('the return context offers its way back in every module until it is used', async (t) => {
     const app = await suite.open(t);
     const { page } = app;
-    await app.run(([{ store }]) => {
+    await app.run(async ([{ store }]) => {
       store.state.schedule.mode = 'agenda';
       store.state.returnContext = { label: '日程', schedule: { year: 2025, month: 12, mode: 'month', selectedDate: '2025-12-24', caseId: 'case-2', status: 'done' } };
       store.notify();
+      await store.repainted();
     });
     assert.equal(await app.command('返回日程').count(), 1);
     await railItem(app, '工作区设置').click();
@@ -301,13 +302,13 @@ describe('routing', () => {
 });
 
 describe('typing', () => {
-  /** Counts the repaints of `#app` from here on. */
-  const countRepaints = (page) =>
-    page.evaluate(() => {
+  /** Counts the repaints from here on: each one calls the store's listeners once. */
+  const countRepaints = (app) =>
+    app.run(([{ store }]) => {
       window.repaints = 0;
-      new MutationObserver(() => {
+      store.subscribe(() => {
         window.repaints += 1;
-      }).observe(document.getElementById('app'), { childList: true });
+      });
     });
   const repaints = (page) => page.evaluate(() => window.repaints);
 
@@ -316,7 +317,7 @@ describe('typing', () => {
     const { page } = app;
     // The page's timers run only when the test moves its clock.
     await page.clock.pauseAt(new Date(FIXED_NOW));
-    await countRepaints(page);
+    await countRepaints(app);
     await page.locator('#case-search').click();
     await page.keyboard.type('北');
     await page.clock.runFor(200);
@@ -324,7 +325,7 @@ describe('typing', () => {
     await page.clock.runFor(259);
     assert.equal(await repaints(page), 0, 'no repaint while typing');
     await page.clock.runFor(1);
-    await eventually(async () => assert.equal(await repaints(page), 1));
+    await afterFrames(page, async () => assert.equal(await repaints(page), 1));
     await page.clock.runFor(1000);
     assert.equal(await repaints(page), 1, 'one reload for the burst');
     assert.equal(await page.locator('.zk-case-item').count(), 1);
@@ -336,10 +337,28 @@ describe('typing', () => {
     await page.keyboard.press('ArrowLeft');
     await page.keyboard.type('创');
     await page.clock.runFor(260);
-    await eventually(async () => assert.equal(await repaints(page), 2));
+    await afterFrames(page, async () => assert.equal(await repaints(page), 2));
     assert.deepEqual(await caret(), ['case-search', '北创辰', 2, 2]);
     assert.equal(await page.locator('.zk-case-item').count(), 0);
     await app.screenshot('shell-typing');
+  });
+
+  test('keystrokes typed while an earlier pause is being shown are not taken back', async (t) => {
+    const app = await suite.open(t);
+    const { page } = app;
+    await page.clock.pauseAt(new Date(FIXED_NOW));
+    await page.locator('#case-search').click();
+    await page.keyboard.type('北');
+    // The pause after "北" reads the list; its repaint waits for the next frame.
+    await page.clock.runFor(260);
+    await eventually(async () => assert.equal(await app.run(([{ store }]) => store.state.caseFilter.query), '北'));
+    await page.keyboard.type('辰');
+    await afterFrames(page, async () => assert.equal(await page.locator('.zk-case-list-title small').textContent(), '1 件'));
+    const field = () => page.evaluate(() => [document.activeElement.id, document.activeElement.value, document.activeElement.selectionStart]);
+    assert.deepEqual(await field(), ['case-search', '北辰', 2], 'the list of "北" is shown, the field keeps "北辰"');
+    await page.clock.runFor(260);
+    await afterFrames(page, async () => assert.equal(await app.run(([{ store }]) => store.state.caseFilter.query), '北辰'));
+    assert.deepEqual(await field(), ['case-search', '北辰', 2]);
   });
 
   test('keystrokes still being composed by an input method do not repaint the field', async (t) => {
@@ -347,7 +366,7 @@ describe('typing', () => {
     const { page } = app;
     await page.clock.pauseAt(new Date(FIXED_NOW));
     await page.locator('#case-search').focus();
-    await countRepaints(page);
+    await countRepaints(app);
     await page.evaluate(() => {
       const field = document.getElementById('case-search');
       field.dispatchEvent(new CompositionEvent('compositionstart', { bubbles: true }));
@@ -362,7 +381,7 @@ describe('typing', () => {
       field.dispatchEvent(new CompositionEvent('compositionend', { bubbles: true, data: '王' }));
     });
     await page.clock.runFor(260);
-    await eventually(async () => assert.equal(await repaints(page), 1));
+    await afterFrames(page, async () => assert.equal(await repaints(page), 1));
     assert.equal(await page.locator('.zk-case-item').count(), 1);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'case-search');
   });
@@ -376,7 +395,7 @@ describe('typing', () => {
     await body.evaluate((element) => {
       element.scrollTop = 180;
     });
-    await app.run(([{ store }]) => store.notify());
+    await app.repaint();
     assert.equal(await body.evaluate((element) => element.scrollTop), 180);
     await railItem(app, '案件台账').click();
     await page.waitForSelector('.zk-empty-document');

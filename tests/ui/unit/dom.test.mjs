@@ -8,6 +8,7 @@ import { freezeClock, thawClock } from './frozen-clock.mjs';
 
 import {
   addDays,
+  caseOptions,
   centsToYuanInput,
   dateKey,
   dayRangeIso,
@@ -26,10 +27,10 @@ import {
   monthCells,
   monthRangeIso,
   relativeDue,
-  keepLastBuilt,
   setHtml,
   shanghaiParts,
   shiftMonth,
+  taskDue,
   todayKey,
   toDateTimeInput,
   trustedHtml,
@@ -332,20 +333,6 @@ describe('HTML escaping', () => {
     assert.equal(String(html`${trustedHtml('<hr>')}`), '<hr>');
   });
 
-  test('keepLastBuilt builds again only when an argument is another object', () => {
-    const built = [];
-    const build = keepLastBuilt((list, day) => {
-      built.push([list, day]);
-      return html`${list.join(',')} ${day}`;
-    });
-    const first = ['a'];
-    const result = build(first, '2026-03-02');
-    assert.equal(build(first, '2026-03-02'), result);
-    assert.equal(String(build(['a'], '2026-03-02')), 'a 2026-03-02', 'an equal list read again is another list');
-    assert.equal(String(build(first, '2026-03-03')), 'a 2026-03-03');
-    assert.equal(built.length, 3);
-  });
-
   test('setHtml takes markup and refuses plain text', () => {
     const element = { innerHTML: '' };
     setHtml(element, html`<b>${'<x>'}</b>`);
@@ -361,6 +348,58 @@ describe('HTML escaping', () => {
     );
     const hostile = String(icon('x"><script>', 'icon" onload="y'));
     assert.ok(!hostile.includes('<script>') && !hostile.includes('" onload'), hostile);
+  });
+});
+
+describe('case options', () => {
+  const cases = [
+    { id: 'c1', title: '甲 & 乙', status: 'active' },
+    { id: 'c2', title: '<b>丙</b>', status: 'archived' },
+    { id: 'c3', title: '丁', status: 'active' },
+  ];
+  const options = (markup) => [...String(markup).matchAll(/<option value="([^"]*)"( selected)?>([^<]*)<\/option>/g)].map(
+    ([, value, selected, label]) => `${value}${selected ? '*' : ''} ${label}`,
+  );
+
+  test('every case of the read, in list order, with the one selected and the texts escaped', () => {
+    const table = [
+      [[''], ['c1 甲 &amp; 乙', 'c2 &lt;b&gt;丙&lt;/b&gt;', 'c3 丁']],
+      [['c2'], ['c1 甲 &amp; 乙', 'c2* &lt;b&gt;丙&lt;/b&gt;', 'c3 丁']],
+      [['c9'], ['c1 甲 &amp; 乙', 'c2 &lt;b&gt;丙&lt;/b&gt;', 'c3 丁']],
+      [['c3', { markArchived: true }], ['c1 甲 &amp; 乙', 'c2 &lt;b&gt;丙&lt;/b&gt;（已归档）', 'c3* 丁']],
+      [['c1', { activeOnly: true }], ['c1* 甲 &amp; 乙', 'c3 丁']],
+      [['c2', { activeOnly: true, alsoOffer: 'c2' }], ['c1 甲 &amp; 乙', 'c2* &lt;b&gt;丙&lt;/b&gt;', 'c3 丁']],
+      [['', { activeOnly: true, alsoOffer: 'c3' }], ['c1 甲 &amp; 乙', 'c3 丁']],
+    ];
+    for (const [args, expected] of table) assert.deepEqual(options(caseOptions(cases, ...args)), expected, JSON.stringify(args));
+  });
+
+  test('built once per list read: the same read and selection give the same markup, another read is built again', () => {
+    const first = caseOptions(cases, 'c1');
+    assert.equal(caseOptions(cases, 'c1'), first);
+    assert.notEqual(caseOptions(cases, 'c3'), first);
+    const readAgain = cases.map((item) => ({ ...item }));
+    readAgain[0].title = '改名';
+    assert.deepEqual(options(caseOptions(readAgain, 'c1'))[0], 'c1* 改名');
+    assert.deepEqual(options(caseOptions(cases, 'c1'))[0], 'c1* 甲 &amp; 乙');
+  });
+});
+
+describe('due text of a task', () => {
+  // Far from any day the tests run on, so that no clock needs fixing.
+  const PAST = '2000-01-01T03:00:00.000Z';
+  const FUTURE = '2999-01-01T03:00:00.000Z';
+
+  test('a done or cancelled task is never overdue: it shows its due date, muted', () => {
+    const table = [
+      [{ status: 'open', dueAt: PAST }, { text: '已逾期', tone: 'danger' }],
+      [{ status: 'candidate', dueAt: PAST }, { text: '已逾期', tone: 'danger' }],
+      [{ status: 'done', dueAt: PAST }, { text: '2000-01-01', tone: 'muted' }],
+      [{ status: 'cancelled', dueAt: PAST }, { text: '2000-01-01', tone: 'muted' }],
+      [{ status: 'done', dueAt: FUTURE }, relativeDue(FUTURE)],
+      [{ status: 'done', dueAt: null }, { text: '未设置', tone: 'muted' }],
+    ];
+    for (const [task, due] of table) assert.deepEqual(taskDue(task), due, JSON.stringify(task));
   });
 });
 

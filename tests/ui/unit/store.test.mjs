@@ -87,7 +87,26 @@ function resetCaseState() {
   });
 }
 
-beforeEach(resetCaseState);
+// A repaint asked for by one test is on the page before the next begins.
+beforeEach(async () => {
+  await store.repainted();
+  resetCaseState();
+});
+
+test('the changes of one frame make one repaint, after them', async () => {
+  state.module = 'cases';
+  store.notify();
+  state.module = 'materials';
+  store.notify();
+  store.notify();
+  assert.deepEqual(notified, [], 'nothing is painted while the changes are being made');
+  await store.repainted();
+  assert.deepEqual(notified, ['materials']);
+  store.notify();
+  await store.repainted();
+  assert.deepEqual(notified, ['materials', 'materials'], 'a later change asks for a repaint of its own');
+  state.module = 'cases';
+});
 
 test('the schedule starts at today at +08:00, whatever the machine zone', () => {
   assert.equal(state.schedule.year, 2026);
@@ -107,6 +126,7 @@ describe('selecting cases', () => {
     await drive(selecting);
     assert.equal(state.caseDetail.id, 'A');
     assert.deepEqual(state.caseRecords, [{ id: 'A-record' }]);
+    await store.repainted();
     assert.equal(notified.length, 1);
   });
 
@@ -179,6 +199,7 @@ describe('module loaders', () => {
     assert.deepEqual(state.reports, []);
     assert.equal(state.reportViewId, null);
     assert.equal(state.status.text, '办案日志 · 已加载');
+    await store.repainted();
     assert.deepEqual(notified, ['reports']);
   });
 
@@ -205,6 +226,7 @@ describe('module loaders', () => {
     assert.equal(state.missingMaterials.length, 2);
     assert.deepEqual(state.materials, [{ id: 'all-material' }]);
     assert.equal(state.workspace.materialCount, 3);
+    await store.repainted();
     assert.equal(notified.length, 0);
   });
 
@@ -232,6 +254,7 @@ describe('module loaders', () => {
     await assert.rejects(failure, { message: '本地操作失败' });
     assert.equal(state.module, 'settings');
     assert.deepEqual([state.status.text, state.status.tone], ['上一条消息', 'error']);
+    await store.repainted();
     assert.equal(notified.length, 0);
   });
 });

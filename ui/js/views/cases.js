@@ -34,13 +34,12 @@ import {
   fromLocalInput,
   html,
   icon,
-  keepLastBuilt,
-  keptRegion,
   labelOf,
   relativeDue,
   setHtml,
+  taskDue,
   toDateTimeInput,
-  todayKey,
+  windowedList,
   yuanToCents,
 } from '../dom.js';
 import { confirmAction, errorText, openFormDialog, reportFailure, toast } from '../dialogs.js';
@@ -186,11 +185,11 @@ function caseDateLine(item) {
   return html`<span class="zk-case-item-date">${item.eventCount ?? 0} 条流水 · ${item.openTaskCount ?? 0} 项待办</span>`;
 }
 
-// The selection is not part of an item's markup: `markCaseList` draws it
-// after each repaint, so that choosing another case leaves the panel's
-// markup, and with it the kept panel, as it was.
-function caseListItem(item) {
-  return html`<button type="button" class="zk-case-item" data-action="case:select" data-case-id="${item.id}">
+function caseListItem(item, selectedId) {
+  const active = item.id === selectedId;
+  return html`<button type="button" class="${active ? 'zk-case-item active' : 'zk-case-item'}" role="option" aria-selected="${
+    active ? 'true' : 'false'
+  }" data-action="case:select" data-case-id="${item.id}">
   <span class="zk-case-item-title">${item.title}</span>
   <span class="zk-case-item-meta"><span class="zk-case-item-cause">${item.cause || '未填案由'}</span>${caseStatusTag(item)}</span>
   <span class="zk-case-item-number mono">${item.caseNumber || '未填写案号'}</span>
@@ -198,22 +197,24 @@ function caseListItem(item) {
 </button>`;
 }
 
-// The items' markup, built again only for another list read or another day
-// (the due texts count days from today): the panel is drawn on every repaint,
-// and thousands of items take long to build again.
-const caseListItemsOf = keepLastBuilt((cases) => html`${cases.map(caseListItem)}`);
-const caseListItems = (cases) => caseListItemsOf(cases, todayKey());
-
-/** The case list panel: title and counts, filters, the list and its footer. */
+/**
+ * The case list panel: title and counts, filters, the list and its footer.
+ * The list is windowed: only the items in view are drawn, and the selected
+ * case is scrolled into view whenever the selection changes.
+ */
 export function renderCaseList(currentState) {
-  const { cases, caseFilter } = currentState;
+  const { cases, caseFilter, selectedCaseId } = currentState;
   const stageOptions = [{ value: '', label: '全部阶段' }, ...STAGE_OPTIONS.map((stage) => ({ value: stage, label: stage }))];
   const list = cases.length
-    ? caseListItems(cases)
+    ? windowedList('case-list', cases, {
+        className: 'zk-case-rows',
+        role: 'listbox',
+        label: '案件列表',
+        row: (item) => caseListItem(item, selectedCaseId),
+        reveal: selectedCaseId,
+      })
     : html`<div class="zk-case-empty">${icon('briefcase')}<span>暂无案件</span><button type="button" class="link" data-action="case:new">新建第一件案卷</button></div>`;
-  return keptRegion(
-    'case-list',
-    html`<aside class="zk-case-list">
+  return html`<aside class="zk-case-list">
   <div class="zk-case-list-head">
     <div class="zk-case-list-title">案件 <small>${cases.length} 件${caseFilter.includeArchived ? '（含归档）' : ''}</small></div>
     <div class="zk-case-filter">
@@ -223,28 +224,8 @@ export function renderCaseList(currentState) {
     <label class="zk-case-archive-toggle"><input id="case-archived-filter" type="checkbox" data-change-action="case:archived"${caseFilter.includeArchived ? html` checked` : ''}>含已归档</label>
   </div>
   <div class="zk-case-scroll" data-scroll-region="case-list">${list}</div>
-  <div class="zk-list-footer"><span class="zk-list-time"></span><button type="button" class="link" data-action="case:new">${icon('plus')}新建</button></div>
-</aside>`,
-  );
-}
-
-/**
- * Draws what the panel's markup leaves out, so that a repaint which changes
- * neither the list nor its filters keeps the whole panel: the selected case's
- * item marked active (and only that one), and the footer's "更新于" time of
- * this repaint.
- */
-export function markCaseList(root, selectedId) {
-  const time = root.querySelector('.zk-case-list .zk-list-time');
-  const text = `更新于 ${formatTime(new Date())}`;
-  if (time && time.textContent !== text) time.textContent = text;
-  for (const item of root.querySelectorAll('.zk-case-item.active')) {
-    if (item.dataset.caseId !== selectedId) item.classList.remove('active');
-  }
-  if (!selectedId) return;
-  for (const item of root.querySelectorAll(`.zk-case-item[data-case-id="${CSS.escape(selectedId)}"]`)) {
-    item.classList.add('active');
-  }
+  <div class="zk-list-footer"><span class="zk-list-time">更新于 ${formatTime(new Date())}</span><button type="button" class="link" data-action="case:new">${icon('plus')}新建</button></div>
+</aside>`;
 }
 
 // ---------------------------------------------------------------------------
@@ -303,7 +284,7 @@ function taskActions(task) {
 function taskRow(task, withActions) {
   const candidate = task.status === 'candidate';
   const classes = candidate ? 'zk-task candidate' : task.status === 'done' ? 'zk-task done' : 'zk-task';
-  const due = relativeDue(task.dueAt);
+  const due = taskDue(task);
   const label = html`<strong>${task.title}</strong><small>${taskMeta(task)}</small>`;
   return html`<div class="${classes}">
   ${candidate ? html`<span class="tag tag-warning">候选</span>` : taskToggle(task, 'task-')}
@@ -379,22 +360,18 @@ function openTasksSection(tasks) {
 </section>`;
 }
 
-// The records, built again only for another list read: the overview is
-// drawn on every repaint, and a busy case has a thousand records.
-const recordItems = keepLastBuilt(
-  (records) => html`<div class="record-list">${records.map(
-    (record) => html`<div class="record-item">
+function recordItem(record) {
+  return html`<div class="record-item" role="listitem">
   <div class="record-head"><strong>${record.title}</strong>${
     record.visibility === 'internal' ? html`<span class="tag tag-warning">内部备注</span>` : html`<span class="tag tag-brand">客户可见</span>`
   }<span class="record-version">v${record.version}</span><button type="button" class="link" data-action="record:edit" data-record-id="${record.id}">编辑</button></div>
   <div class="record-body">${record.body}</div>
-</div>`,
-  )}</div>`,
-);
+</div>`;
+}
 
 function recordsSection(records, archived) {
   const content = records.length
-    ? keptRegion('case-records', recordItems(records))
+    ? windowedList('case-records', records, { className: 'record-list', role: 'list', label: '律师工作记录', row: recordItem })
     : html`<p class="inline-empty">尚未添加工作记录。内部备注默认不会进入客户汇报。</p>`;
   return html`<section class="case-section">
   ${sectionHead('律师工作记录', html`<button type="button" class="btn btn-secondary btn-sm" data-action="record:new"${disabledUnless(!archived)}>${icon('plus')}新增记录</button>`)}
@@ -468,22 +445,20 @@ function eventMaterialChips(event) {
   )}</div>`;
 }
 
-// The table, built again only for another list read: the tab is drawn on
-// every repaint, and a busy case has thousands of events.
-const eventTable = keepLastBuilt(eventTableMarkup);
-
-function eventTableMarkup(events) {
-  return html`<table class="zk-timeline zk-event-table">
-  <thead><tr><th>发生时间</th><th>事项</th><th>参与人</th><th>来源</th><th><span class="sr-only">操作</span></th></tr></thead>
-  <tbody>${events.map(
-    (event) => html`<tr>
+function eventRow(event) {
+  return html`<tr>
   <td><span class="mono">${formatDateTime(event.occurredAt)}</span><small>录入 ${formatDateTime(event.createdAt)}</small></td>
   <td><strong>${eventHeadline(event)}</strong>${event.summary ? html`<small>${event.summary}</small>` : ''}${eventMaterialChips(event)}</td>
   <td>${event.participants || '—'}</td>
   <td>${eventSourceLabel(event)}</td>
   <td><div class="row-actions"><button type="button" class="link" data-action="case:event-edit" data-event-id="${event.id}">编辑</button></div></td>
-</tr>`,
-  )}</tbody>
+</tr>`;
+}
+
+function eventTable(events) {
+  return html`<table class="zk-timeline zk-event-table">
+  <thead><tr><th>发生时间</th><th>事项</th><th>参与人</th><th>来源</th><th><span class="sr-only">操作</span></th></tr></thead>
+  ${windowedList('case-events', events, { tag: 'tbody', row: eventRow })}
 </table>`;
 }
 
@@ -494,7 +469,7 @@ export function renderEvents(currentState) {
   const archived = !isActive(detail);
   const events = currentState.events;
   const content = events.length
-    ? keptRegion('case-events', eventTable(events))
+    ? eventTable(events)
     : inlineEmpty(
         '还没有办案流水。',
         archived,
@@ -514,6 +489,19 @@ export function renderEvents(currentState) {
 // ---------------------------------------------------------------------------
 // Materials tab.
 
+function caseMaterialRow(material) {
+  return html`<tr>
+  <td><button type="button" class="zk-file-link" data-action="material:open" data-material-id="${material.id}">${icon('file')}<span><strong>${material.originalName}</strong><small>${labelOf(MATERIAL_SOURCE_LABELS, material.source)} · ${material.eventTitle || '未关联事件'}</small></span></button></td>
+  <td>${material.category || '其他'}</td>
+  <td class="mono">${formatSize(material.sizeBytes)}</td>
+  <td class="mono">${formatDateTime(material.archivedAt)}</td>
+  <td><span class="${labelOf(MATERIAL_STATUS_TAGS, material.status, 'tag tag-brand')}">${labelOf(MATERIAL_STATUS_LABELS, material.status)}</span></td>
+  <td><div class="row-actions"><button type="button" class="link" data-action="material:reveal" data-material-id="${material.id}">定位</button>${
+    material.status === 'missing' ? html`<button type="button" class="link" data-action="material:relocate" data-material-id="${material.id}">重新定位</button>` : ''
+  }</div></td>
+</tr>`;
+}
+
 /** The materials tab ("材料索引"). */
 export function renderCaseMaterials(currentState) {
   const detail = detailOf(currentState);
@@ -523,18 +511,7 @@ export function renderCaseMaterials(currentState) {
   const content = materials.length
     ? html`<table class="zk-timeline zk-material-table">
   <thead><tr><th>材料名称</th><th>类别</th><th>大小</th><th>归档时间</th><th>状态</th><th><span class="sr-only">操作</span></th></tr></thead>
-  <tbody>${materials.map(
-    (material) => html`<tr>
-  <td><button type="button" class="zk-file-link" data-action="material:open" data-material-id="${material.id}">${icon('file')}<span><strong>${material.originalName}</strong><small>${labelOf(MATERIAL_SOURCE_LABELS, material.source)} · ${material.eventTitle || '未关联事件'}</small></span></button></td>
-  <td>${material.category || '其他'}</td>
-  <td class="mono">${formatSize(material.sizeBytes)}</td>
-  <td class="mono">${formatDateTime(material.archivedAt)}</td>
-  <td><span class="${labelOf(MATERIAL_STATUS_TAGS, material.status, 'tag tag-brand')}">${labelOf(MATERIAL_STATUS_LABELS, material.status)}</span></td>
-  <td><div class="row-actions"><button type="button" class="link" data-action="material:reveal" data-material-id="${material.id}">定位</button>${
-    material.status === 'missing' ? html`<button type="button" class="link" data-action="material:relocate" data-material-id="${material.id}">重新定位</button>` : ''
-  }</div></td>
-</tr>`,
-  )}</tbody>
+  ${windowedList('case-materials', materials, { tag: 'tbody', row: caseMaterialRow })}
 </table>`
     : inlineEmpty(
         '案卷还没有材料。',

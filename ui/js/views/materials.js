@@ -18,16 +18,17 @@ import {
   MATERIAL_CATEGORIES,
   MATERIAL_SOURCE_LABELS,
   MATERIAL_STATUS_LABELS,
+  caseOptions,
   formatDateTime,
   formatSize,
   fromLocalInput,
   html,
   icon,
-  keepLastBuilt,
-  keptRegion,
   labelOf,
+  region,
   setHtml,
   toDateTimeInput,
+  windowedList,
 } from '../dom.js';
 import { errorText, formField, openFormDialog, toast, withButtonBusy } from '../dialogs.js';
 import {
@@ -146,7 +147,7 @@ function caseFilterSelect(currentState) {
   return html`<select class="select materials-case" data-change-action="material:case" aria-label="归属案卷">
   ${option('', '全部案卷', !caseId)}
   ${extra}
-  ${currentState.cases.map((item) => option(item.id, item.title, item.id === caseId))}
+  ${caseOptions(currentState.cases, caseId)}
 </select>`;
 }
 
@@ -185,15 +186,11 @@ function materialRow(item) {
 </tr>`;
 }
 
-// The table, built again only for another list read: the library is drawn
-// on every repaint, and thousands of rows take long to format again.
-const materialTable = keepLastBuilt(materialTableMarkup);
-
-function materialTableMarkup(materials) {
+function materialTable(materials) {
   return html`<table class="zk-data-table materials-table">
   <caption class="sr-only">材料库</caption>
   <thead><tr><th>材料名称</th><th>关联案件与事件</th><th>类别</th><th>来源</th><th>大小</th><th>归档时间</th><th>状态</th><th>操作</th></tr></thead>
-  <tbody>${materials.map(materialRow)}</tbody>
+  ${windowedList('material-library', materials, { tag: 'tbody', row: materialRow })}
 </table>`;
 }
 
@@ -214,20 +211,25 @@ function emptyLibrary(filter) {
 </div>`;
 }
 
-/** The module body: the filter bar and the table (or an empty state). */
+/**
+ * The module body: the filter bar and the table (or an empty state). Its
+ * parts are regions of their own, so that a search or a filter leaves the
+ * select of every case where it is.
+ */
 export function render(currentState = state) {
   const filter = currentState.materialFilter;
   const materials = currentState.materials;
   return html`<section class="module-view materials-view">
   <div class="zk-module-toolbar materials-toolbar">
-    <label class="search-input-wrap materials-search">${icon('search')}<input id="material-search" type="search" data-input-action="material:search" value="${filter.query}" placeholder="搜索材料、说明或案件" aria-label="搜索材料"></label>
-    ${categorySelect(filter)}
-    ${caseFilterSelect(currentState)}
-    <span class="materials-count">${countText(materials)}</span>
+    ${region('material-search', html`<label class="search-input-wrap materials-search">${icon('search')}<input id="material-search" type="search" data-input-action="material:search" value="${filter.query}" placeholder="搜索材料、说明或案件" aria-label="搜索材料"></label>`)}
+    ${region('material-category-filter', categorySelect(filter))}
+    ${region('material-case-filter', caseFilterSelect(currentState))}
+    ${region('material-count', html`<span class="materials-count">${countText(materials)}</span>`)}
   </div>
-  <div class="zk-data-scroll materials-scroll" data-scroll-region="materials-library">${
-    materials.length > 0 ? keptRegion('material-table', materialTable(materials)) : emptyLibrary(filter)
-  }</div>
+  <div class="zk-data-scroll materials-scroll" data-scroll-region="materials-library">${region(
+    'material-library',
+    materials.length > 0 ? materialTable(materials) : emptyLibrary(filter),
+  )}</div>
 </section>`;
 }
 
@@ -248,9 +250,7 @@ function archiveCaseOptions() {
     const label = detail ? `${detail.title}${detail.status === 'archived' ? '（已归档）' : ''}` : '当前案卷';
     extra = option(selectedId, label, true);
   }
-  return html`${option('', '请选择案卷', !selectedId)}${extra}${state.cases.map((item) =>
-    option(item.id, `${item.title}${item.status === 'archived' ? '（已归档）' : ''}`, item.id === selectedId),
-  )}`;
+  return html`${option('', '请选择案卷', !selectedId)}${extra}${caseOptions(state.cases, selectedId, { markArchived: true })}`;
 }
 
 function fileType(item) {

@@ -22,6 +22,7 @@ import {
   EVENT_TYPE_OPTIONS,
   REPORT_KIND_LABELS,
   STAGE_OPTIONS,
+  caseOptions,
   dateKey,
   dayRangeIso,
   formatDate,
@@ -30,6 +31,7 @@ import {
   icon,
   labelOf,
   monthBounds,
+  region,
   todayKey,
 } from '../dom.js';
 import { chooseAction, confirmAction, openFormDialog, reportFailure, toast } from '../dialogs.js';
@@ -288,32 +290,33 @@ if (typeof document !== 'undefined') {
 // ---------------------------------------------------------------------------
 // Toolbar.
 
-function caseOptions(state) {
-  const options = state.cases.map((item) => ({ id: item.id, title: item.title }));
+/**
+ * A selected case that the list filter hides (an archived one) stays the
+ * select's value, as a last option of its own, rather than showing
+ * "选择案卷" while it is in use.
+ */
+function unlistedCurrentCase(state) {
   const current = currentCase();
-  // A selected case that the list filter hides (an archived one) stays the
-  // select's value rather than showing "选择案卷" while it is in use.
-  if (current && !options.some((option) => option.id === current.id)) {
-    options.push({ id: current.id, title: current.title });
-  }
-  return options;
+  if (!current || state.cases.some((item) => item.id === current.id)) return '';
+  return html`<option value="${current.id}"${current.id === state.selectedCaseId ? html` selected` : ''}>${current.title}</option>`;
 }
 
 /** The command bar of the module. */
 export function toolbar(state) {
   const selected = Boolean(state.selectedCaseId);
-  const options = caseOptions(state);
-  const empty = options.length === 0;
+  const extra = unlistedCurrentCase(state);
+  const empty = state.cases.length === 0 && !extra;
   return html`<button type="button" class="zk-command primary" data-action="report:generate"${
     selected ? '' : html` disabled aria-disabled="true" title="${NO_CASE}"`
   }>${icon('plus')}<span>生成输出物</span></button>
 <button type="button" class="zk-command" data-action="app:open-exports">${icon('folder')}<span>打开导出目录</span></button>
 <span class="zk-tool-separator" aria-hidden="true"></span>
-<label class="reports-case-picker"><span>案卷</span><select id="report-case-select" class="reports-case-select" data-change-action="report:case" aria-label="选择案卷"${
-    empty ? html` disabled` : ''
-  }><option value="">${empty ? '暂无案卷' : '选择案卷'}</option>${options.map(
-    ({ id, title }) => html`<option value="${id}"${id === state.selectedCaseId ? html` selected` : ''}>${title}</option>`,
-  )}</select></label>`;
+${region(
+    'report-case-picker',
+    html`<label class="reports-case-picker"><span>案卷</span><select id="report-case-select" class="reports-case-select" data-change-action="report:case" aria-label="选择案卷"${
+      empty ? html` disabled` : ''
+    }><option value="">${empty ? '暂无案卷' : '选择案卷'}</option>${caseOptions(state.cases, state.selectedCaseId)}${extra}</select></label>`,
+  )}`;
 }
 
 // ---------------------------------------------------------------------------

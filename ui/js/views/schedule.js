@@ -23,6 +23,7 @@ import {
   EVENT_TYPE_LABELS,
   TASK_KIND_LABELS,
   TASK_STATUS_LABELS,
+  caseOptions,
   dateKey,
   formatDate,
   formatDateTime,
@@ -33,10 +34,12 @@ import {
   labelOf,
   monthBounds,
   monthCells,
-  relativeDue,
+  region,
   shiftMonth,
+  taskDue,
   toDateTimeInput,
   todayKey,
+  windowedList,
 } from '../dom.js';
 import { confirmAction, errorText, openFormDialog, toast } from '../dialogs.js';
 import { loadCases, loadSchedule, notify, refreshCaseWorkspace, selectCase, state } from '../store.js';
@@ -198,7 +201,7 @@ function caseFilterSelect(currentState) {
   return html`<select id="schedule-case-filter" class="select schedule-case-select" data-change-action="schedule:case" aria-label="按案卷筛选">
   ${option('', '全部案件', !caseId)}
   ${extra}
-  ${currentState.cases.map((item) => option(item.id, item.title, item.id === caseId))}
+  ${caseOptions(currentState.cases, caseId)}
 </select>`;
 }
 
@@ -213,23 +216,27 @@ function modeButton(mode, current, iconName, label) {
   return html`<button type="button" class="${active ? 'active' : ''}" data-action="schedule:mode" data-mode="${mode}" aria-pressed="${active ? 'true' : 'false'}">${icon(iconName)}${label}</button>`;
 }
 
-/** The module's controls in the command bar. */
+/**
+ * The module's controls in the command bar. The parts that change with the
+ * schedule are regions of their own, so that changing the mode, the month
+ * or the status filter leaves the select of every case where it is.
+ */
 export function toolbar(currentState = state) {
   const schedule = currentState.schedule;
   const mode = schedule.mode === 'agenda' ? 'agenda' : 'month';
   const tasks = visibleTasks(schedule);
   return html`<button type="button" class="zk-command primary" data-action="task:new">${icon('plus')}<span>新建待办或期限</span></button>
 <span class="zk-tool-separator" aria-hidden="true"></span>
-<div class="segmented schedule-mode-switch" role="group" aria-label="日程视图">${modeButton('month', mode, 'grid', '月历')}${modeButton('agenda', mode, 'list', '议程')}</div>
+${region('schedule-mode', html`<div class="segmented schedule-mode-switch" role="group" aria-label="日程视图">${modeButton('month', mode, 'grid', '月历')}${modeButton('agenda', mode, 'list', '议程')}</div>`)}
 <span class="zk-tool-separator" aria-hidden="true"></span>
 <button type="button" class="icon-button schedule-prev" data-action="schedule:prev" title="上一月" aria-label="上一月">${icon('chevron', 'icon schedule-chevron-back')}</button>
-<span class="schedule-month-label">${monthTitle(schedule)}</span>
+${region('schedule-month-label', html`<span class="schedule-month-label">${monthTitle(schedule)}</span>`)}
 <button type="button" class="icon-button schedule-next" data-action="schedule:next" title="下一月" aria-label="下一月">${icon('chevron')}</button>
 <button type="button" class="zk-command schedule-today" data-action="schedule:today">今天</button>
 <span class="zk-tool-separator" aria-hidden="true"></span>
-${caseFilterSelect(currentState)}
-${statusFilterSelect(schedule)}
-<span class="schedule-count">共 ${tasks.length} 项 · 未完成 ${openCount(tasks)}</span>`;
+${region('schedule-case-filter', caseFilterSelect(currentState))}
+${region('schedule-status-filter', statusFilterSelect(schedule))}
+${region('schedule-count', html`<span class="schedule-count">共 ${tasks.length} 项 · 未完成 ${openCount(tasks)}</span>`)}`;
 }
 
 // ---------------------------------------------------------------------------
@@ -265,7 +272,7 @@ function calendarCell(cell, dayTasks) {
 
 function dayTask(task) {
   const tone = kindTone(task.kind);
-  const due = relativeDue(task.dueAt);
+  const due = taskDue(task);
   const meta = [
     formatDateTime(task.dueAt),
     kindLabel(task.kind),
@@ -275,7 +282,7 @@ function dayTask(task) {
   ]
     .filter(Boolean)
     .join(' · ');
-  return html`<div class="${withState('schedule-task', task.status)}">
+  return html`<div class="${withState('schedule-task', task.status)}" role="listitem">
   ${toggleBox(task, 'schedule-task-')}
   <div class="schedule-task-body">
     <label class="schedule-task-label" for="schedule-task-${task.id}"><span class="${DOT_CLASSES[tone]}" aria-hidden="true"></span><span class="schedule-task-title">${task.title}</span>${statusTag(task.status)}</label>
@@ -296,7 +303,7 @@ function dayPanel(schedule, days) {
   <div class="schedule-day-head"><strong class="schedule-day-date">${month}月${dayNumber}日</strong><span class="schedule-day-weekday">${weekdayText(day)}</span><span class="schedule-day-count">${tasks.length} 项${open > 0 ? ` · 未完成 ${open}` : ''}</span></div>
   <div class="schedule-day-list" data-scroll-region="schedule-day">${
     tasks.length > 0
-      ? tasks.map(dayTask)
+      ? windowedList('schedule-day', tasks, { className: 'schedule-day-rows', role: 'list', label: '当天事项', row: dayTask })
       : html`<p class="schedule-day-empty">当天没有事项。<button type="button" class="link" data-action="task:new">新建待办</button></p>`
   }</div>
   <div class="schedule-day-foot"><span>候选期限确认后才进入提醒</span><button type="button" class="btn btn-secondary btn-sm" data-action="task:new">${icon('plus')}新建</button></div>
@@ -321,7 +328,7 @@ function monthView(schedule) {
 // Agenda.
 
 function agendaRow(task) {
-  const due = relativeDue(task.dueAt);
+  const due = taskDue(task);
   const details = [task.assignee ? `负责人 ${task.assignee}` : '', task.basis ? `依据 ${task.basis}` : '', task.note]
     .filter(Boolean)
     .join(' · ');
@@ -346,7 +353,7 @@ function agendaView(schedule) {
       ? html`<table class="zk-data-table schedule-agenda-table">
   <caption class="sr-only">整月议程</caption>
   <thead><tr><th>时间</th><th>事项</th><th>类型</th><th>关联案件</th><th>状态</th><th>操作</th></tr></thead>
-  <tbody>${tasks.map(agendaRow)}</tbody>
+  ${windowedList('schedule-agenda', tasks, { tag: 'tbody', row: agendaRow })}
 </table>`
       : html`<div class="empty-state">
   <div class="empty-state-icon">${icon('calendar')}</div>
@@ -435,7 +442,7 @@ function openTaskDialog({ task = null, presetCaseId = '' } = {}) {
   const offered = offeredCases(task);
   const caseId = initialCaseId(task, presetCaseId);
   const kind = task ? task.kind : 'todo';
-  const caseOptions = html`${option('', '请选择案卷', !caseId)}${offered.map((item) => option(item.id, item.title, item.id === caseId))}${
+  const caseChoices = html`${option('', '请选择案卷', !caseId)}${caseOptions(state.cases, caseId, { activeOnly: true, alsoOffer: task?.caseId })}${
     caseId && !offered.some((item) => item.id === caseId) ? option(caseId, task?.caseTitle || knownCaseTitle(caseId) || '当前案卷', true) : ''
   }`;
   openFormDialog({
@@ -449,7 +456,7 @@ function openTaskDialog({ task = null, presetCaseId = '' } = {}) {
         label: '案卷',
         type: 'select',
         required: true,
-        options: caseOptions,
+        options: caseChoices,
         attrs: editing ? html` disabled` : '',
         hint: editing ? '事项归属案卷不可更改。' : '',
       },

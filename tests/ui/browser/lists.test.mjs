@@ -1,0 +1,302 @@
+// Long lists at a real practice's size, in a real browser on the mock
+// backend seeded with thousands of generated rows: the windowed lists draw
+// only what is in view, yet every row is reachable by scrolling, by keyboard
+// and by assistive technology; a repaint keeps every unchanged row and
+// replaces a changed one alone; scroll offsets survive module switches.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { browserSuite, eventually } from './harness.mjs';
+
+const suite = browserSuite('lists');
+
+/** 10,000 generated cases (9,000 active), 20,000 materials, a busy case of 5,000 events. */
+const BULK = { cases: 10_000, materials: 20_000, busyEvents: 5_000, busyRecords: 300, tasks: 900 };
+const ACTIVE_CASES = 2 + 9_000;
+const LAST_ACTIVE = '批量案卷 09999';
+const FAR_CASE = '批量案卷 08765';
+const BUSY_CASE = '批量案卷 00001';
+
+const listTitle = (app) => app.page.locator('.zk-case-list-title small').textContent();
+
+/** Where the drawn rows of the windowed list `container` stand in their scroll region, read in the page. */
+function layoutOf(app, container) {
+  return app.page.locator(container).evaluate((list) => {
+    const rows = [...list.children].filter((row) => !row.classList.contains('window-spacer'));
+    const scroller = list.closest('[data-scroll-region]');
+    const view = scroller.getBoundingClientRect();
+    const rects = rows.map((row) => row.getBoundingClientRect());
+    return {
+      drawn: rows.length,
+      gaps: rects.slice(1).map((rect, index) => Math.round(rect.top - rects[index].bottom)).filter((gap) => gap !== 0),
+      lastBottomToEnd: Math.round(scroller.scrollHeight - scroller.scrollTop - (rects.at(-1).bottom - view.top)),
+      scrollTop: scroller.scrollTop,
+    };
+  });
+}
+
+/** True when `locator`'s element lies wholly inside the visible part of its scroll region. */
+function inView(locator) {
+  return locator.evaluate((element) => {
+    const scroller = element.closest('[data-scroll-region]');
+    const view = scroller.getBoundingClientRect();
+    const rect = element.getBoundingClientRect();
+    return rect.top >= view.top - 1 && rect.bottom <= view.top + scroller.clientHeight + 1;
+  });
+}
+
+const focused = (app) =>
+  app.page.evaluate(() => {
+    const element = document.activeElement;
+    return {
+      title: element.querySelector('.zk-case-item-title')?.textContent ?? null,
+      position: element.getAttribute('aria-posinset'),
+      size: element.getAttribute('aria-setsize'),
+    };
+  });
+
+describe('the case list of ten thousand cases', () => {
+  test('draws only what is in view; the last case is reachable by scrolling and by End', async (t) => {
+    const app = await suite.open(t, { bulk: BULK });
+    const { page } = app;
+    await page.waitForSelector('.zk-case-item');
+    assert.equal(await listTitle(app), `${ACTIVE_CASES} 件`);
+    const top = await layoutOf(app, '.zk-case-rows');
+    assert.ok(top.drawn < 60, `${top.drawn} items drawn`);
+    assert.deepEqual(top.gaps, [], 'items of unequal height follow each other without gaps');
+    assert.deepEqual(
+      await page.locator('.zk-case-rows').evaluate((list) => [list.getAttribute('role'), list.getAttribute('aria-label')]),
+      ['listbox', '案件列表'],
+    );
+
+    // Scrolling to the end shows the last case, flush with the end of the list.
+    await page.locator('.zk-case-scroll').evaluate((region) => {
+      region.scrollTop = region.scrollHeight;
+    });
+    await eventually(async () => assert.match(await page.locator('.zk-case-item-title').last().textContent(), new RegExp(`^${LAST_ACTIVE}`)));
+    const bottom = await layoutOf(app, '.zk-case-rows');
+    assert.deepEqual(bottom.gaps, []);
+    assert.equal(bottom.lastBottomToEnd, 0, 'the last item ends where the list ends');
+    assert.equal(await page.locator('.zk-case-item').last().getAttribute('aria-posinset'), String(ACTIVE_CASES));
+
+    // Back at the top, Tab enters the list and End moves to the last case.
+    await page.locator('.zk-case-scroll').evaluate((region) => {
+      region.scrollTop = 0;
+    });
+    await page.locator('#case-archived-filter').focus();
+    await page.keyboard.press('Tab');
+    assert.deepEqual(await focused(app), { title: '王晓明诉李建国民间借贷纠纷案', position: '1', size: String(ACTIVE_CASES) });
+    await page.keyboard.press('End');
+    const last = await focused(app);
+    assert.match(last.title, new RegExp(`^${LAST_ACTIVE}`));
+    assert.equal(last.position, String(ACTIVE_CASES));
+    assert.ok(await inView(page.locator(':focus')), 'the focused item is in view');
+    // Enter opens the focused case like a click.
+    await page.keyboard.press('Enter');
+    await page.locator('.zk-case-item.active', { hasText: LAST_ACTIVE }).waitFor();
+    await page.locator('.zk-document-title', { hasText: LAST_ACTIVE }).waitFor();
+  });
+
+  test('the arrow keys, Home and Page Up/Down move the focus between items', async (t) => {
+    const app = await suite.open(t, { bulk: BULK });
+    const { page } = app;
+    await page.locator('.zk-case-item').first().focus();
+    const moves = [
+      ['ArrowDown', '2'],
+      ['ArrowDown', '3'],
+      ['ArrowUp', '2'],
+      ['ArrowUp', '1'],
+      ['ArrowUp', '1'],
+    ];
+    for (const [key, position] of moves) {
+      await page.keyboard.press(key);
+      assert.equal((await focused(app)).position, position, key);
+    }
+    await page.keyboard.press('PageDown');
+    const paged = Number((await focused(app)).position);
+    assert.ok(paged > 3, `Page Down moves a page (to ${paged})`);
+    assert.ok(await inView(page.locator(':focus')));
+    for (let index = 0; index < 30; index += 1) await page.keyboard.press('PageDown');
+    const far = Number((await focused(app)).position);
+    assert.ok(far > 100, `thirty pages on (${far})`);
+    assert.ok(await inView(page.locator(':focus')));
+    await page.keyboard.press('PageUp');
+    assert.ok(Number((await focused(app)).position) < far);
+    await page.keyboard.press('Home');
+    assert.equal((await focused(app)).position, '1');
+    assert.equal(await page.locator('.zk-case-scroll').evaluate((region) => region.scrollTop), 0);
+    // One item holds the Tab stop: the one focused last.
+    assert.equal(await page.locator('.zk-case-item[tabindex="0"]').count(), 1);
+    assert.equal(await page.locator('.zk-case-item[tabindex="0"]').getAttribute('aria-posinset'), '1');
+  });
+
+  test('searching narrows ten thousand cases and clearing brings them back, the typed text kept', async (t) => {
+    const app = await suite.open(t, { bulk: BULK });
+    const { page } = app;
+    await page.waitForSelector('.zk-case-item');
+    await page.locator('#case-search').click();
+    await page.keyboard.type('08765');
+    await eventually(async () => assert.equal(await listTitle(app), '1 件'));
+    assert.equal(await page.locator('.zk-case-item').count(), 1);
+    assert.match(await page.locator('.zk-case-item-title').textContent(), new RegExp(`^${FAR_CASE}`));
+    assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.activeElement.value]), ['case-search', '08765']);
+
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type('6');
+    await eventually(async () => assert.match(await page.locator('.zk-case-item-title').textContent(), /^批量案卷 08766/));
+    assert.equal(await listTitle(app), '1 件');
+
+    await page.locator('#case-search').fill('');
+    await eventually(async () => assert.equal(await listTitle(app), `${ACTIVE_CASES} 件`));
+    const layout = await layoutOf(app, '.zk-case-rows');
+    assert.ok(layout.drawn < 60, `${layout.drawn} items drawn`);
+    assert.equal(await page.locator('.zk-case-item-title').first().textContent(), '王晓明诉李建国民间借贷纠纷案');
+    assert.equal(await page.locator('#case-search').evaluate((field) => field === document.activeElement), true);
+  });
+
+  test('a case far down the list, opened from the schedule, is scrolled into view', async (t) => {
+    const app = await suite.open(t, {
+      bulk: BULK,
+      beforeBoot: (opened) =>
+        opened.run(([{ mock }]) => {
+          const createdAt = new Date(Date.now() - 7 * 86_400_000).toISOString();
+          mock.mockStore.tasks.push({
+            id: 'far-task', caseId: 'bulk-case-8765', kind: 'deadline', title: '远端案卷的期限',
+            // 00:00 today at +08:00: the first item of today's list.
+            dueAt: '2026-03-01T16:00:00.000Z', reminderAt: null, assignee: '', note: '', basis: '',
+            status: 'open', source: 'manual', sourceEventId: null, createdAt, updatedAt: createdAt, completedAt: null,
+          });
+        }),
+    });
+    const { page } = app;
+    await page.locator('.zk-module', { hasText: '日程与期限' }).click();
+    const task = page.locator('.schedule-day-list .schedule-task', { hasText: '远端案卷的期限' });
+    await task.locator('[data-action="schedule:open-case"]').click();
+    const active = page.locator('.zk-case-item.active');
+    await active.waitFor();
+    assert.match(await active.locator('.zk-case-item-title').textContent(), new RegExp(`^${FAR_CASE}`));
+    assert.ok(await inView(active), 'the selected case is in view');
+    assert.ok((await page.locator('.zk-case-scroll').evaluate((region) => region.scrollTop)) > 100_000);
+  });
+});
+
+describe('the other long lists', () => {
+  test('a changed event alone is drawn afresh; the busy case tabs are windowed tables', async (t) => {
+    const app = await suite.open(t, { bulk: BULK });
+    const { page } = app;
+    await page.locator('.zk-case-item', { hasText: BUSY_CASE }).click();
+    await page.locator('.zk-document-title', { hasText: BUSY_CASE }).waitFor();
+    await page.locator('.zk-document-tab', { hasText: '办案流水' }).click();
+    await page.waitForSelector('.zk-event-table tbody tr');
+    assert.equal(await page.locator('.zk-event-table').getAttribute('aria-rowcount'), '5001');
+    const rows = page.locator('.zk-event-table tbody tr:not(.window-spacer)');
+    assert.ok((await rows.count()) < 80, `${await rows.count()} rows drawn`);
+    assert.equal(await rows.first().getAttribute('aria-rowindex'), '2');
+
+    await page.evaluate(() => {
+      for (const row of document.querySelectorAll('.zk-event-table tbody tr')) row.probe = true;
+    });
+    const changed = await rows.nth(3).locator('[data-action="case:event-edit"]').getAttribute('data-event-id');
+    await app.seed(([{ mock }, id]) => {
+      mock.mockStore.events.find((event) => event.id === id).title = '改过的事项';
+    }, changed);
+    const fresh = await page.evaluate(() =>
+      [...document.querySelectorAll('.zk-event-table tbody tr')].filter((row) => !row.probe).map((row) => row.textContent),
+    );
+    assert.equal(fresh.length, 1);
+    assert.match(fresh[0], /改过的事项/);
+
+    // The last event is reachable by scrolling the document body.
+    await page.locator('.zk-document-body').evaluate((body) => {
+      body.scrollTop = body.scrollHeight;
+    });
+    await eventually(async () => assert.equal(await rows.last().getAttribute('aria-rowindex'), '5001'));
+    assert.match(await rows.last().textContent(), /第 5000 次办案记录/);
+    assert.deepEqual((await layoutOf(app, '.zk-event-table tbody')).gaps, []);
+
+    await page.locator('.zk-document-tab', { hasText: '材料索引' }).click();
+    await page.waitForSelector('.zk-material-table tbody tr');
+    assert.equal(await page.locator('.zk-material-table').getAttribute('aria-rowcount'), '2001');
+  });
+
+  test('the select of every case stays on the page while the controls around it change', async (t) => {
+    const app = await suite.open(t, { bulk: BULK });
+    const { page } = app;
+    const mark = (selector) => page.locator(selector).evaluate((element) => {
+      element.probe = true;
+    });
+    const marked = (selector) => page.locator(selector).evaluate((element) => element.probe === true);
+
+    await page.locator('.zk-module', { hasText: '日程与期限' }).click();
+    await page.waitForSelector('.schedule-grid');
+    assert.equal(await page.locator('#schedule-case-filter option').count(), ACTIVE_CASES + 1);
+    await mark('#schedule-case-filter');
+    await page.locator('[data-action="schedule:mode"][data-mode="agenda"]').click();
+    await page.waitForSelector('.schedule-agenda-table');
+    await page.locator('[data-action="schedule:next"]').click();
+    await page.locator('.schedule-month-label', { hasText: '2026年4月' }).waitFor();
+    await page.locator('#schedule-status-filter').selectOption('done');
+    await eventually(async () => assert.match(await page.locator('.schedule-count').textContent(), /未完成 0$/));
+    assert.equal(await marked('#schedule-case-filter'), true, 'mode, month and status leave the case select alone');
+
+    // Choosing a case draws the select afresh, with that case chosen.
+    await page.locator('#schedule-case-filter').selectOption('bulk-case-4');
+    await eventually(async () => assert.equal(await marked('#schedule-case-filter'), false));
+    assert.equal(await page.locator('#schedule-case-filter').inputValue(), 'bulk-case-4');
+
+    await page.locator('.zk-module', { hasText: '材料归档' }).click();
+    await page.waitForSelector('.materials-table tbody tr');
+    await mark('.materials-case');
+    await page.locator('#material-search').fill('材料 0001');
+    await eventually(async () => assert.equal(await page.locator('.materials-count').textContent(), '10 份材料'));
+    await page.locator('.materials-category').selectOption('其他');
+    await eventually(async () => assert.equal(await page.locator('.materials-count').textContent(), '2 份材料'));
+    assert.equal(await marked('.materials-case'), true, 'a search and a category leave the case select alone');
+  });
+
+  test('the material library keeps its place across a module switch; arrows move between its rows', async (t) => {
+    const app = await suite.open(t, { bulk: BULK });
+    const { page } = app;
+    await page.locator('.zk-module', { hasText: '材料归档' }).click();
+    await page.waitForSelector('.materials-table tbody tr');
+    assert.equal(await page.locator('.materials-count').textContent(), '20003 份材料 · 207 份原件缺失');
+    assert.equal(await page.locator('.materials-table').getAttribute('aria-rowcount'), '20004');
+    const scroll = page.locator('.materials-scroll');
+    await scroll.evaluate((region) => {
+      region.scrollTop = 400_000;
+    });
+    const firstInView = () =>
+      page.evaluate(() => {
+        const region = document.querySelector('.materials-scroll');
+        const head = region.querySelector('thead').getBoundingClientRect().bottom;
+        const row = [...region.querySelectorAll('tbody tr:not(.window-spacer)')].find((item) => item.getBoundingClientRect().bottom > head + 1);
+        return row.querySelector('.material-file strong').textContent;
+      });
+    await eventually(async () =>
+      assert.ok(Number(await page.locator('.materials-table tbody tr:not(.window-spacer)').first().getAttribute('aria-rowindex')) > 1000),
+    );
+    const before = { top: await scroll.evaluate((region) => region.scrollTop), first: await firstInView() };
+
+    await page.locator('.zk-module', { hasText: '案件台账' }).click();
+    await page.waitForSelector('.zk-case-item');
+    await page.locator('.zk-module', { hasText: '材料归档' }).click();
+    await page.waitForSelector('.materials-table tbody tr');
+    assert.deepEqual({ top: await scroll.evaluate((region) => region.scrollTop), first: await firstInView() }, before);
+
+    // Tab enters the table at a row in view and then reaches that row's controls only; the arrows move between rows.
+    assert.equal(await page.locator('.materials-table tbody tr[tabindex="0"]').count(), 1);
+    await page.locator('.materials-case').focus();
+    await page.keyboard.press('Tab');
+    assert.deepEqual(await page.evaluate(() => [document.activeElement.localName, document.activeElement.tabIndex]), ['tr', 0]);
+    assert.ok(await inView(page.locator(':focus')));
+    const index = Number(await page.locator(':focus').getAttribute('aria-rowindex'));
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.closest('tr').getAttribute('aria-rowindex')), String(index));
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-rowindex')), String(index + 1));
+    await page.keyboard.press('End');
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-rowindex')), '20004');
+    assert.ok(await inView(page.locator(':focus')));
+  });
+});
