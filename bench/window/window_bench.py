@@ -26,7 +26,9 @@ is inside a time, except the keystroke, which is a real key press through the
 window's input, timed from the key event's own time stamp. Start-up counts
 from the program's first-paint mark in its trace (the page's second animation
 frame after DOMContentLoaded) to the first case item shown, which a watch
-installed while the page loads sees appear. During the archive a second probe asks the driver for
+installed while the page loads sees appear; a second row counts from the
+page's time origin, for a page that draws its first frames only with the
+list. During the archive a second probe asks the driver for
 the window's rectangle every 20 ms: the program's main loop answers that, so
 its longest answer is the longest stall of the window itself, which the
 page's frames do not show (they go on in the web process meanwhile)."""
@@ -55,6 +57,7 @@ SMALL_SCALE = 0.0025    # 25 cases
 # (None: no target). Times in ms, memory in MiB.
 FIGURES = [
     ("list_shown", "first paint → case list shown", 1500, 3000),
+    ("list_from_load", "page load start → case list shown", None, None),
     ("select_case", "select a case (its overview shown)", 150, 300),
     ("key_echo", "one keystroke echoed in the case search", 50, 300),
     ("search_results", "search results shown, after the debounce", 300, 300),
@@ -764,6 +767,10 @@ class Bench:
             wall_minus_monotonic = time.time_ns() - time.monotonic_ns()
             paint_ms = (paint_mark_ns(trace, self.guard) + wall_minus_monotonic) / 1e6 - start["timeOrigin"]
             figures["list_shown"] = max(0.0, start["shownAt"] - paint_ms)
+            # From the page's time origin: also sound when the page could not
+            # draw its first frames before the case list (the first-paint mark
+            # then comes with the list, and the figure above reads near zero).
+            figures["list_from_load"] = start["shownAt"]
             figures["start"] = {"first_paint_ms": paint_ms, "list_shown_at_ms": start["shownAt"]}
             if not start["early"]:
                 figures["list_shown_bound"] = True
@@ -852,7 +859,8 @@ def print_table(options, measured):
     print(head + "   (cases)")
     for key, label, *targets in FIGURES:
         small = median_of(small_runs, key)
-        bounded = lambda runs: key == "list_shown" and any(run.get("list_shown_bound") for run in runs)  # noqa: E731
+        bounded = lambda runs: (key in ("list_shown", "list_from_load")  # noqa: E731
+                                and any(run.get("list_shown_bound") for run in runs))
         line = f"{label:<54}"[:54] + f"{cell(small, bounded(small_runs)):>8}"
         for _, runs, target_index in measured[1:]:
             value = median_of(runs, key)
