@@ -566,8 +566,10 @@ class Session:
             return self.sync("return !!window.qingheShell && document.readyState") == "complete"
         except AssertionError as error:
             # On a loaded machine the first load can outlast the driver's
-            # page-load timeout; that is not yet, not never.
-            if '"error":"timeout"' in str(error):
+            # page-load timeout; and a script sent while the page is still
+            # loading (pageLoadStrategy "none") can meet the navigation from
+            # the blank page to the program's own. Both are not yet, not never.
+            if '"error":"timeout"' in str(error) or "before the unload event" in str(error):
                 return False
             raise
 
