@@ -510,11 +510,20 @@ class Session:
     """One WebDriver session: the driver starts `binary` with --automation and
     the session drives its main window. With `stderr_log`, the program's
     standard error goes there (else into the driver's log) and a failed test
-    keeps it."""
+    keeps it. `capabilities` adds to the session's capabilities; `on_poll`,
+    when given, runs in the page (a sync script) on every poll while the
+    session waits for the page to load, from the first moment the driver lets
+    a script in (with "pageLoadStrategy": "none", while the page is still
+    loading). `timeout` bounds the wait for each answer of the driver and
+    `script_timeout` each script, in seconds (hang guards, longer for a
+    benchmark on a large workspace)."""
 
-    def __init__(self, driver, binary, stderr_log=None):
+    def __init__(self, driver, binary, stderr_log=None, capabilities=None, on_poll=None, timeout=None,
+                 script_timeout=2 * HANG_GUARD):
         self.driver = driver.client
         self.binary = binary
+        self.timeout = timeout
+        self._on_poll = on_poll
         self._forget = lambda: None
         launched = binary
         if stderr_log is not None:
@@ -522,7 +531,8 @@ class Session:
             self._forget = keep_log(stderr_log, os.path.basename(stderr_log))
         before = set(descendants(driver.process.pid))
         value = self.driver.request("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": launched, "args": ["--automation"]}}}})
+            "webkitgtk:browserOptions": {"binary": launched, "args": ["--automation"]}, **(capabilities or {})}}},
+            timeout=max(3 * HANG_GUARD, timeout or 0))
         self.id = value["sessionId"]
         self.capabilities = value["capabilities"]
         forget_stderr, forget_page = self._forget, on_failure(self._keep_page)
@@ -534,8 +544,10 @@ class Session:
         self.helper_pids = []
         try:
             # Hang guards only: a loaded machine may take its time.
-            self.request("POST", "/timeouts", {"script": 2000 * HANG_GUARD, "pageLoad": 2000 * HANG_GUARD})
-            wait_for(self._page_loaded, interval=0.2, what="the page to load")
+            self.request("POST", "/timeouts", {"script": int(script_timeout * 1000), "pageLoad": 2000 * HANG_GUARD})
+            # A page-side watch polls often, to be in before the page draws.
+            wait_for(self._page_loaded, max(HANG_GUARD, timeout or 0), interval=0.2 if on_poll is None else 0.05,
+                     what="the page to load")
         except BaseException:
             # A session that never became usable still holds the driver's one
             # session: end it, and the program with it.
@@ -549,16 +561,23 @@ class Session:
 
     def _page_loaded(self):
         try:
+            if self._on_poll is not None:
+                self.sync(self._on_poll)
             return self.sync("return !!window.qingheShell && document.readyState") == "complete"
         except AssertionError as error:
             # On a loaded machine the first load can outlast the driver's
-            # page-load timeout; that is not yet, not never.
-            if '"error":"timeout"' in str(error):
+            # page-load timeout; and a script sent while the page is still
+            # loading (pageLoadStrategy "none") can meet the navigation from
+            # the blank page to the program's own. Both are not yet, not never.
+            if '"error":"timeout"' in str(error) or "before the unload event" in str(error):
                 return False
             raise
 
-    def request(self, method, path, body=None):
-        return self.driver.request(method, f"/session/{self.id}{path}", body)
+    def request(self, method, path, body=None, timeout=None):
+        timeout = timeout or self.timeout
+        if timeout is None:
+            return self.driver.request(method, f"/session/{self.id}{path}", body)
+        return self.driver.request(method, f"/session/{self.id}{path}", body, timeout=timeout)
 
     def sync(self, script, *args):
         return self.request("POST", "/execute/sync", {"script": script, "args": list(args)})

@@ -1,0 +1,920 @@
+#!/usr/bin/env python3
+"""Window benchmark: the real program (the test build) in its window, driven
+through WebKitWebDriver under a private Xvfb, on two workspaces made by the
+bench generator in the same run (the generated one at scale 1, 10,000 cases,
+and a small one of 25 cases), with the median of every figure over N runs and
+its ratio to the 25-case figure of the same run (the machine is noisy).
+
+    python3 bench/window/window_bench.py [--build build/test] [--runs 5] [--scale5]
+
+Each run starts the program afresh and goes through the window as a user
+would: start-up, select a case, one keystroke in the case search, clear it,
+tick and untick 含已归档, 材料归档 and back, the busiest case's 办案流水 and the
+fullest case's 材料索引, the fullest month of the schedule and its 议程, 办案日志
+and 工作区设置, then a 1 GiB archive; last the web process's memory.
+
+Every time is taken in the page with performance.now(), around the action
+done in the page (a click on the element that carries the action, or the
+change of a field), up to the moment the page shows the result: the element
+that shows it is in the page and two animation frames have passed since (the
+second frame's callback runs after the first frame, with the new content, was
+laid out and painted). Elements are found by stable things only: data-action
+names, the case search field `case-search`, the change action of the 含已归档
+box, visible texts and ids of rows, never by counting rows, so a list that
+draws only the rows in view is measured the same way. No WebDriver round trip
+is inside a time, except the keystroke, which is a real key press through the
+window's input, timed from the key event's own time stamp. Start-up counts
+from the program's first-paint mark in its trace (the page's second animation
+frame after DOMContentLoaded) to the first case item shown, which a watch
+installed while the page loads sees appear; a second row counts from the
+page's time origin, for a page that draws its first frames only with the
+list. During the archive a second probe asks the driver for
+the window's rectangle every 20 ms: the program's main loop answers that, so
+its longest answer is the longest stall of the window itself, which the
+page's frames do not show (they go on in the web process meanwhile)."""
+
+import argparse
+import json
+import os
+import shutil
+import signal
+import sqlite3
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "shell"))
+from window_harness import (DriverProcess, Session, Xvfb, descendants, program_environment,  # noqa: E402
+                            read_text, scratch_dir, wait_for)
+
+SMALL_SCALE = 0.0025    # 25 cases
+
+# What each figure measures, and its target at 10,000 and at 50,000 cases
+# (None: no target). Times in ms, memory in MiB.
+FIGURES = [
+    ("list_shown", "first paint → case list shown", 1500, 3000),
+    ("list_from_load", "page load start → case list shown", None, None),
+    ("select_case", "select a case (its overview shown)", 150, 300),
+    ("key_echo", "one keystroke echoed in the case search", 50, 300),
+    ("search_results", "search results shown, after the debounce", 300, 300),
+    ("search_cleared", "search cleared: all cases shown, after the debounce", 300, 300),
+    ("archived_on", "tick 含已归档", 150, 300),
+    ("archived_off", "untick 含已归档", 150, 300),
+    ("to_materials", "switch to 材料归档 (library shown)", 150, 300),
+    ("to_cases", "back to 案件台账 (case list shown)", 150, 300),
+    ("events_tab", "办案流水 tab of the case with most events", 150, 300),
+    ("materials_tab", "材料索引 tab of the case with most materials", 150, 300),
+    ("schedule_month", "schedule: the fullest month (calendar shown)", 150, 300),
+    ("schedule_agenda", "schedule: 议程 of the fullest month", 150, 300),
+    ("archive_gap", "archive of the big file: longest gap between frames", 100, 100),
+    ("archive_stall", "archive of the big file: longest stall of the window", 100, 100),
+    ("archive_ms", "archive of the big file: click → dialog closed", None, None),
+    ("web_rss_mib", "web process resident memory at the end (MiB)", 450, None),
+]
+
+# Runs in the page on every poll while the session waits for the page to load,
+# from the first moment the driver lets a script in: watches for the first
+# case item. `early` says the watch began before the list was there; when it
+# did not (a small workspace draws its list before the driver is in), the
+# time is an upper bound.
+WATCH_START = r"""
+if (!window.qingheShell || window.__wbStart) return null;
+const watch = { early: !document.querySelector('[data-action="case:select"]'), appearedAt: null, shownAt: null };
+window.__wbStart = watch;
+const shown = () => {
+  watch.appearedAt = performance.now();
+  requestAnimationFrame(() => requestAnimationFrame(() => { watch.shownAt = performance.now(); }));
+};
+if (!watch.early) {
+  shown();
+} else {
+  const observer = new MutationObserver(() => {
+    if (document.querySelector('[data-action="case:select"]')) { observer.disconnect(); shown(); }
+  });
+  observer.observe(document, { subtree: true, childList: true });
+}
+return null;
+"""
+
+# The page side: installed once per page, every figure timed here.
+PAGE = r"""
+if (window.__wb) return true;
+const CASE_ITEM = '[data-action="case:select"]';
+const SEARCH_FIELD = '#case-search';
+const ARCHIVED_BOX = '[data-change-action="case:archived"]';
+const MATERIAL_ROW_ACTION = '[data-action="material:reveal"], [data-action="material:relocate"]';
+const CALENDAR_DAY = '[data-action="schedule:select-date"]';
+const TYPING_DELAY_MS = 260;  // the case search's debounce
+const guardMs = arguments[0];
+
+const now = () => performance.now();
+const $ = (selector) => document.querySelector(selector);
+const $$ = (selector) => Array.from(document.querySelectorAll(selector));
+const squash = (text) => String(text ?? '').replace(/\s+/g, ' ').trim();
+const attr = (value) => CSS.escape(value);
+
+/** Resolves with the time after `count` animation frames. */
+function frames(count) {
+  return new Promise((resolve) => {
+    const step = (left) => (left === 0 ? resolve(now()) : requestAnimationFrame(() => step(left - 1)));
+    step(count);
+  });
+}
+
+/**
+ * Resolves with the time `test` first holds: tried at once, after every
+ * change of the document (mutation records come right after the script that
+ * made them) and at every animation frame; fails after the hang guard.
+ */
+function when(test, what) {
+  return new Promise((resolve, reject) => {
+    let done = false;
+    let frame = 0;
+    const observer = new MutationObserver(() => check());
+    const finish = (settle) => {
+      done = true;
+      observer.disconnect();
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+      settle();
+    };
+    const timer = setTimeout(() => finish(() => reject(new Error(`${what}: not shown within ${guardMs} ms`))), guardMs);
+    function check() {
+      if (done) return;
+      let held = false;
+      try {
+        held = test();
+      } catch (error) {
+        finish(() => reject(error));
+        return;
+      }
+      if (held) {
+        const at = now();
+        finish(() => resolve(at));
+      }
+    }
+    const onFrame = () => {
+      check();
+      if (!done) frame = requestAnimationFrame(onFrame);
+    };
+    observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+    check();
+    if (!done) frame = requestAnimationFrame(onFrame);
+  });
+}
+
+/** Milliseconds from `act` until `test` holds and two frames have passed. */
+async function timed(act, test, what) {
+  const start = now();
+  act();
+  await when(test, what);
+  return (await frames(2)) - start;
+}
+
+/** Waits (untimed) until `test` holds and two frames have passed. */
+async function settled(test, what) {
+  await when(test, what);
+  await frames(2);
+}
+
+function clickOn(selector) {
+  const element = $(selector);
+  if (!element) throw new Error(`nothing in the page matches ${selector}`);
+  element.click();
+}
+
+/** A change of a field as typing makes it: the page's debounced input action runs. */
+function typeInto(selector, text) {
+  const field = $(selector);
+  if (!field) throw new Error(`nothing in the page matches ${selector}`);
+  field.value = text;
+  field.dispatchEvent(new Event('input', { bubbles: true }));
+}
+
+function xpathLiteral(text) {
+  if (!text.includes("'")) return `'${text}'`;
+  if (!text.includes('"')) return `"${text}"`;
+  return `concat('${text.split("'").join(`', "'", '`)}')`;
+}
+
+/** A text node of the page reads `text` (white space squashed). */
+function hasText(text) {
+  const path = `//text()[normalize-space(.)=${xpathLiteral(text)}]`;
+  return document.evaluate(path, document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue !== null;
+}
+
+function containsText(text) {
+  const path = `//text()[contains(., ${xpathLiteral(text)})]`;
+  return document.evaluate(path, document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue !== null;
+}
+
+/** The 1-based place of a list row its markup states (aria-posinset or aria-rowindex), or null. */
+function statedPlace(item) {
+  const holder = item.closest('[aria-posinset], [aria-rowindex]');
+  const place = holder ? Number(holder.getAttribute('aria-posinset') ?? holder.getAttribute('aria-rowindex')) : NaN;
+  return Number.isInteger(place) && place > 0 ? place : null;
+}
+
+/**
+ * The case list shows the list `ids`: each case item in the page (the first
+ * 50 looked at) is the case at its place in `ids` (the place its markup
+ * states, else its place in page order: a windowed list that is not scrolled
+ * draws the top rows), there are not more of them than the list has, the
+ * first one is laid out, and the list's count reads `count`.
+ */
+function listIs(ids, count) {
+  const items = document.querySelectorAll(CASE_ITEM);
+  if (items.length === 0 || items.length > ids.length) return false;
+  const compared = Math.min(items.length, 50);
+  for (let index = 0; index < compared; index += 1) {
+    const place = statedPlace(items[index]) ?? index + 1;
+    if (items[index].dataset.caseId !== ids[place - 1]) return false;
+  }
+  return items[0].getClientRects().length > 0 && hasText(count);
+}
+
+const shownOnScreen = (element) => element !== null && element.getClientRects().length > 0;
+
+const railCurrent = (module) => $(`[data-action="module:${module}"][aria-current="page"]`) !== null;
+const tabSelected = (tab) => $(`[data-action="doc:tab"][data-tab="${tab}"][aria-selected="true"]`) !== null;
+const headingReads = (title) => $$('h1').some((heading) => squash(heading.textContent) === squash(title));
+const ids = (cases) => cases.map((item) => item.id);
+
+function caseList(filter) {
+  return window.qingheShell.invoke('case_list', { filter: { query: '', stage: '', includeArchived: false, ...filter } });
+}
+
+/** The calendar's month ("YYYY-MM"): its 15th cell is always inside the month. */
+function shownMonth() {
+  const days = $$(CALENDAR_DAY);
+  return days.length >= 15 ? String(days[14].dataset.date).slice(0, 7) : null;
+}
+
+const wb = {
+  facts: null,
+
+  /** Start-up: when the first case item was shown, in page time. */
+  async startUp() {
+    const watch = window.__wbStart;
+    if (!watch) throw new Error('the start-up watch was not installed');
+    await when(() => watch.shownAt !== null, 'the case list at start-up');
+    return { shownAt: watch.shownAt, early: watch.early, timeOrigin: performance.timeOrigin };
+  },
+
+  /**
+   * The lists the figures wait for, read through the bridge before anything
+   * is timed: all active cases, all cases, and the keystroke: a character of
+   * a title down the list whose results are a strict part of the list that
+   * leaves out its first case. The ordinary case to select is the first one
+   * after the top with a title no other case has, other than the busy ones,
+   * among the first ten (drawn in any list that shows the top).
+   */
+  async prepare(busyIds) {
+    const active = await caseList({});
+    const everything = await caseList({ includeArchived: true });
+    if (active.length < 2) throw new Error('the workspace needs two active cases');
+    const characters = [];
+    for (const item of [active[active.length - 1], active[Math.floor(active.length / 2)], active[1]]) {
+      for (const character of item.title) {
+        if (/[\u4e00-\u9fff]/.test(character) && !characters.includes(character)) characters.push(character);
+      }
+    }
+    let key = null;
+    let results = null;
+    for (const character of characters) {
+      const found = await caseList({ query: character });
+      if (found.length > 0 && found.length < active.length && !found.some((item) => item.id === active[0].id)) {
+        key = character;
+        results = found;
+        break;
+      }
+    }
+    if (key === null) throw new Error('no title character narrows the case list');
+    const titleCounts = new Map();
+    for (const item of everything) titleCounts.set(item.title, (titleCounts.get(item.title) ?? 0) + 1);
+    const ordinary = active.find(
+      (item, index) => index >= 1 && index < 10 && titleCounts.get(item.title) === 1 && !busyIds.includes(item.id),
+    );
+    if (!ordinary) throw new Error('no case with a title of its own near the top of the list');
+    this.facts = { active, everything, key, results, ordinary };
+    return { active: active.length, all: everything.length, key, results: results.length, ordinary: ordinary.title };
+  },
+
+  selectCase() {
+    const { ordinary } = this.facts;
+    return timed(
+      () => clickOn(`${CASE_ITEM}[data-case-id="${attr(ordinary.id)}"]`),
+      () => headingReads(ordinary.title),
+      'the selected case',
+    );
+  },
+
+  /**
+   * Before the keystroke: the search field focused and empty, and watches
+   * for the key, its input (the character is in the field), and the results.
+   */
+  armKeystroke() {
+    const { key, results } = this.facts;
+    const field = $(SEARCH_FIELD);
+    if (!field) throw new Error('no case search field');
+    if (field.value !== '') throw new Error('the case search field is not empty');
+    field.focus();
+    const stroke = { keyAt: null, inputAt: null, echoAt: null, resultsAt: null };
+    this.stroke = stroke;
+    document.addEventListener('keydown', (event) => {
+      // The event's own time stamp is in page time (it has been since the
+      // high-resolution stamps); fall back to now when it is not.
+      const stamp = Number(event.timeStamp);
+      stroke.keyAt = Number.isFinite(stamp) && stamp > 0 && stamp <= now() && now() - stamp < 600000 ? stamp : now();
+    }, { capture: true, once: true });
+    // The field's own listener runs before the page's, which starts the debounce.
+    stroke.echo = new Promise((resolve) => {
+      field.addEventListener('input', () => {
+        stroke.inputAt = now();
+        frames(2).then((at) => {
+          stroke.echoAt = at;
+          resolve();
+        });
+      }, { once: true });
+    });
+    stroke.results = when(() => listIs(ids(results), `${results.length} 件`), 'the search results').then(async () => {
+      stroke.resultsAt = await frames(2);
+    });
+    return key;
+  },
+
+  /** After the keystroke: the echo from the key event, the results from the end of the debounce. */
+  async keystroke() {
+    const stroke = this.stroke;
+    await stroke.echo;
+    await stroke.results;
+    const keyAt = stroke.keyAt ?? stroke.inputAt;
+    return { echo: stroke.echoAt - keyAt, results: stroke.resultsAt - stroke.inputAt - TYPING_DELAY_MS };
+  },
+
+  async clearSearch() {
+    const { active } = this.facts;
+    const took = await timed(
+      () => typeInto(SEARCH_FIELD, ''),
+      () => listIs(ids(active), `${active.length} 件`),
+      'the whole case list after clearing the search',
+    );
+    return took - TYPING_DELAY_MS;
+  },
+
+  async archivedToggle() {
+    const { active, everything } = this.facts;
+    if (everything.length === active.length) return { on: null, off: null };
+    const on = await timed(
+      () => clickOn(ARCHIVED_BOX),
+      () => listIs(ids(everything), `${everything.length} 件（含归档）`),
+      'the list with archived cases',
+    );
+    const off = await timed(
+      () => clickOn(ARCHIVED_BOX),
+      () => listIs(ids(active), `${active.length} 件`),
+      'the list without archived cases',
+    );
+    return { on, off };
+  },
+
+  async materialsAndBack() {
+    const { active } = this.facts;
+    const there = await timed(
+      () => clickOn('[data-action="module:materials"]'),
+      () => railCurrent('materials') && $('#material-search') !== null && $(MATERIAL_ROW_ACTION) !== null,
+      'the material library',
+    );
+    const back = await timed(
+      () => clickOn('[data-action="module:cases"]'),
+      () => railCurrent('cases') && listIs(ids(active), `${active.length} 件`),
+      'the case list after 材料归档',
+    );
+    return { there, back };
+  },
+
+  /** Finds a case by its number in the search (untimed) and selects it. */
+  async openCase(id, caseNumber, title) {
+    const found = await caseList({ query: caseNumber });
+    if (!found.some((item) => item.id === id)) throw new Error(`the search for ${caseNumber} misses its case`);
+    typeInto(SEARCH_FIELD, caseNumber);
+    await settled(() => listIs(ids(found), `${found.length} 件`), `the case ${caseNumber} in the search`);
+    clickOn(`${CASE_ITEM}[data-case-id="${attr(id)}"]`);
+    await settled(() => headingReads(title), `the case ${caseNumber}`);
+  },
+
+  async tab(tab, rowAction, rowKey, rowIds) {
+    const known = new Set(rowIds);
+    await frames(2);
+    return timed(
+      () => clickOn(`[data-action="doc:tab"][data-tab="${tab}"]`),
+      () => {
+        const row = $(rowAction);
+        return tabSelected(tab) && row !== null && known.has(row.dataset[rowKey]);
+      },
+      `the ${tab} tab`,
+    );
+  },
+
+  eventsTab(eventIds) {
+    return this.tab('events', '[data-action="case:event-edit"]', 'eventId', eventIds);
+  },
+
+  materialsTab(materialIds) {
+    return this.tab('materials', MATERIAL_ROW_ACTION, 'materialId', materialIds);
+  },
+
+  async clearSearchUntimed() {
+    const { active } = this.facts;
+    typeInto(SEARCH_FIELD, '');
+    await settled(() => listIs(ids(active), `${active.length} 件`), 'the whole case list');
+  },
+
+  /**
+   * The schedule: opened (untimed), moved month by month to the month next to
+   * `target` (untimed), then the move into `target` and its 议程 are timed.
+   */
+  async schedule(target) {
+    clickOn('[data-action="module:schedule"]');
+    await settled(() => railCurrent('schedule') && shownMonth() !== null, 'the schedule');
+    const step = async (action) => {
+      const before = shownMonth();
+      clickOn(`[data-action="${action}"]`);
+      await settled(() => shownMonth() !== null && shownMonth() !== before, 'another month');
+    };
+    // Start from the month before the target, or after it when the calendar shows the target.
+    if (shownMonth() === target) await step('schedule:next');
+    const fromAfter = shownMonth() > target;
+    const [year, number] = target.split('-').map(Number);
+    const index = year * 12 + number - 1 + (fromAfter ? 1 : -1);
+    const neighbour = `${Math.floor(index / 12)}-${String((index % 12) + 1).padStart(2, '0')}`;
+    while (shownMonth() !== neighbour) await step(shownMonth() > neighbour ? 'schedule:prev' : 'schedule:next');
+    const chipIn = () =>
+      $$('[data-action="task:edit"]').some((chip) => String(chip.closest(CALENDAR_DAY)?.dataset.date ?? '').startsWith(target));
+    const month = await timed(
+      () => clickOn(fromAfter ? '[data-action="schedule:prev"]' : '[data-action="schedule:next"]'),
+      () => shownMonth() === target && chipIn(),
+      'the fullest month',
+    );
+    const agenda = await timed(
+      () => clickOn('[data-action="schedule:mode"][data-mode="agenda"]'),
+      () =>
+        $('[data-action="schedule:mode"][data-mode="agenda"][aria-pressed="true"]') !== null &&
+        !shownOnScreen($(CALENDAR_DAY)) &&
+        $('[data-action="schedule:open-case"]') !== null,
+      'the agenda',
+    );
+    clickOn('[data-action="schedule:mode"][data-mode="month"]');
+    await settled(() => shownMonth() === target, 'the month view again');
+    return { month, agenda };
+  },
+
+  /** Visits a module (untimed): its rail entry is current and two frames passed. */
+  async visit(module) {
+    clickOn(`[data-action="module:${module}"]`);
+    await settled(() => railCurrent(module), `the module ${module}`);
+  },
+
+  async backToCases() {
+    const { active, ordinary } = this.facts;
+    clickOn('[data-action="module:cases"]');
+    await settled(() => railCurrent('cases') && listIs(ids(active), `${active.length} 件`), 'the case list');
+    clickOn(`${CASE_ITEM}[data-case-id="${attr(ordinary.id)}"]`);
+    await settled(() => headingReads(ordinary.title), 'the ordinary case');
+  },
+
+  /** The archive dialog of 归入材料 opened and the big file picked (untimed). */
+  async archiveOpen() {
+    const { ordinary } = this.facts;
+    clickOn('[data-action="material:archive"]');
+    await settled(() => $('[data-archive-pick]') !== null, 'the archive dialog');
+    clickOn('[data-archive-pick]');
+    await settled(() => $('[data-remove-file]') !== null, 'the picked file');
+    const caseSelect = $('[data-archive-pick]').closest('form').elements.caseId;
+    if (caseSelect.value !== ordinary.id) {
+      caseSelect.value = ordinary.id;
+      caseSelect.dispatchEvent(new Event('change', { bubbles: true }));
+    }
+    await frames(2);
+  },
+
+  /**
+   * The archive into the ordinary case: from the click on 归入案卷 until the
+   * dialog closes (the archive answered), a frame probe keeps the longest
+   * gap between two animation frames. `closedAt` is on the wall clock.
+   */
+  async archiveRun() {
+    let last = null;
+    let longest = 0;
+    let probing = true;
+    const probe = () => {
+      const at = now();
+      if (last !== null) longest = Math.max(longest, at - last);
+      last = at;
+      if (probing) requestAnimationFrame(probe);
+    };
+    requestAnimationFrame(probe);
+    await frames(2);
+    const start = now();
+    clickOn('[data-submit]');
+    const closed = await when(() => $('[data-submit]') === null, 'the archive to finish');
+    probing = false;
+    longest = Math.max(longest, closed - last);
+    return { gap: longest, ms: closed - start, closedAt: performance.timeOrigin + closed };
+  },
+
+  /** After the archive: the page has read its lists again (the toast is shown). */
+  async archiveSettle() {
+    await settled(() => containsText('已归入'), 'the archive toast');
+  },
+};
+
+window.__wb = wb;
+return true;
+"""
+
+
+def parse_options():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default=os.path.join(ROOT, "build", "test"),
+                        help="the test build (-DQINGHE_AUTOMATION=ON) whose qinghe is measured")
+    parser.add_argument("--program", help="the program to measure (default: BUILD/qinghe)")
+    parser.add_argument("--generator", help="the bench generator (default: BUILD/bench/qinghe_bench, "
+                                            "else this tree's build/test/bench/qinghe_bench)")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--scale", type=float, default=1.0, help="scale of the large workspace (1 = 10,000 cases; 5 or more is held to the targets for 50,000)")
+    parser.add_argument("--scale5", action="store_true", help="also measure the workspace at scale 5 (50,000 cases)")
+    parser.add_argument("--work-dir", default=os.path.join(ROOT, "build", "window-bench"),
+                        help="where the generated workspaces (kept between runs), their working copies and the "
+                             "big file live")
+    parser.add_argument("--archive-mib", type=int, default=1024, help="size of the archived file")
+    parser.add_argument("--hang-guard", type=float, default=900, help="seconds any one step may take")
+    parser.add_argument("--json", help="also write every run's figures to this file")
+    options = parser.parse_args()
+    options.program = os.path.abspath(options.program or os.path.join(options.build, "qinghe"))
+    if not options.generator:
+        candidates = [os.path.join(options.build, "bench", "qinghe_bench"),
+                      os.path.join(ROOT, "build", "test", "bench", "qinghe_bench")]
+        options.generator = next((path for path in candidates if os.access(path, os.X_OK)), candidates[0])
+    options.generator = os.path.abspath(options.generator)
+    for path in (options.program, options.generator):
+        if not os.access(path, os.X_OK):
+            sys.exit(f"missing {path}: build the test build (-DQINGHE_AUTOMATION=ON) first")
+    options.work_dir = os.path.abspath(options.work_dir)
+    return options
+
+
+# ---------------------------------------------------------------------------
+# Workspaces.
+
+def generated_workspace(options, scale):
+    """The bench generator's workspace at `scale`, made once and kept in the
+    work folder. Listing the benchmarks runs none of them, but the generator
+    makes (or finds) its workspace before anything else."""
+    folder = os.path.join(options.work_dir, f"scale-{scale:g}")
+    env = dict(os.environ, QINGHE_BENCH_SCALE=repr(scale), QINGHE_BENCH_DIR=folder)
+    subprocess.run([options.generator, "--benchmark_list_tests=true"], env=env, check=True,
+                   stdout=subprocess.DEVNULL)
+    return folder
+
+
+def read_only(path):
+    return sqlite3.connect("file:" + os.path.join(path, "workspace.db") + "?mode=ro", uri=True)
+
+
+def busiest(db, table):
+    """The active case with the most rows in `table`: id, number, title, row ids."""
+    row = db.execute(f"SELECT c.id, c.case_number, c.title, COUNT(*) AS n FROM cases c JOIN {table} t "
+                     "ON t.case_id = c.id WHERE c.status = 'active' GROUP BY c.id ORDER BY n DESC, c.id LIMIT 1"
+                     ).fetchone()
+    if row is None:
+        raise SystemExit(f"the workspace has no active case with rows in {table}")
+    row_ids = [r[0] for r in db.execute(f"SELECT id FROM {table} WHERE case_id = ?", (row[0],))]
+    return {"id": row[0], "number": row[1], "title": row[2], "count": row[3], "ids": row_ids}
+
+
+def workspace_facts(path):
+    with read_only(path) as db:
+        month = db.execute("SELECT strftime('%Y-%m', due_at, '+8 hours') AS m, COUNT(*) AS n FROM task_deadlines "
+                           "WHERE status != 'candidate' GROUP BY m ORDER BY n DESC, m LIMIT 1").fetchone()
+        if month is None:
+            raise SystemExit("the workspace has no scheduled tasks")
+        return {
+            "cases": db.execute("SELECT COUNT(*) FROM cases").fetchone()[0],
+            "events_case": busiest(db, "case_events"),
+            "materials_case": busiest(db, "materials"),
+            "month": month[0],
+            "month_tasks": month[1],
+        }
+
+
+def working_copy(source, work_dir, name):
+    """A copy of a generated workspace that the runs may change (archives go into it)."""
+    target = os.path.join(work_dir, "runs", name)
+    shutil.rmtree(target, ignore_errors=True)
+    shutil.copytree(source, target)
+    return target
+
+
+def big_file(work_dir, mib):
+    """A file of `mib` MiB of random bytes (one random MiB repeated), made once."""
+    path = os.path.join(work_dir, f"archive-{mib}MiB.bin")
+    if os.path.exists(path) and os.path.getsize(path) == mib << 20:
+        return path
+    block = os.urandom(1 << 20)
+    with open(path + ".part", "wb") as out:
+        for _ in range(mib):
+            out.write(block)
+    os.replace(path + ".part", path)
+    return path
+
+
+def remove_archived_copies(workspace, name):
+    """Deletes the copies the archive made (the rows stay; the runs never open them)."""
+    for folder, _, files in os.walk(os.path.join(workspace, "attachments")):
+        for file in files:
+            if file.endswith(name):
+                os.remove(os.path.join(folder, file))
+
+
+# ---------------------------------------------------------------------------
+# One run: the program started afresh, every figure once.
+
+def status_kib(pid, field):
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def web_process_rss_mib(session):
+    """Resident memory of the program's web process (the largest, should the
+    engine keep a spare one)."""
+    largest = 0
+    for pid in descendants(session.app_pids[0]):
+        try:
+            with open(f"/proc/{pid}/comm") as comm:
+                if not comm.read().startswith("WebKitWebProces"):
+                    continue
+        except OSError:
+            continue
+        largest = max(largest, status_kib(pid, "VmRSS"))
+    return largest / 1024
+
+
+def paint_mark_ns(trace, guard):
+    """The program's first-paint mark (CLOCK_MONOTONIC ns) from its trace."""
+    def mark():
+        for line in read_text(trace).splitlines():
+            if line.startswith("paint "):
+                return int(line.split()[1])
+        return None
+    return wait_for(mark, guard, interval=0.01, what="the first-paint mark in the trace")
+
+
+class MainLoopProbe(threading.Thread):
+    """Asks the driver for the window's rectangle every 20 ms while it runs.
+    The program's main loop answers that question (the page is not asked), so
+    a slow answer is a stall of the window: it neither repaints nor takes
+    input, whatever the page's own frames do meanwhile."""
+
+    def __init__(self, session):
+        super().__init__(daemon=True)
+        self.session = session
+        self.asked = []          # (sent, answered) on the wall clock, in seconds
+        self.stopping = threading.Event()
+
+    def run(self):
+        while not self.stopping.is_set():
+            sent = time.time()
+            try:
+                self.session.request("GET", "/window/rect")
+            except Exception:  # noqa: BLE001 - the run reports its own failure
+                return
+            self.asked.append((sent, time.time()))
+            self.stopping.wait(0.02)
+
+    def stop(self):
+        self.stopping.set()
+        self.join()
+
+    def longest_wait_ms(self, until):
+        """The longest answer of a question asked before `until` (wall clock, s), counted up to `until`."""
+        waits = [min(answered, until) - sent for sent, answered in self.asked if sent < until]
+        return max(waits) * 1000 if waits else None
+
+
+class Bench:
+    def __init__(self, options, scratch, display, archive_path):
+        self.options = options
+        self.scratch = scratch
+        self.display = display
+        self.archive_path = archive_path
+        self.guard = options.hang_guard
+
+    def page(self, session, call, *args):
+        self.step = call
+        return session.run(f"return await window.__wb.{call};", *args)
+
+    def measure(self, workspace, facts, label):
+        """Every run on `workspace` (a list of {figure: value}), and what the page chose to measure."""
+        trace = os.path.join(self.scratch, f"trace-{label}")
+        answers = os.path.join(self.scratch, f"answers-{label}.json")
+        with open(answers, "w", encoding="utf-8") as out:
+            json.dump([[self.archive_path]] * 4, out)
+        env = program_environment(self.display, self.scratch, QINGHE_WORKSPACE=workspace,
+                                  QINGHE_TEST_TRACE=trace, QINGHE_TEST_DIALOG_ANSWERS=answers)
+        log = os.path.join(self.scratch, f"driver-{label}.log")
+        driver = DriverProcess(env, log)
+        runs, notes = [], {}
+        try:
+            for index in range(self.options.runs):
+                print(f"  {label}: run {index + 1} of {self.options.runs}", file=sys.stderr, flush=True)
+                if os.path.exists(trace):
+                    os.remove(trace)
+                runs.append(self.one_run(driver, trace, facts, notes))
+                remove_archived_copies(workspace, os.path.basename(self.archive_path))
+                if "failed" in runs[-1]:
+                    # The driver may still hold the failed run's session: start afresh.
+                    driver.end()
+                    driver = DriverProcess(env, log)
+        finally:
+            driver.end()
+        return runs, notes
+
+    def one_run(self, driver, trace, facts, notes):
+        figures = {}
+        session = None
+        self.step = "start"
+        try:
+            session = Session(driver, self.options.program, capabilities={"pageLoadStrategy": "none"},
+                              on_poll=WATCH_START, timeout=self.guard + 60, script_timeout=self.guard + 30)
+            session.sync(PAGE, int(self.guard * 1000))
+            start = self.page(session, "startUp()")
+            # The program's first-paint mark: the second animation frame after
+            # DOMContentLoaded (the window's first frames), stamped with
+            # CLOCK_MONOTONIC when the page's report reaches the shell's main
+            # loop, so late by any command that loop is running then. The
+            # page's clock is the wall clock.
+            wall_minus_monotonic = time.time_ns() - time.monotonic_ns()
+            paint_ms = (paint_mark_ns(trace, self.guard) + wall_minus_monotonic) / 1e6 - start["timeOrigin"]
+            figures["list_shown"] = max(0.0, start["shownAt"] - paint_ms)
+            # From the page's time origin: also sound when the page could not
+            # draw its first frames before the case list (the first-paint mark
+            # then comes with the list, and the figure above reads near zero).
+            figures["list_from_load"] = start["shownAt"]
+            figures["start"] = {"first_paint_ms": paint_ms, "list_shown_at_ms": start["shownAt"]}
+            if not start["early"]:
+                figures["list_shown_bound"] = True
+            busy = [facts["events_case"]["id"], facts["materials_case"]["id"]]
+            notes.update(self.page(session, "prepare(args[0])", busy))
+            figures["select_case"] = self.page(session, "selectCase()")
+
+            self.step = "keystroke"
+            key = session.sync("return window.__wb.armKeystroke();")
+            session.send_keys(session.element("#case-search"), key)
+            stroke = self.page(session, "keystroke()")
+            figures["key_echo"] = stroke["echo"]
+            figures["search_results"] = stroke["results"]
+            figures["search_cleared"] = self.page(session, "clearSearch()")
+
+            toggled = self.page(session, "archivedToggle()")
+            figures["archived_on"], figures["archived_off"] = toggled["on"], toggled["off"]
+            switched = self.page(session, "materialsAndBack()")
+            figures["to_materials"], figures["to_cases"] = switched["there"], switched["back"]
+
+            for case, figure, call in (("events_case", "events_tab", "eventsTab"),
+                                       ("materials_case", "materials_tab", "materialsTab")):
+                info = facts[case]
+                self.page(session, "openCase(args[0], args[1], args[2])", info["id"], info["number"], info["title"])
+                figures[figure] = self.page(session, f"{call}(args[0])", info["ids"])
+            self.page(session, "clearSearchUntimed()")
+
+            schedule = self.page(session, "schedule(args[0])", facts["month"])
+            figures["schedule_month"], figures["schedule_agenda"] = schedule["month"], schedule["agenda"]
+            for module in ("reports", "settings"):
+                self.page(session, f"visit('{module}')")
+            self.page(session, "backToCases()")
+            self.page(session, "archiveOpen()")
+            probe = MainLoopProbe(session)
+            probe.start()
+            try:
+                archive = self.page(session, "archiveRun()")
+            finally:
+                probe.stop()
+            figures["archive_gap"], figures["archive_ms"] = archive["gap"], archive["ms"]
+            figures["archive_stall"] = probe.longest_wait_ms(archive["closedAt"] / 1000)
+            self.page(session, "archiveSettle()")
+            time.sleep(1.0)  # let the page settle before memory is read
+            figures["web_rss_mib"] = web_process_rss_mib(session)
+        except Exception as error:  # noqa: BLE001 - a failed run is reported, the others go on
+            figures["failed"] = f"{self.step}: " + (str(error).splitlines() or [repr(error)])[0][:300]
+            print(f"    run failed: {figures['failed']}", file=sys.stderr, flush=True)
+        finally:
+            try:
+                if session is not None:
+                    session.close()
+            except Exception:  # noqa: BLE001 - a program that outlives its session is ended by id
+                for pid in session.app_pids + session.helper_pids:
+                    try:
+                        os.kill(pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+        return figures
+
+
+# ---------------------------------------------------------------------------
+# The table.
+
+def median_of(runs, key):
+    values = [run[key] for run in runs if run.get(key) is not None]
+    return statistics.median(values) if values else None
+
+
+def cell(value, bound=False):
+    if value is None:
+        return "—"
+    text = f"{value:.0f}" if value >= 10 else f"{value:.1f}"
+    return ("≤" + text) if bound else text
+
+
+def print_table(options, measured):
+    """`measured`: (facts, runs, target index) per workspace, the 25-case one first."""
+    load = os.getloadavg()
+    print(f"\nwindow benchmark · {options.runs} run(s) each · medians · {options.program}")
+    print(f"load average at the end {load[0]:.1f} / {load[1]:.1f} / {load[2]:.1f} on {os.cpu_count()} cores "
+          "(figures from a loaded machine compare only within the same run)")
+    small_runs = measured[0][1]
+    head = f"{'':54}{measured[0][0]['cases']:>8,}"
+    for facts, _, _ in measured[1:]:
+        head += f"{facts['cases']:>10,}{'ratio':>7}{'target':>8}{'met':>5}"
+    print(head + "   (cases)")
+    for key, label, *targets in FIGURES:
+        small = median_of(small_runs, key)
+        bounded = lambda runs: (key in ("list_shown", "list_from_load")  # noqa: E731
+                                and any(run.get("list_shown_bound") for run in runs))
+        line = f"{label:<54}"[:54] + f"{cell(small, bounded(small_runs)):>8}"
+        for _, runs, target_index in measured[1:]:
+            value = median_of(runs, key)
+            target = targets[target_index]
+            ratio = f"{value / small:.1f}" if value is not None and small else "—"
+            met = "—" if target is None or value is None else ("yes" if value <= target else "no")
+            line += f"{cell(value, bounded(runs)):>10}{ratio:>7}{('≤' + str(target)) if target else '—':>8}{met:>5}"
+        print(line)
+    print("ms unless stated; the search figures count from the end of the 260 ms debounce; "
+          "≤: an upper bound (the list was drawn before the driver could watch)")
+    for facts, runs, _ in measured:
+        failed = [run["failed"] for run in runs if "failed" in run]
+        print(f"{facts['cases']:,} cases: 办案流水 of a case with {facts['events_case']['count']:,} events, 材料索引 of one "
+              f"with {facts['materials_case']['count']:,} materials, month {facts['month']} with "
+              f"{facts['month_tasks']:,} tasks" + (f"; {len(failed)} run(s) failed, first: {failed[0]}" if failed else ""))
+
+
+def main():
+    options = parse_options()
+    os.makedirs(options.work_dir, exist_ok=True)
+    # A workspace of 50,000 cases or more is held to the targets for 50,000.
+    scales = [(SMALL_SCALE, None), (options.scale, 1 if options.scale >= 5 else 0)]
+    if options.scale5 and options.scale != 5:
+        scales.append((5.0, 1))
+    print("preparing the workspaces and the big file …", file=sys.stderr, flush=True)
+    archive_path = big_file(options.work_dir, options.archive_mib)
+    prepared = []
+    try:
+        for scale, target_index in scales:
+            copy = working_copy(generated_workspace(options, scale), options.work_dir,
+                                f"{len(prepared)}-scale-{scale:g}")
+            prepared.append((scale, copy, workspace_facts(copy), target_index))
+        measured, found = [], []
+        with scratch_dir() as scratch, Xvfb() as xvfb:
+            bench = Bench(options, scratch, xvfb.display, archive_path)
+            for scale, copy, facts, target_index in prepared:
+                print(f"measuring {facts['cases']:,} cases …", file=sys.stderr, flush=True)
+                runs, notes = bench.measure(copy, facts, os.path.basename(copy))
+                measured.append((facts, runs, target_index))
+                found.append(notes)
+    finally:
+        for _, copy, _, _ in prepared:
+            shutil.rmtree(copy, ignore_errors=True)
+    print_table(options, measured)
+    complete = all(run.get(key) is not None or key.startswith("archived_")
+                   for _, runs, _ in measured for run in runs for key, *_ in FIGURES)
+    if options.json:
+        with open(options.json, "w", encoding="utf-8") as out:
+            json.dump([{"scale": scale, "runs": runs, "found": notes}
+                       for (scale, *_), (_, runs, _), notes in zip(prepared, measured, found)],
+                      out, indent=2, ensure_ascii=False)
+    # A run that could not measure every figure fails the benchmark (the smoke test relies on it).
+    sys.exit(0 if complete else 1)
+
+
+if __name__ == "__main__":
+    main()
