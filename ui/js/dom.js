@@ -191,6 +191,17 @@ export function setHtml(element, markup) {
   element.innerHTML = markup.toString();
 }
 
+/** One `<option>`, marked chosen when `selected`. */
+export function option(value, label, selected = false) {
+  return html`<option value="${value}"${selected ? html` selected` : ''}>${label}</option>`;
+}
+
+/** The last segment of a path, split at "/" or "\". */
+export function fileNameOf(path) {
+  const parts = String(path ?? '').split(/[\\/]/);
+  return parts[parts.length - 1];
+}
+
 /**
  * The one element that `markup` describes, made from it (a table row too).
  * Refuses plain texts, and markup of no element or of several.

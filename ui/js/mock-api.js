@@ -6,7 +6,7 @@
 //
 // Rejections are plain `{code, message}` objects, as the backend's are.
 
-import { EVENT_TYPE_LABELS, REPORT_KIND_LABELS, labelOf } from './dom.js';
+import { EVENT_TYPE_LABELS, REPORT_KIND_LABELS, fileNameOf, labelOf } from './dom.js';
 
 const HOUR = 3_600_000;
 const DAY = 24 * HOUR;
@@ -410,11 +410,6 @@ function contains(fields, query) {
   return fields.map(text).join('\n').includes(query);
 }
 
-function lastPathSegment(path) {
-  const parts = text(path).split(/[\\/]/);
-  return parts[parts.length - 1];
-}
-
 /** An instant shifted to +08:00 and cut to `length` characters of "YYYY-MM-DD HH:mm"; the text itself when it is no instant. */
 function shanghaiText(value, length) {
   const time = Date.parse(text(value));
@@ -715,7 +710,7 @@ const commands = {
 
   material_preview({ paths }) {
     return (Array.isArray(paths) ? paths : []).map((path) => {
-      const name = lastPathSegment(path);
+      const name = fileNameOf(path);
       const dot = name.lastIndexOf('.');
       return {
         path,
@@ -753,7 +748,7 @@ const commands = {
     }
     const created = (Array.isArray(input.paths) ? input.paths : []).map((path) => {
       const id = newId('material');
-      const name = lastPathSegment(path);
+      const name = fileNameOf(path);
       const row = {
         id,
         caseId: owner.id,

@@ -27,6 +27,7 @@ import {
   TASK_KIND_LABELS,
   centsToYuanInput,
   eventSourceLabel,
+  fileNameOf,
   formatDateTime,
   formatMoney,
   formatSize,
@@ -134,12 +135,6 @@ const orDash = (value) => (value === null || value === undefined || value === ''
 
 function disabledUnless(enabled) {
   return enabled ? '' : html` disabled aria-disabled="true"`;
-}
-
-/** The last segment of a path, split at "/" or "\". */
-function fileNameOf(path) {
-  const parts = String(path ?? '').split(/[\\/]/);
-  return parts[parts.length - 1];
 }
 
 function optionList(options, selected) {

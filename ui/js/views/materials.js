@@ -25,6 +25,7 @@ import {
   html,
   icon,
   labelOf,
+  option,
   region,
   setHtml,
   toDateTimeInput,
@@ -62,10 +63,6 @@ const NO_CASES_TIP = '请先建立案卷';
 
 // ---------------------------------------------------------------------------
 // Small helpers.
-
-function option(value, label, selected = false) {
-  return html`<option value="${value}"${selected ? html` selected` : ''}>${label}</option>`;
-}
 
 /** The title of a case the page knows of: the loaded detail, else the list item. */
 function knownCaseTitle(caseId) {

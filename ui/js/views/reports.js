@@ -25,6 +25,7 @@ import {
   caseOptions,
   dateKey,
   dayRangeIso,
+  fileNameOf,
   formatDate,
   formatDateTime,
   html,
@@ -100,11 +101,6 @@ function kindLabel(kind) {
 function eventTypeLabel(code) {
   const type = textOf(code);
   return type === '' ? '事项' : labelOf(EVENT_TYPE_LABELS, type, type);
-}
-
-function lastPathSegment(path) {
-  const pieces = textOf(path).split(/[\\/]/);
-  return pieces[pieces.length - 1];
 }
 
 /** A count of an excluded-counts record when it is a number, else null. */
@@ -761,7 +757,7 @@ async function exportDraft(format) {
   markSaved();
   setStatus(`已导出 ${label}：${result.path}`);
   notify();
-  toast(`已导出 ${label}：${lastPathSegment(result.path)}`);
+  toast(`已导出 ${label}：${fileNameOf(result.path)}`);
 }
 
 // ---------------------------------------------------------------------------

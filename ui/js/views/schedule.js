@@ -34,6 +34,7 @@ import {
   labelOf,
   monthBounds,
   monthCells,
+  option,
   region,
   shiftMonth,
   taskDue,
@@ -104,10 +105,6 @@ const kindLabel = (kind) => labelOf(TASK_KIND_LABELS, kind, kind);
 const stateClass = (status) => labelOf(STATUS_STATE_CLASSES, status, '');
 const withState = (base, status) => (stateClass(status) ? `${base} ${stateClass(status)}` : base);
 const byDue = (a, b) => String(a.dueAt).localeCompare(String(b.dueAt));
-
-function option(value, label, selected = false) {
-  return html`<option value="${value}"${selected ? html` selected` : ''}>${label}</option>`;
-}
 
 function keyParts(key) {
   const [year, month, day] = String(key).split('-').map(Number);
