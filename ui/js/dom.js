@@ -120,6 +120,8 @@ export function labelOf(table, code, fallback = code) {
 // ---------------------------------------------------------------------------
 // HTML.
 
+const NEEDS_ESCAPE = /[&<>"']/;
+
 /**
  * Replaces &, <, >, " and ' (in that order) by their entities, so that the
  * value is safe as element text or inside a quoted attribute. null and
@@ -127,7 +129,10 @@ export function labelOf(table, code, fallback = code) {
  */
 export function escapeHtml(value) {
   if (value === null || value === undefined) return '';
-  return String(value)
+  const text = String(value);
+  // Most values hold none of the five characters: thousands of rows and options skip the replaces.
+  if (!NEEDS_ESCAPE.test(text)) return text;
+  return text
     .replace(/&/g, '&amp;')
     .replace(/</g, '&lt;')
     .replace(/>/g, '&gt;')

@@ -240,17 +240,17 @@ export async function switchModule(module) {
   state.module = module;
   state.inspector = false;
   switch (module) {
+    // Both reads are sent at once (the backend still answers them in the
+    // order sent): the second one's backend work overlaps the first one's
+    // transfer and parse, which for a large library is the longer part.
     case 'materials':
-      await loadMaterials();
-      await loadCases();
+      await Promise.all([loadMaterials(), loadCases()]);
       break;
     case 'schedule':
-      await loadCases();
-      await loadSchedule();
+      await Promise.all([loadCases(), loadSchedule()]);
       break;
     case 'reports':
-      await loadCases();
-      await loadReports(state.selectedCaseId || '');
+      await Promise.all([loadCases(), loadReports(state.selectedCaseId || '')]);
       break;
     case 'settings':
       state.workspace = await api.workspaceInfo();
