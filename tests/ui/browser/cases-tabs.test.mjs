@@ -222,6 +222,7 @@ describe('inspector', () => {
     await openCase(app, CASE_ONE);
     assert.equal(await page.locator('.zk-inspector').count(), 0, 'selecting a case closes the inspector');
     await app.command('案件面板').click();
+    await page.locator('.zk-inspector-tab').first().waitFor(); // drawn by the next frame's repaint
     assert.deepEqual(await page.locator('.zk-inspector-tab').allTextContents(), ['案件属性', '期限与待办']);
     assert.equal(await page.locator('.zk-inspector-tab.active').textContent(), '案件属性');
     assert.deepEqual(await page.locator('.zk-inspector-heading').allTextContents(), ['案件信息', '最近期限']);

@@ -185,7 +185,7 @@ describe('about dialog', () => {
     assert.deepEqual(await page.locator('.modal-footer button').allTextContents(), ['关闭']);
     await app.screenshot('about-dialog');
     await page.locator('.modal-footer button').click();
-    assert.equal(await page.locator('.modal-backdrop').count(), 0);
+    await page.locator('.modal-backdrop').waitFor({ state: 'detached' });
   });
 
   test('opened before the summary is known it shows the fallbacks', async (t) => {
