@@ -86,6 +86,7 @@ class Schedule(EndToEnd):
         # The case ledger reads the same states.
         app.click_module("案件台账")
         app.click(".zk-case-item", TITLE)
+        app.wait_text(".zk-document-title", TITLE)
         app.click(".zk-document-tab", "待办期限")
         app.wait_shown(".task-group-title", "已完成")
         self.assertEqual(app.texts(".task-group-title"), ["已完成1", "已取消1"])
