@@ -105,6 +105,7 @@ describe('settings view', () => {
     await app.run(async ([{ store }]) => {
       await store.checkMaterials();
       await store.selectCase('case-2');
+      await store.repainted();
     });
     const [, counts, , session] = await propertyGroups(app);
     assert.deepEqual(counts.rows.at(-1), ['缺失材料', '1 份（打开材料归档可检查并重新定位）']);
