@@ -134,7 +134,7 @@ describe('settings view', () => {
     await app.run(([{ mock }]) => mock.mockFailNext('workspace_open', { code: 'internal', message: '打开目录失败：No such file or directory' }));
     await page.getByRole('button', { name: '打开导出目录' }).last().click();
     await page.waitForSelector('#toast-root .toast.error');
-    assert.deepEqual(await toasts(app), ['已在系统文件管理器中打开', '打开目录失败：No such file or directory']);
+    assert.deepEqual(await app.toastsShown(), ['已在系统文件管理器中打开', '打开目录失败：No such file or directory']);
     assert.equal(await page.locator('.status-error').count(), 0, 'the status bar is left alone');
     assert.equal(await page.locator('.status-text').textContent(), '工作区设置 · 已加载');
   });
