@@ -23,18 +23,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "shell"))
-from window_harness import Xvfb, descendants, end_tree, program_environment, read_text, scratch_dir  # noqa: E402
-
-
-def status_kib(pid, field):
-    try:
-        with open(f"/proc/{pid}/status") as status:
-            for line in status:
-                if line.startswith(field + ":"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
+from window_harness import (Xvfb, descendants, end_tree, program_environment, read_text, scratch_dir,  # noqa: E402
+                            status_kib)
 
 
 def pss_kib(pid):

@@ -49,7 +49,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "shell"))
 from window_harness import (DriverProcess, Session, Xvfb, descendants, program_environment,  # noqa: E402
-                            read_text, scratch_dir, wait_for)
+                            read_text, scratch_dir, status_kib, wait_for)
 
 SMALL_SCALE = 0.0025    # 25 cases
 
@@ -643,17 +643,6 @@ def remove_archived_copies(workspace, name):
 
 # ---------------------------------------------------------------------------
 # One run: the program started afresh, every figure once.
-
-def status_kib(pid, field):
-    try:
-        with open(f"/proc/{pid}/status") as status:
-            for line in status:
-                if line.startswith(field + ":"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
 
 def web_process_rss_mib(session):
     """Resident memory of the program's web process (the largest, should the

@@ -67,6 +67,19 @@ def descendants(pid):
     return found
 
 
+def status_kib(pid, field):
+    """A figure in KiB from /proc/<pid>/status (e.g. "VmRSS", "VmHWM"); 0 when
+    the process is gone or has no such line."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 def _alive(pid):
     try:
         with open(f"/proc/{pid}/stat", "rb") as stat:

@@ -760,7 +760,7 @@ class ListWindow {
   }
 
   /**
-   * Draws the rows in view. With `reveal`, first brings the spec's `reveal`
+   * Draws the rows in view. With `reveal`, first brings the list's `reveal`
    * row into view when it differs from the one brought before. `anchor` is a
    * row index that keeps its place on screen while measures change.
    */

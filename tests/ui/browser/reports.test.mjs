@@ -69,6 +69,20 @@ async function generate(app, fill = async () => {}, opener = app.command('生成
   await app.page.waitForSelector('#report-body');
 }
 
+/** Saves the draft in the editor and waits until it reads as saved. */
+async function saveDraft(app) {
+  await app.page.locator('[data-action="report:save"]').click();
+  await app.page.waitForSelector('#report-save-state.saved');
+}
+
+/** Case 1's report generated with the dialog's defaults and saved as a version. */
+async function savedFirstVersion(app) {
+  await selectCase(app, CASE_1);
+  await openModule(app);
+  await generate(app);
+  await saveDraft(app);
+}
+
 /** Answers the export confirmation: returns its message after clicking confirm or cancel. */
 async function answerExport(app, format, confirm) {
   await app.page.locator(`[data-action="report:export"][data-format="${format}"]`).click();
@@ -321,11 +335,7 @@ describe('editing and saving', () => {
   test('typing changes the draft and its badge without repainting; a repaint keeps text, focus and caret', async (t) => {
     const app = await suite.open(t);
     const { page } = app;
-    await selectCase(app, CASE_1);
-    await openModule(app);
-    await generate(app);
-    await page.locator('[data-action="report:save"]').click();
-    await page.waitForSelector('#report-save-state.saved');
+    await savedFirstVersion(app);
 
     const area = page.locator('#report-body');
     await area.evaluate((element) => {
@@ -532,11 +542,7 @@ describe('saved versions', () => {
   test('opening a version shows its references, options and missing counts; saving it carries its frozen counts', async (t) => {
     const app = await suite.open(t, { beforeBoot: (opened) => opened.run(seedOlderVersion) });
     const { page } = app;
-    await selectCase(app, CASE_1);
-    await openModule(app);
-    await generate(app);
-    await page.locator('[data-action="report:save"]').click();
-    await page.waitForSelector('#report-save-state.saved');
+    await savedFirstVersion(app);
     assert.deepEqual((await savedList(app)).map(([title, meta, , active]) => [title, meta, active]), [
       [MARCH_TITLE, 'v1 · 2026-03-02 09:30', true],
       ['客户汇报 · 二月进展', 'v1 · 2026-03-02 09:30', false],
@@ -702,8 +708,7 @@ describe('the case of the view', () => {
     assert.equal(await page.locator('#report-case-select').inputValue(), 'case-1');
     // An archived case still takes reports.
     await generate(app);
-    await page.locator('[data-action="report:save"]').click();
-    await page.waitForSelector('#report-save-state.saved');
+    await saveDraft(app);
   });
 });
 
@@ -712,12 +717,7 @@ describe('unsaved edits', () => {
 
   /** A saved v1 of case 1 in the editor, then an edit typed after its text. */
   async function editedVersion(app) {
-    const { page } = app;
-    await selectCase(app, CASE_1);
-    await openModule(app);
-    await generate(app);
-    await page.locator('[data-action="report:save"]').click();
-    await page.waitForSelector('#report-save-state.saved');
+    await savedFirstVersion(app);
     await typeEdit(app);
   }
 
