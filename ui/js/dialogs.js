@@ -8,7 +8,7 @@
 // any plain text is shown as text. Toast messages are set as text.
 
 import { html, icon, isHtml, setHtml, typedYearInRange } from './dom.js';
-import { notify, setStatus } from './store.js';
+import { afterRepaint, notify, setStatus } from './store.js';
 
 const MODAL_SIZE_CLASSES = Object.freeze({ md: '', lg: 'modal-lg', xl: 'modal-xl' });
 const TOAST_TONE_CLASSES = Object.freeze({ success: 'success', error: 'error' });
@@ -261,7 +261,8 @@ const CHOICE_CLASSES = Object.freeze({
 /**
  * Shows a brief notice: tone "success" (default) or "error". It stays 3 s
  * (5.2 s for errors), then gets the class `leaving` and is removed 220 ms
- * later. The message is set as text.
+ * later. The message is set as text. When a repaint is pending, the toast
+ * is shown right after it, in the frame that shows what it reports.
  */
 export function toast(message, tone = 'success') {
   const toneClass = classOf(TOAST_TONE_CLASSES, tone, 'success');
@@ -271,11 +272,13 @@ export function toast(message, tone = 'success') {
   const text = document.createElement('span');
   text.textContent = message === null || message === undefined ? '' : String(message);
   element.append(text);
-  mountPoint('toast-root').append(element);
-  setTimeout(() => {
-    element.classList.add('leaving');
-    setTimeout(() => element.remove(), TOAST_LEAVING_MS);
-  }, TOAST_LIFETIMES[toneClass]);
+  afterRepaint(() => {
+    mountPoint('toast-root').append(element);
+    setTimeout(() => {
+      element.classList.add('leaving');
+      setTimeout(() => element.remove(), TOAST_LEAVING_MS);
+    }, TOAST_LIFETIMES[toneClass]);
+  });
   return element;
 }
 

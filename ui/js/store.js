@@ -81,7 +81,7 @@ function repaint() {
   try {
     for (const listener of listeners) listener(state);
   } finally {
-    for (const resolve of waiters) resolve();
+    for (const run of waiters) run();
   }
 }
 
@@ -90,6 +90,16 @@ export function notify() {
   if (repaintPending) return;
   repaintPending = true;
   nextFrame(repaint);
+}
+
+/**
+ * Runs `run` right after the repaint asked for so far, or at once when none
+ * is pending: what is shown beside the page (a toast) appears in the same
+ * frame as the change it reports.
+ */
+export function afterRepaint(run) {
+  if (repaintPending) repaintWaiters.push(run);
+  else run();
 }
 
 /** Resolves once the repaint asked for so far has run (at once when none is pending). */

@@ -108,6 +108,17 @@ test('the changes of one frame make one repaint, after them', async () => {
   state.module = 'cases';
 });
 
+test('what waits for the repaint runs right after it, or at once when none is asked for', async () => {
+  const order = [];
+  const paintedBefore = notified.length;
+  store.afterRepaint(() => order.push('at once'));
+  store.notify();
+  store.afterRepaint(() => order.push(`after ${notified.length - paintedBefore} repaint`));
+  assert.deepEqual(order, ['at once']);
+  await store.repainted();
+  assert.deepEqual(order, ['at once', 'after 1 repaint']);
+});
+
 test('the schedule starts at today at +08:00, whatever the machine zone', () => {
   assert.equal(state.schedule.year, 2026);
   assert.equal(state.schedule.month, 4);
