@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/app_uri.h"
+#include "shell/parked_replies.h"
 
 namespace qinghe::shell {
 namespace {
@@ -36,10 +37,27 @@ void finish_text(WebKitURISchemeRequest* request, guint status, const char* reas
   g_bytes_unref(body);
 }
 
+// A parked command answer, handed out once (see parked_replies.h).
+bool finish_parked_reply(WebKitURISchemeRequest* request, std::string_view path) {
+  if (!path.starts_with(kParkedReplyPath)) return false;
+  auto envelope = take_parked_reply(path.substr(kParkedReplyPath.size()));
+  if (!envelope) {
+    finish_text(request, 404, "Not Found", "未找到：" + std::string(path));
+    return true;
+  }
+  auto* owned = new std::string(std::move(*envelope));
+  GBytes* body = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+  finish(request, 200, "OK", body, "application/json; charset=utf-8");
+  g_bytes_unref(body);
+  return true;
+}
+
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer user_data) {
   const auto* scheme = static_cast<const SchemeFiles*>(user_data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
+  if (uri && is_app_uri(uri) && path && finish_parked_reply(request, path)) return;
   const auto key = (uri && is_app_uri(uri) && path) ? stored_file_key(path) : std::nullopt;
   const StoredFile* file = key ? find_stored_file(scheme->files, *key) : nullptr;
   if (!file) {

@@ -9,6 +9,7 @@
 #include "shell/bridge_protocol.h"
 #include "shell/dialog_options.h"
 #include "shell/open_dialog.h"
+#include "shell/parked_replies.h"
 #include "shell/test_trace.h"
 #include "util/text.h"
 
@@ -37,6 +38,8 @@ struct Delivery {
 
 gboolean deliver(gpointer data) {
   auto* delivery = static_cast<Delivery*>(data);
+  if (delivery->envelope.size() >= kParkFromBytes)
+    delivery->envelope = parked_note(park_reply(std::move(delivery->envelope)));
   JSCValue* value = jsc_value_new_string(delivery->channel.context, delivery->envelope.c_str());
   webkit_script_message_reply_return_value(delivery->channel.reply, value);
   g_object_unref(value);

@@ -9,7 +9,8 @@
 // itself, and the answer of every invoke message (a refusal too), go through
 // the command worker in arrival order, so the page sees its calls answered in
 // the order it made them while the window stays responsive. Answers are
-// delivered on the main loop.
+// delivered on the main loop; a large one is parked for the page to fetch
+// (see parked_replies.h).
 
 #include <webkit2/webkit2.h>
 

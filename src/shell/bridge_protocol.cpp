@@ -22,19 +22,38 @@ constexpr std::string_view kScriptBody = R"JS(;
   if (!channel) return;
   const post = channel.postMessage.bind(channel);
   const parse = JSON.parse;
+  const apply = Reflect.apply;
+  const get = fetch;
+  const bodyJson = Response.prototype.json;
+  const parkedAt = location.origin + '/reply/';
   const stringify = JSON.stringify;
   const freeze = Object.freeze;
   const unreadable = '外壳的答复无法读取';
   const asText = (error) => (error && typeof error.message === 'string' ? error.message : String(error));
 
-  const send = (message) => post(message).then((text) => {
-    let reply;
-    try { reply = parse(text); } catch (error) { throw unreadable; }
+  const read = (text) => {
+    try { return parse(text); } catch (error) { throw unreadable; }
+  };
+
+  const unwrap = (reply) => {
     if (reply !== null && typeof reply === 'object') {
       if (reply.ok === true) return reply.value;
       if ('error' in reply) throw reply.error;
     }
     throw unreadable;
+  };
+
+  // A large answer waits in the shell under the id the note names; it is
+  // fetched from there once and parsed as its bytes are read.
+  const fetchParked = (id) => apply(get, window, [parkedAt + id])
+    .then((response) => { if (!response.ok) throw unreadable; return apply(bodyJson, response, []); })
+    .then((body) => body, () => { throw unreadable; });
+
+  const send = (message) => post(message).then((text) => {
+    const reply = read(text);
+    if (reply !== null && typeof reply === 'object' && typeof reply.parked === 'string')
+      return fetchParked(reply.parked).then(unwrap);
+    return unwrap(reply);
   }, (error) => { throw asText(error); });
 
   const encode = (value, what) => {

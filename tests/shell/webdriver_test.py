@@ -180,11 +180,12 @@ class RealWindow(unittest.TestCase):
                        policy: r.headers.get('content-security-policy') }; };
             return { page: await head('index.html'), module: await head('js/main.js'),
                      missing: await head('js/no-such.js'), outside: await head('/../../../etc/passwd'),
+                     reply: await head('reply/00000000-0000-4000-8000-000000000000'),
                      encoded: await head('%2e%2e/%2e%2e/etc/passwd') };""")
         self.assertEqual(result["page"]["status"], 200)
         self.assertEqual(result["page"]["type"], "text/html; charset=utf-8")
         self.assertEqual(result["module"]["type"], "text/javascript; charset=utf-8")
-        for name in ("missing", "outside", "encoded"):
+        for name in ("missing", "outside", "encoded", "reply"):
             self.assertEqual(result[name]["status"], 404, name)
         for name, response in result.items():
             policy = response["policy"] or ""
@@ -246,14 +247,19 @@ class BridgeFixture(unittest.TestCase):
         cls.session.close()
 
     def test_values_round_trip_as_json(self):
+        # An answer from 256 KiB on is fetched as bytes rather than handed
+        # over as a string; either way it arrives whole, and at once.
         payload = {"案卷": "张三诉李四", "list": [1, 2.5, True, None, {"x": ""}], "quote": "\"\\\n\u2028</script>"}
         result = self.session.run("""
             const shell = window.qingheShell;
-            const big = 'a'.repeat(1 << 20);
+            const piece = '案卷a😀"\\\\\\n\\u2028</script>';
+            const sizes = [1 << 10, (256 << 10) / piece.length, (4 << 20) / piece.length];
+            const bigs = sizes.map((n) => piece.repeat(Math.ceil(n)));
+            const echoes = await Promise.all(bigs.map((big) => shell.invoke('workspace_info', { big })));
             return { echoed: await shell.invoke('workspace_info', args[0]),
                      empty: await shell.invoke('workspace_info'),
-                     big: (await shell.invoke('workspace_info', { big })).big.length === big.length };""", payload)
-        self.assertEqual(result, {"echoed": payload, "empty": {}, "big": True})
+                     big: echoes.map((echo, i) => echo.big === bigs[i]) };""", payload)
+        self.assertEqual(result, {"echoed": payload, "empty": {}, "big": [True, True, True]})
 
     def test_each_answer_kind_settles_the_promise_as_the_page_expects(self):
         result = self.session.run("""
