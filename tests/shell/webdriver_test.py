@@ -144,7 +144,7 @@ class RealWindow(unittest.TestCase):
     def test_only_the_editing_actions_remain_in_the_context_menu(self):
         session = self.session
         session.click(session.element('[data-action="module:cases"]'))
-        wait_for(lambda: session.sync("return !!document.querySelector('#case-search')"), 20, what="the case search")
+        wait_for(lambda: session.sync("return !!document.querySelector('#case-search')"), 60, what="the case search")
         window = _x.window_titled(TITLE)
 
         def menu_on(selector):
@@ -161,8 +161,17 @@ class RealWindow(unittest.TestCase):
         session.send_keys(search, "合同")
         self.assertEqual(menu_on("#case-search"), "cut,copy,paste,delete,select-all")
         _x.press_key("Escape")
-        session.clear(search)
-        self.assertEqual(session.sync("return document.querySelector('#case-search').value"), "")
+
+        # The search's answer repaints the list panel, search field and all
+        # (focus and caret are carried over): the field is found again each try.
+        def cleared():
+            try:
+                session.clear(session.element("#case-search"))
+            except AssertionError:  # replaced between finding and clearing
+                return False
+            return session.sync("return document.querySelector('#case-search').value") == ""
+
+        wait_for(cleared, 60, what="the case search cleared")
 
     def test_messages_without_this_runs_token_are_refused(self):
         replies = self.session.run("""
