@@ -57,8 +57,9 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer user_data) {
   const auto* scheme = static_cast<const SchemeFiles*>(user_data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  if (uri && is_app_uri(uri) && path && finish_parked_reply(request, path)) return;
-  const auto key = (uri && is_app_uri(uri) && path) ? stored_file_key(path) : std::nullopt;
+  const bool ours = uri && is_app_uri(uri) && path;
+  if (ours && finish_parked_reply(request, path)) return;
+  const auto key = ours ? stored_file_key(path) : std::nullopt;
   const StoredFile* file = key ? find_stored_file(scheme->files, *key) : nullptr;
   if (!file) {
     finish_text(request, 404, "Not Found", "未找到：" + std::string(path ? path : ""));

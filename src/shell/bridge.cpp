@@ -11,6 +11,7 @@
 #include "shell/open_dialog.h"
 #include "shell/parked_replies.h"
 #include "shell/test_trace.h"
+#include "util/ids.h"
 #include "util/text.h"
 
 namespace qinghe::shell {
@@ -73,13 +74,6 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
   return text;
 }
 
-std::string new_token() {
-  gchar* uuid = g_uuid_string_random();
-  std::string token(uuid);
-  g_free(uuid);
-  return token;
-}
-
 }  // namespace
 
 // The one-shot answer of one message: the first answer wins, later ones are
@@ -118,7 +112,7 @@ class Bridge::PendingReply {
   std::string what_;
 };
 
-Bridge::Bridge(BridgeSettings settings) : settings_(std::move(settings)), token_(new_token()) {}
+Bridge::Bridge(BridgeSettings settings) : settings_(std::move(settings)), token_(new_id()) {}
 
 bool Bridge::install(WebKitUserContentManager* manager) {
   const std::string name(kBridgeHandlerName);

@@ -1,10 +1,10 @@
 #include "shell/parked_replies.h"
 
-#include <glib.h>
-
 #include <chrono>
 #include <map>
 #include <mutex>
+
+#include "util/ids.h"
 
 namespace qinghe::shell {
 namespace {
@@ -29,9 +29,7 @@ Store& store() {
 }  // namespace
 
 std::string park_reply(std::string envelope) {
-  gchar* uuid = g_uuid_string_random();
-  std::string id(uuid);
-  g_free(uuid);
+  std::string id = new_id();
   const auto now = std::chrono::steady_clock::now();
   Store& parked = store();
   std::lock_guard lock(parked.mutex);

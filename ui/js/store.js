@@ -104,8 +104,7 @@ export function afterRepaint(run) {
 
 /** Resolves once the repaint asked for so far has run (at once when none is pending). */
 export function repainted() {
-  if (!repaintPending) return Promise.resolve();
-  return new Promise((resolve) => repaintWaiters.push(resolve));
+  return new Promise((resolve) => afterRepaint(resolve));
 }
 
 /** Replaces the status text and tone ("" or "error"), keeping the saved time. */

@@ -108,11 +108,11 @@ export function afterFrames(page, check, withinMs = HANG_GUARD_MS) {
 }
 
 /**
- * The texts of the toasts on screen, oldest first, once the repaint asked
- * for before them is on the page: the views show a toast right after asking
- * for the repaint that the next frame brings, so a test that saw a toast may
- * then look at what the page shows. (With the page's clock paused, a
- * repaint that has not come within a second is not waited for.)
+ * The texts of the toasts on screen, oldest first, once any repaint still
+ * pending is on the page: a toast shows with the repaint asked for before
+ * it, and this also waits for one asked for just after it, so a test that
+ * saw a toast may then look at what the page shows. (With the page's clock
+ * paused, a repaint that has not come within a second is not waited for.)
  */
 export async function toastTexts(app) {
   const texts = await app.page.locator('#toast-root .toast').allTextContents();
