@@ -74,7 +74,25 @@ FIGURES = [
     ("archive_stall", "archive of the big file: longest stall of the window", 100, 100),
     ("archive_ms", "archive of the big file: click → dialog closed", None, None),
     ("web_rss_mib", "web process resident memory at the end (MiB)", 450, None),
+    ("rss_modules_mib", "web process memory after every module (MiB)", 500, None),
+    ("quick_record", "quick record saved on the busiest case", None, None),
 ]
+
+# The scroll figures: each windowed list scrolled from its top by 60 steps of
+# 400 px, then a static list of as many rows in the same page the same way;
+# mean and worst step (from setting the offset to the second frame after it).
+SCROLLED_LISTS = [
+    ("cases", ".zk-case-scroll", "case list"),
+    ("library", ".materials-scroll", "材料归档"),
+    ("events", ".zk-document-body", "办案流水 (busiest)"),
+]
+for _key, _, _label in SCROLLED_LISTS:
+    FIGURES += [
+        (f"scroll_{_key}", f"scroll {_label}: mean step", None, None),
+        (f"scroll_{_key}_worst", f"scroll {_label}: worst step", None, None),
+        (f"scroll_{_key}_static", f"  static list of as many rows: mean step", None, None),
+        (f"scroll_{_key}_static_worst", f"  static list of as many rows: worst step", None, None),
+    ]
 
 # Runs in the page on every poll while the session waits for the page to load,
 # from the first moment the driver lets a script in: watches for the first
@@ -531,7 +549,129 @@ const wb = {
   async archiveSettle() {
     await settled(() => containsText('已归入'), 'the archive toast');
   },
+
+  /**
+   * Scrolls the list in `scrollerSelector` (a scroll region holding a
+   * windowed list) from its top by SCROLL_STEPS steps of SCROLL_STEP_PX, and
+   * then, the same way, a static copy of it: a list of as many rows, each the
+   * markup of a row the windowed list drew, laid over the region in a frame
+   * of the same size and classes. A step counts from setting the offset to
+   * the second animation frame after it (the frame that shows the rows in
+   * view has been laid out and painted). Mean and worst step of each, and
+   * the number of rows.
+   */
+  async scrollFigures(scrollerSelector) {
+    const scroller = $(scrollerSelector);
+    if (!scroller) throw new Error(`nothing in the page matches ${scrollerSelector}`);
+    const container = scroller.querySelector('[data-window]');
+    if (!container) throw new Error(`no windowed list in ${scrollerSelector}`);
+    scroller.scrollTop = 0;
+    await frames(3);
+    const rows = windowRowCount(container);
+    const windowed = await scrollSteps(scroller);
+    const copy = staticCopy(scroller, container, rows);
+    try {
+      await frames(3);
+      const fixed = await scrollSteps(copy.scroller);
+      return { rows, windowed, fixed };
+    } finally {
+      copy.frame.remove();
+      scroller.scrollTop = 0;
+      await frames(2);
+    }
+  },
+
+  /** Opens the events tab of the case on screen (untimed). */
+  async showTab(tab) {
+    clickOn(`[data-action="doc:tab"][data-tab="${tab}"]`);
+    await settled(() => tabSelected(tab) && $('.zk-document-body [data-window]') !== null, `the ${tab} tab`);
+  },
+
+  /**
+   * A quick record saved on the case on screen: the dialog opened and its
+   * title typed (untimed), then from the click on 保存到办案流水 until the
+   * page shows the saved toast (it follows the lists read again after the
+   * save) and two frames have passed.
+   */
+  async quickRecord(title) {
+    clickOn('[data-action="case:quick-record"]');
+    await settled(() => $('#case-quick-record-form') !== null, 'the quick-record dialog');
+    const field = $('#case-quick-record-form').elements.namedItem('title');
+    field.value = title;
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+    await frames(2);
+    return timed(
+      () => clickOn('#modal-root [data-submit]'),
+      () => $('#case-quick-record-form') === null && containsText('已保存到当前案卷的办案流水'),
+      'the quick record saved',
+    );
+  },
 };
+
+const SCROLL_STEPS = 60;
+const SCROLL_STEP_PX = 400;
+
+/** The number of rows of a windowed list, as its markup states it. */
+function windowRowCount(container) {
+  if (container.localName === 'tbody') {
+    const table = container.closest('table');
+    const head = table.tHead ? table.tHead.rows.length : 0;
+    return Number(table.getAttribute('aria-rowcount')) - head;
+  }
+  const row = container.querySelector('[aria-setsize]');
+  return row ? Number(row.getAttribute('aria-setsize')) : container.children.length;
+}
+
+async function scrollSteps(scroller) {
+  const steps = [];
+  for (let index = 0; index < SCROLL_STEPS; index += 1) {
+    const start = now();
+    scroller.scrollTop += SCROLL_STEP_PX;
+    steps.push((await frames(2)) - start);
+  }
+  return { mean: steps.reduce((sum, step) => sum + step, 0) / steps.length, worst: Math.max(...steps), end: scroller.scrollTop };
+}
+
+/**
+ * A static list of `count` rows laid over `scroller`: shallow copies of the
+ * elements from the region's parent down to the list's container (a table
+ * keeps its head), so that the page's style sheets give the rows the same
+ * look, and the drawn rows' markup repeated.
+ */
+function staticCopy(scroller, container, count) {
+  const rows = [...container.children].filter((row) => !row.classList.contains('window-spacer')).map((row) => row.outerHTML);
+  if (rows.length === 0) throw new Error('the windowed list drew no rows');
+  const rect = scroller.getBoundingClientRect();
+  const frame = scroller.parentElement.cloneNode(false);
+  frame.removeAttribute('id');
+  frame.style.cssText = `position:fixed;left:${rect.left}px;top:${rect.top}px;width:${rect.width}px;height:${rect.height}px;` +
+    'margin:0;padding:0;border:0;display:block;z-index:2147483646;background:#fff;overflow:hidden';
+  const region = scroller.cloneNode(false);
+  region.removeAttribute('data-scroll-region');
+  region.style.cssText = 'height:100%;overflow:auto;display:block';
+  frame.append(region);
+  let parent = region;
+  const path = [];
+  for (let node = container.parentElement; node !== scroller; node = node.parentElement) path.unshift(node);
+  for (const node of path) {
+    const copy = node.cloneNode(false);
+    if (node.localName === 'table') {
+      if (node.caption) copy.append(node.caption.cloneNode(true));
+      if (node.tHead) copy.append(node.tHead.cloneNode(true));
+    }
+    parent.append(copy);
+    parent = copy;
+  }
+  const list = container.cloneNode(false);
+  list.removeAttribute('data-window');
+  list.removeAttribute('style');
+  const markup = [];
+  for (let index = 0; index < count; index += 1) markup.push(rows[index % rows.length]);
+  list.innerHTML = markup.join('');
+  parent.append(list);
+  document.body.append(frame);
+  return { frame, scroller: region };
+}
 
 window.__wb = wb;
 return true;
@@ -605,6 +745,7 @@ def workspace_facts(path):
             raise SystemExit("the workspace has no scheduled tasks")
         return {
             "cases": db.execute("SELECT COUNT(*) FROM cases").fetchone()[0],
+            "materials": db.execute("SELECT COUNT(*) FROM materials").fetchone()[0],
             "events_case": busiest(db, "case_events"),
             "materials_case": busiest(db, "materials"),
             "month": month[0],
@@ -792,6 +933,8 @@ class Bench:
             for module in ("reports", "settings"):
                 self.page(session, f"visit('{module}')")
             self.page(session, "backToCases()")
+            time.sleep(1.0)  # let the page settle before memory is read
+            figures["rss_modules_mib"] = web_process_rss_mib(session)
             self.page(session, "archiveOpen()")
             probe = MainLoopProbe(session)
             probe.start()
@@ -804,6 +947,7 @@ class Bench:
             self.page(session, "archiveSettle()")
             time.sleep(1.0)  # let the page settle before memory is read
             figures["web_rss_mib"] = web_process_rss_mib(session)
+            self.scroll_and_quick_record(session, trace, facts, figures, notes)
         except Exception as error:  # noqa: BLE001 - a failed run is reported, the others go on
             figures["failed"] = f"{self.step}: " + (str(error).splitlines() or [repr(error)])[0][:300]
             print(f"    run failed: {figures['failed']}", file=sys.stderr, flush=True)
@@ -820,6 +964,35 @@ class Bench:
         return figures
 
 
+    def scroll_figures(self, session, key, selector, figures, notes):
+        self.step = f"scroll {key}"
+        scrolled = self.page(session, "scrollFigures(args[0])", selector)
+        figures[f"scroll_{key}"] = scrolled["windowed"]["mean"]
+        figures[f"scroll_{key}_worst"] = scrolled["windowed"]["worst"]
+        figures[f"scroll_{key}_static"] = scrolled["fixed"]["mean"]
+        figures[f"scroll_{key}_static_worst"] = scrolled["fixed"]["worst"]
+        notes[f"scroll_{key}_rows"] = scrolled["rows"]
+
+    def scroll_and_quick_record(self, session, trace, facts, figures, notes):
+        """After the memory figures (the static lists take much memory): the
+        scroll figures of the case list, the busiest case's 办案流水 and the
+        library, and a quick record saved on the busiest case, with the
+        commands the page sent for it (from the program's trace)."""
+        self.scroll_figures(session, "cases", ".zk-case-scroll", figures, notes)
+        info = facts["events_case"]
+        self.page(session, "openCase(args[0], args[1], args[2])", info["id"], info["number"], info["title"])
+        self.page(session, "showTab('events')")
+        self.scroll_figures(session, "events", ".zk-document-body", figures, notes)
+        self.step = "quick record"
+        before = len(read_text(trace).splitlines())
+        figures["quick_record"] = self.page(session, "quickRecord(args[0])", f"基准快速记录 {time.time():.0f}")
+        notes["quick_record_commands"] = [line.split()[1] for line in read_text(trace).splitlines()[before:]
+                                          if line.startswith("invoke ")]
+        self.page(session, "clearSearchUntimed()")
+        self.page(session, "visit('materials')")
+        self.scroll_figures(session, "library", ".materials-scroll", figures, notes)
+
+
 # ---------------------------------------------------------------------------
 # The table.
 
@@ -833,6 +1006,38 @@ def cell(value, bound=False):
         return "—"
     text = f"{value:.0f}" if value >= 10 else f"{value:.1f}"
     return ("≤" + text) if bound else text
+
+
+def ratio_text(value, base):
+    return f"{value / base:.2f}" if value is not None and base else "—"
+
+
+def print_comparisons(measured, found):
+    """What the figures are held to beside one another in the same run: a
+    windowed list's scroll step against a static list of as many rows, the
+    library's switch per row against the case list's whole-list change per
+    row, and a quick record on the busiest case against one whole-list
+    change of the case list."""
+    for (facts, runs, _), notes in zip(measured, found):
+        print(f"{facts['cases']:,} cases:")
+        for key, _, label in SCROLLED_LISTS:
+            windowed, fixed = median_of(runs, f"scroll_{key}"), median_of(runs, f"scroll_{key}_static")
+            worst, fixed_worst = median_of(runs, f"scroll_{key}_worst"), median_of(runs, f"scroll_{key}_static_worst")
+            rows = notes.get(f"scroll_{key}_rows")
+            print(f"  scroll {label} ({f'{rows:,}' if rows is not None else '?'} rows): mean {cell(windowed)} / static "
+                  f"{cell(fixed)} ms (ratio {ratio_text(windowed, fixed)}), worst {cell(worst)} / static "
+                  f"{cell(fixed_worst)} ms")
+        change, library = median_of(runs, "search_cleared"), median_of(runs, "to_materials")
+        active = notes.get("active")
+        if change is not None and library is not None and active and facts["materials"]:
+            per_case = change / active * 1000
+            per_material = library / facts["materials"] * 1000
+            print(f"  材料归档 {cell(library)} ms for {facts['materials']:,} materials = {per_material:.1f} ms per 1,000 rows; "
+                  f"case list whole-list change {cell(change)} ms for {active:,} cases = {per_case:.1f} ms per 1,000 rows "
+                  f"(ratio {ratio_text(per_material, per_case)})")
+        record = median_of(runs, "quick_record")
+        print(f"  quick record {cell(record)} ms = {ratio_text(record, change)} whole-list changes of the case list; "
+              f"commands after the save: {', '.join(notes.get('quick_record_commands', [])) or '—'}")
 
 
 def print_table(options, measured):
@@ -894,6 +1099,7 @@ def main():
         for _, copy, _, _ in prepared:
             shutil.rmtree(copy, ignore_errors=True)
     print_table(options, measured)
+    print_comparisons(measured, found)
     complete = all(run.get(key) is not None or key.startswith("archived_")
                    for _, runs, _ in measured for run in runs for key, *_ in FIGURES)
     if options.json:
