@@ -7,7 +7,8 @@
 // `footer` are inserted as markup only when they were built with `html`,
 // any plain text is shown as text. Toast messages are set as text.
 
-import { html, icon, isHtml, setHtml, typedYearInRange } from './dom.js';
+import { html, icon, isHtml, setHtml } from './dom.js';
+import { typedYearInRange } from './format.js';
 import { afterRepaint, notify, setStatus } from './store.js';
 
 const MODAL_SIZE_CLASSES = Object.freeze({ md: '', lg: 'modal-lg', xl: 'modal-xl' });

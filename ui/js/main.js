@@ -9,7 +9,7 @@
 // make one. Every region is built as text from the state each time, and only
 // the regions whose text changed are put on the page afresh; the others keep
 // their nodes, so that a change costs the browser only what changed. Long
-// lists are windowed (`windowedList`, dom.js): they draw only the rows in
+// lists are windowed (`windowedList`, windowed-lists.js): they draw only the rows in
 // view, and a row keeps its node while its markup stays the same.
 //
 // Actions are named noun:verb and carried by `data-action` (click),
@@ -20,20 +20,11 @@
 // promise, and repaints through `notify` itself.
 
 import { api } from './api.js';
-import {
-  PLATFORM,
-  elementFrom,
-  formatTime,
-  html,
-  icon,
-  paintMarkedRegions,
-  paintRegions,
-  restoreWindowFocus,
-  setHtml,
-  startPaint,
-  syncWindows,
-  windowFocus,
-} from './dom.js';
+import { elementFrom, html, icon, setHtml } from './dom.js';
+import { formatTime } from './format.js';
+import { paintMarkedRegions, paintRegions, startPaint } from './regions.js';
+import { PLATFORM } from './vocabulary.js';
+import { restoreWindowFocus, syncWindows, windowFocus } from './windowed-lists.js';
 import { errorText, mayReplaceModal, openModal, toast } from './dialogs.js';
 import {
   currentCase,

@@ -17,24 +17,10 @@
 // focus, caret and input-method composition are never disturbed.
 
 import { api } from '../api.js';
-import {
-  EVENT_TYPE_LABELS,
-  EVENT_TYPE_OPTIONS,
-  REPORT_KIND_LABELS,
-  STAGE_OPTIONS,
-  caseOptions,
-  dateKey,
-  dayRangeIso,
-  fileNameOf,
-  formatDate,
-  formatDateTime,
-  html,
-  icon,
-  labelOf,
-  monthBounds,
-  region,
-  todayKey,
-} from '../dom.js';
+import { html, icon } from '../dom.js';
+import { dateKey, dayRangeIso, fileNameOf, formatDate, formatDateTime, monthBounds, todayKey } from '../format.js';
+import { caseOptions, region } from '../regions.js';
+import { EVENT_TYPE_LABELS, EVENT_TYPE_OPTIONS, REPORT_KIND_LABELS, STAGE_OPTIONS, labelOf } from '../vocabulary.js';
 import { chooseAction, confirmAction, openFormDialog, reportFailure, toast } from '../dialogs.js';
 import { currentCase, loadCaseData, loadReports, markSaved, notify, setStatus, state } from '../store.js';
 

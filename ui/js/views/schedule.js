@@ -19,29 +19,23 @@
 // the shell's `task:toggle`, and the way back is the shell's `app:return`.
 
 import { api } from '../api.js';
+import { html, icon, option } from '../dom.js';
 import {
-  EVENT_TYPE_LABELS,
-  TASK_KIND_LABELS,
-  TASK_STATUS_LABELS,
-  caseOptions,
   dateKey,
   formatDate,
   formatDateTime,
   formatTime,
   fromLocalInput,
-  html,
-  icon,
-  labelOf,
   monthBounds,
   monthCells,
-  option,
-  region,
   shiftMonth,
   taskDue,
   toDateTimeInput,
   todayKey,
-  windowedList,
-} from '../dom.js';
+} from '../format.js';
+import { caseOptions, region } from '../regions.js';
+import { EVENT_TYPE_LABELS, TASK_KIND_LABELS, TASK_STATUS_LABELS, labelOf } from '../vocabulary.js';
+import { windowedList } from '../windowed-lists.js';
 import { confirmAction, errorText, openFormDialog, toast } from '../dialogs.js';
 import { loadCases, loadSchedule, notify, refreshCaseWorkspace, selectCase, state } from '../store.js';
 
