@@ -253,25 +253,29 @@ function groupThousands(digits) {
   return digits.replace(/\B(?=(\d{3})+(?!\d))/g, ',');
 }
 
+/**
+ * A count of cents as the parts of its yuan text: `sign` ("-" or ""),
+ * `yuan` (the whole yuan as digits) and `fen` (two digits); null for a
+ * missing or non-numeric amount. A fraction of a cent rounds to the nearest.
+ */
+function yuanParts(cents) {
+  if (cents === null || cents === undefined || cents === '') return null;
+  const value = Number(cents);
+  if (!Number.isFinite(value)) return null;
+  const whole = Math.round(Math.abs(value));
+  return { sign: value < 0 && whole !== 0 ? '-' : '', yuan: String(Math.floor(whole / 100)), fen: pad2(whole % 100) };
+}
+
 /** "¥ 450,000.00" for 45,000,000 cents; "—" for null or missing. */
 export function formatMoney(cents) {
-  if (cents === null || cents === undefined || cents === '') return '—';
-  const value = Number(cents);
-  if (!Number.isFinite(value)) return '—';
-  const whole = Math.round(Math.abs(value));
-  const sign = value < 0 && whole !== 0 ? '-' : '';
-  const yuan = groupThousands(String(Math.floor(whole / 100)));
-  return `¥ ${sign}${yuan}.${pad2(whole % 100)}`;
+  const parts = yuanParts(cents);
+  return parts ? `¥ ${parts.sign}${groupThousands(parts.yuan)}.${parts.fen}` : '—';
 }
 
 /** A stored amount as the edit form shows it: "1234.50", "" for null. */
 export function centsToYuanInput(cents) {
-  if (cents === null || cents === undefined || cents === '') return '';
-  const value = Number(cents);
-  if (!Number.isFinite(value)) return '';
-  const whole = Math.round(Math.abs(value));
-  const sign = value < 0 && whole !== 0 ? '-' : '';
-  return `${sign}${Math.floor(whole / 100)}.${pad2(whole % 100)}`;
+  const parts = yuanParts(cents);
+  return parts ? `${parts.sign}${parts.yuan}.${parts.fen}` : '';
 }
 
 export const AMOUNT_ERROR = '标的额必须是非负数字';

@@ -280,6 +280,22 @@ describe('sizes and money', () => {
     assert.equal(centsToYuanInput(5), '0.05');
     assert.equal(centsToYuanInput(null), '');
   });
+
+  test('the money text and the edit form read odd amounts alike', () => {
+    const cases = [
+      // cents, money text, edit form
+      [-5, '¥ -0.05', '-0.05'],
+      [-0.4, '¥ 0.00', '0.00'],
+      [12.6, '¥ 0.13', '0.13'],
+      ['123456', '¥ 1,234.56', '1234.56'],
+      ['', '—', ''],
+      ['abc', '—', ''],
+      [Number.POSITIVE_INFINITY, '—', ''],
+    ];
+    for (const [cents, money, input] of cases) {
+      assert.deepEqual([formatMoney(cents), centsToYuanInput(cents)], [money, input], String(cents));
+    }
+  });
 });
 
 describe('due text of a task', () => {
