@@ -556,25 +556,11 @@ function moveMonth(delta) {
   });
 }
 
-function goToday() {
-  const today = todayKey();
-  const { year, month } = keyParts(today);
-  const schedule = state.schedule;
-  if (year === schedule.year && month === schedule.month) {
-    schedule.selectedDate = today;
-    notify();
-    return undefined;
-  }
-  return queryWith((changed) => {
-    changed.year = year;
-    changed.month = month;
-    changed.selectedDate = today;
-  });
-}
-
-function selectDate(element) {
-  const date = element.dataset.date;
-  if (!/^\d{4}-\d{2}-\d{2}$/.test(date ?? '')) return undefined;
+/**
+ * Chooses the day `date` (a date key): within the shown month at once,
+ * otherwise through that month's query.
+ */
+function showDate(date) {
   const { year, month } = keyParts(date);
   const schedule = state.schedule;
   if (year === schedule.year && month === schedule.month) {
@@ -587,6 +573,16 @@ function selectDate(element) {
     changed.month = month;
     changed.selectedDate = date;
   });
+}
+
+function goToday() {
+  return showDate(todayKey());
+}
+
+function selectDate(element) {
+  const date = element.dataset.date;
+  if (!/^\d{4}-\d{2}-\d{2}$/.test(date ?? '')) return undefined;
+  return showDate(date);
 }
 
 /**
