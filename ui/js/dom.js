@@ -90,6 +90,11 @@ export function option(value, label, selected = false) {
   return html`<option value="${value}"${selected ? html` selected` : ''}>${label}</option>`;
 }
 
+/** The `<option>`s of `{value, label}` items, in order; the one whose value is `selected` chosen. */
+export function optionList(items, selected) {
+  return items.map(({ value, label }) => option(value, label, value === selected));
+}
+
 /**
  * The one element that `markup` describes, made from it (a table row too).
  * Refuses plain texts, and markup of no element or of several.

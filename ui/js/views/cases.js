@@ -16,7 +16,7 @@
 // document, dialogs included.
 
 import { api, pickFiles } from '../api.js';
-import { html, icon, setHtml } from '../dom.js';
+import { html, icon, optionList, setHtml } from '../dom.js';
 import {
   AMOUNT_ERROR,
   centsToYuanInput,
@@ -135,12 +135,6 @@ const orDash = (value) => (value === null || value === undefined || value === ''
 
 function disabledUnless(enabled) {
   return enabled ? '' : html` disabled aria-disabled="true"`;
-}
-
-function optionList(options, selected) {
-  return options.map(
-    ({ value, label }) => html`<option value="${value}"${value === selected ? html` selected` : ''}>${label}</option>`,
-  );
 }
 
 /**

@@ -19,7 +19,7 @@
 // the shell's `task:toggle`, and the way back is the shell's `app:return`.
 
 import { api } from '../api.js';
-import { html, icon, option } from '../dom.js';
+import { html, icon, option, optionList } from '../dom.js';
 import {
   dateKey,
   formatDate,
@@ -198,7 +198,7 @@ function caseFilterSelect(currentState) {
 
 function statusFilterSelect(schedule) {
   return html`<select id="schedule-status-filter" class="select schedule-status-select" data-change-action="schedule:status" aria-label="按状态筛选">
-  ${STATUS_FILTERS.map(({ value, label }) => option(value, label, value === schedule.status))}
+  ${optionList(STATUS_FILTERS, schedule.status)}
 </select>`;
 }
 
