@@ -951,10 +951,14 @@ const commands = {
  * not_found, conflict and mock_unsupported).
  */
 export async function mockInvoke(command, args = {}) {
+  const held = takeHold(command);
   if (!Object.hasOwn(commands, command)) fail('mock_unsupported', `浏览器 mock 未实现命令：${command}`);
   const failure = takeFailure(command);
   if (failure) fail(failure.code, failure.message);
-  return commands[command](asObject(args));
+  const answer = commands[command](asObject(args));
+  // A held answer is the one of the moment it was asked for, delivered late.
+  if (held) await held;
+  return answer;
 }
 
 // ---------------------------------------------------------------------------
@@ -976,6 +980,25 @@ const pendingFailures = new Map();
  */
 export function mockFailNext(command, { code = 'internal', message = '模拟的命令失败' } = {}) {
   pendingFailures.set(String(command), { code, message });
+}
+
+const pendingHolds = new Map();
+
+/**
+ * Holds back the answer of the next call of `command` until the returned
+ * function is called, as a slow backend or a large reply would: calls made
+ * meanwhile answer at once.
+ */
+export function mockHoldNext(command) {
+  let release;
+  pendingHolds.set(String(command), new Promise((resolve) => (release = resolve)));
+  return () => release();
+}
+
+function takeHold(command) {
+  const held = pendingHolds.get(command);
+  pendingHolds.delete(command);
+  return held;
 }
 
 function takeFailure(command) {

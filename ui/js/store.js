@@ -119,6 +119,46 @@ export function markSaved() {
 }
 
 /**
+ * Makes a loader that keeps only its newest request's answer:
+ * `load(request, store)` sends `request()` at once, and when it answers and
+ * no later request was made meanwhile, hands the answer to `store`. An
+ * answer that arrives after a later request was made is dropped, failure
+ * included (the later request's caller reports its own), so an older reply
+ * that arrives last (a large list read before a short one) never overwrites
+ * the list asked for last. A dropped request resolves once the newest one
+ * has settled, so that what its caller paints next is the newest state.
+ */
+export function newestAnswer() {
+  let newest = null;
+  return async function load(request, store) {
+    let settle;
+    const mine = { settled: new Promise((resolve) => (settle = resolve)) };
+    newest = mine;
+    try {
+      const answer = await request();
+      if (newest === mine) {
+        store(answer);
+        return;
+      }
+    } catch (error) {
+      if (newest === mine) throw error;
+    } finally {
+      settle();
+    }
+    for (let waited = newest; ; waited = newest) {
+      await waited.settled;
+      if (waited === newest) return;
+    }
+  };
+}
+
+const caseListLoad = newestAnswer();
+const caseDataLoad = newestAnswer();
+const materialListLoad = newestAnswer();
+const scheduleLoad = newestAnswer();
+const reportListLoad = newestAnswer();
+
+/**
  * Start-up: the workspace summary and the case list, nothing more. No case
  * is selected, so nothing is recorded into a case the user did not choose.
  */
@@ -130,10 +170,15 @@ export async function init() {
   notify();
 }
 
-/** `case_list` with the case filter, into `cases`. */
-export async function loadCases() {
+/** `case_list` with the case filter, into `cases`; only the newest read's answer is kept. */
+export function loadCases() {
   const { query, stage, includeArchived } = state.caseFilter;
-  state.cases = await api.caseList({ query, stage, includeArchived });
+  return caseListLoad(
+    () => api.caseList({ query, stage, includeArchived }),
+    (cases) => {
+      state.cases = cases;
+    },
+  );
 }
 
 /** Selects a case (none for an empty id), loads its work surfaces and repaints. */
@@ -157,40 +202,47 @@ function clearCaseData() {
 /**
  * Loads the selected case's detail and four lists with five reads sent
  * together, or clears them when no case is selected. Replies that arrive
- * after the selection moved to another case are dropped: a later selection's
- * load owns the state. When a read fails nothing is stored; if the fields
+ * after the selection moved to another case, or after a later load was
+ * asked for, are dropped: the later load owns the state. When a read fails
+ * nothing is stored; if the fields
  * still hold another case's data (the failed load was the first for a newly
  * selected case) they are cleared, so that the page never shows or writes
  * into one case under another case's selection.
  */
 export async function loadCaseData() {
   const caseId = state.selectedCaseId;
-  if (!caseId) {
-    clearCaseData();
-    return;
-  }
-  let replies;
   try {
-    replies = await Promise.all([
-      api.caseGet(caseId),
-      api.eventList({ caseId }),
-      api.materialList({ caseId }),
-      api.taskList({ caseId, includeCandidates: true }),
-      api.workRecordList(caseId),
-    ]);
+    await caseDataLoad(
+      () =>
+        caseId
+          ? Promise.all([
+              api.caseGet(caseId),
+              api.eventList({ caseId }),
+              api.materialList({ caseId }),
+              api.taskList({ caseId, includeCandidates: true }),
+              api.workRecordList(caseId),
+            ])
+          : null,
+      (replies) => {
+        if (state.selectedCaseId !== caseId) return;
+        if (!replies) {
+          clearCaseData();
+          return;
+        }
+        const [detail, events, materials, tasks, records] = replies;
+        state.caseDetail = detail;
+        state.events = events;
+        state.caseMaterials = materials;
+        state.caseTasks = tasks;
+        state.caseRecords = records;
+      },
+    );
   } catch (error) {
     if (state.selectedCaseId === caseId && state.caseDetail && state.caseDetail.id !== caseId) {
       clearCaseData();
     }
     throw error;
   }
-  if (state.selectedCaseId !== caseId) return;
-  const [detail, events, materials, tasks, records] = replies;
-  state.caseDetail = detail;
-  state.events = events;
-  state.caseMaterials = materials;
-  state.caseTasks = tasks;
-  state.caseRecords = records;
 }
 
 /**
@@ -206,10 +258,15 @@ export async function refreshCaseWorkspace() {
   notify();
 }
 
-/** `material_list` with the library's filter, into `materials`. */
-export async function loadMaterials() {
+/** `material_list` with the library's filter, into `materials`; only the newest read's answer is kept. */
+export function loadMaterials() {
   const { query, category, caseId } = state.materialFilter;
-  state.materials = await api.materialList({ query, category, caseId: caseId || null });
+  return materialListLoad(
+    () => api.materialList({ query, category, caseId: caseId || null }),
+    (materials) => {
+      state.materials = materials;
+    },
+  );
 }
 
 /**
@@ -225,23 +282,37 @@ export async function checkMaterials() {
   return missing.length;
 }
 
-/** The schedule month's tasks (candidates left out), into `schedule.tasks`. */
-export async function loadSchedule() {
+/**
+ * The schedule month's tasks (candidates left out), into `schedule.tasks`;
+ * only the newest read's answer is kept.
+ */
+export function loadSchedule() {
   const { year, month, caseId } = state.schedule;
   const { from, to } = monthRangeIso(year, month);
-  state.schedule.tasks = await api.taskList({ caseId: caseId || null, from, to, includeCandidates: false });
+  return scheduleLoad(
+    () => api.taskList({ caseId: caseId || null, from, to, includeCandidates: false }),
+    (tasks) => {
+      state.schedule.tasks = tasks;
+    },
+  );
 }
 
 /**
  * The saved deliverables of a case (default: the selected case) into
  * `reports`; without a case the list is emptied and nothing is sent. A
- * `reportViewId` that is no longer listed is cleared.
+ * `reportViewId` that is no longer listed is cleared. Only the newest
+ * load's answer is kept (an emptying counts as one).
  */
-export async function loadReports(caseId = state.selectedCaseId) {
-  state.reports = caseId ? await api.reportList(caseId) : [];
-  if (state.reportViewId && !state.reports.some((report) => report.id === state.reportViewId)) {
-    state.reportViewId = null;
-  }
+export function loadReports(caseId = state.selectedCaseId) {
+  return reportListLoad(
+    () => (caseId ? api.reportList(caseId) : []),
+    (reports) => {
+      state.reports = reports;
+      if (state.reportViewId && !state.reports.some((report) => report.id === state.reportViewId)) {
+        state.reportViewId = null;
+      }
+    },
+  );
 }
 
 /** Changes the module, loads what it shows, resets the status text and repaints. */

@@ -5,7 +5,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { FIXED_NOW, afterFrames, browserSuite, clickProbe, eventually, toastTexts } from './harness.mjs';
+import { CASE_TWO, FIXED_NOW, afterFrames, browserSuite, clickProbe, eventually, toastTexts } from './harness.mjs';
 
 const suite = browserSuite('shell');
 
@@ -359,6 +359,25 @@ describe('typing', () => {
     assert.deepEqual(await caret(), ['case-search', '北创辰', 2, 2]);
     assert.equal(await page.locator('.zk-case-item').count(), 0);
     await app.screenshot('shell-typing');
+  });
+
+  test('a slow read of the whole case list does not overwrite the search typed after it', async (t) => {
+    const app = await suite.open(t);
+    const { page } = app;
+    await page.waitForSelector('.zk-case-item');
+    // 案件台账 reads the whole list again; its answer is held back while the search is typed and answered.
+    await app.run(([{ mock }]) => {
+      window.releaseWholeList = mock.mockHoldNext('case_list');
+    });
+    await page.locator('.zk-module', { hasText: '案件台账' }).click();
+    await page.locator('#case-search').fill('北辰');
+    await eventually(async () => assert.equal(await page.locator('.zk-case-list-title small').textContent(), '1 件'));
+    await page.evaluate(() => window.releaseWholeList());
+    await eventually(async () => assert.equal((await app.statusTexts())[3], '案件台账 · 已加载'));
+    await app.repaint();
+    assert.equal(await page.locator('#case-search').inputValue(), '北辰');
+    assert.equal(await page.locator('.zk-case-list-title small').textContent(), '1 件');
+    assert.deepEqual(await page.locator('.zk-case-item-title').allTextContents(), [CASE_TWO]);
   });
 
   test('keystrokes typed while an earlier pause is being shown are not taken back', async (t) => {

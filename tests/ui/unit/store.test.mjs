@@ -1,6 +1,6 @@
 // The store against a scripted backend: every command the store sends waits
 // in `pending` until the test answers it, in whatever order the test likes.
-import { describe, test, beforeEach } from 'node:test';
+import { afterEach, describe, test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { freezeClock, thawClock } from './frozen-clock.mjs';
@@ -194,6 +194,109 @@ describe('selecting cases', () => {
     assert.equal(pending.length, 0);
     assert.equal(state.caseDetail, null);
     assert.deepEqual([state.events, state.caseMaterials, state.caseTasks, state.caseRecords], [[], [], [], []]);
+  });
+});
+
+describe('overlapping list reads keep the newest request', () => {
+  // Each loader is asked twice with another filter; the first read is
+  // answered last (a large list behind a short one).
+  const loaders = [
+    {
+      name: 'loadCases',
+      command: 'case_list',
+      ask: (text) => {
+        state.caseFilter.query = text;
+        return store.loadCases();
+      },
+      shown: () => state.cases,
+    },
+    {
+      name: 'loadMaterials',
+      command: 'material_list',
+      ask: (text) => {
+        state.materialFilter.query = text;
+        return store.loadMaterials();
+      },
+      shown: () => state.materials,
+    },
+    {
+      name: 'loadSchedule',
+      command: 'task_list',
+      ask: (text) => {
+        state.schedule.caseId = text;
+        return store.loadSchedule();
+      },
+      shown: () => state.schedule.tasks,
+    },
+    {
+      name: 'loadReports',
+      command: 'report_list',
+      ask: (text) => store.loadReports(text),
+      shown: () => state.reports,
+    },
+  ];
+  const answerFor = (call) => [{ id: JSON.stringify(call.args) }];
+  afterEach(() => {
+    state.caseFilter.query = '';
+    state.materialFilter.query = '';
+    state.schedule.caseId = '';
+  });
+
+  for (const { name, command, ask, shown } of loaders) {
+    test(`${name}: an older reply that arrives last is dropped, and its caller waits for the newest`, async () => {
+      const first = ask('全部');
+      const second = ask('刘杰');
+      await flush();
+      assert.deepEqual(sent(), [command, command]);
+      const [older, newer] = pending.splice(0);
+      let firstSettled = false;
+      first.then(() => (firstSettled = true));
+      older.resolve(answerFor(older));
+      await flush();
+      assert.equal(firstSettled, false, 'the dropped read waits for the newest one');
+      newer.resolve(answerFor(newer));
+      await Promise.all([first, second]);
+      assert.deepEqual(shown(), answerFor(newer));
+    });
+
+    test(`${name}: a failure of an older read is dropped, the newest answer kept`, async () => {
+      const first = ask('全部');
+      const second = ask('刘杰');
+      await flush();
+      const [older, newer] = pending.splice(0);
+      newer.resolve(answerFor(newer));
+      await second;
+      older.reject({ code: 'db', message: '数据库操作失败：database is locked' });
+      await first;
+      assert.deepEqual(shown(), answerFor(newer));
+    });
+  }
+
+  test('a failure of the newest read reaches its caller and leaves the list as it was', async () => {
+    state.cases = [{ id: 'before' }];
+    const first = store.loadCases();
+    const second = store.loadCases();
+    await flush();
+    const [older, newer] = pending.splice(0);
+    older.resolve([{ id: 'older' }]);
+    newer.reject({ code: 'db', message: '数据库操作失败：disk I/O error' });
+    await assert.rejects(second, { code: 'db' });
+    await first;
+    assert.deepEqual(state.cases, [{ id: 'before' }]);
+  });
+
+  test('the case data of a later load win over an earlier one of the same case', async () => {
+    state.selectedCaseId = 'A';
+    const first = store.loadCaseData();
+    const second = store.loadCaseData();
+    await flush();
+    const calls = pending.splice(0);
+    const byLoad = [calls.slice(0, 5), calls.slice(5)];
+    for (const call of byLoad[1]) call.resolve({ ...reply(call), load: 'later' });
+    await second;
+    for (const call of byLoad[0]) call.resolve({ ...reply(call), load: 'earlier' });
+    await first;
+    assert.equal(state.caseDetail.load, 'later');
   });
 });
 
