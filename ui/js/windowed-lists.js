@@ -28,7 +28,15 @@
 import { elementsFrom, html } from './dom.js';
 
 /** Drawn beyond the visible part, above and below, in CSS pixels. */
-const WINDOW_MARGIN_PX = 480;
+const WINDOW_MARGIN_PX = 1200;
+/**
+ * While scrolling, drawn rows stay as they are as long as they cover this
+ * much beyond the visible part. Every change of the drawn rows costs the
+ * engine a repaint of the whole list in view besides the new rows' layout,
+ * so most scroll steps change nothing on the page, and the others draw
+ * about a margin's worth of rows at once.
+ */
+const KEPT_MARGIN_PX = 250;
 /** The height a row counts with before any row of its list was measured. */
 const FIRST_ROW_ESTIMATE_PX = 44;
 /** Rows drawn while the scroll region is not laid out (hidden): enough for any window. */
@@ -170,24 +178,35 @@ function installWindowListeners() {
   window.addEventListener('resize', () => scheduleDraw([...listWindows.values()]));
 }
 
-const pendingDraws = new Set();
+/** list → true while every reason to draw it at the next frame is a scroll. */
+const pendingDraws = new Map();
 let drawFrame = 0;
 
-function scheduleDraw(lists) {
-  for (const list of lists) if (list.container) pendingDraws.add(list);
+function scheduleDraw(lists, { scrolled = false } = {}) {
+  for (const list of lists) {
+    if (list.container) pendingDraws.set(list, scrolled && (pendingDraws.get(list) ?? true));
+  }
   if (drawFrame || pendingDraws.size === 0) return;
   drawFrame = requestAnimationFrame(() => {
     drawFrame = 0;
     const lists = [...pendingDraws];
     pendingDraws.clear();
-    for (const list of lists) list.draw();
+    for (const [list, onlyScrolled] of lists) list.draw({ scrolled: onlyScrolled });
   });
 }
 
 function onWindowScroll(event) {
   const scroller = event.target;
   if (!(scroller instanceof Element)) return;
-  scheduleDraw([...listWindows.values()].filter((list) => list.scroller === scroller));
+  const lists = [];
+  for (const list of listWindows.values()) {
+    if (list.scroller !== scroller) continue;
+    // The offset a drawing set to keep the rows in place needs no drawing of its own.
+    const own = list.ownScrollTop === scroller.scrollTop;
+    list.ownScrollTop = null;
+    if (!own) lists.push(list);
+  }
+  scheduleDraw(lists, { scrolled: true });
 }
 
 function onWindowFocus(event) {
@@ -239,8 +258,21 @@ class ListWindow {
     this.sizes = new Float64Array(0);
     this.offsets = null;
     this.spacers = null;
+    this.space = null;
     this.revealed = undefined;
     this.tabStop = null;
+    /** The drawn row that holds the Tab stop. */
+    this.stopNode = null;
+    /** The rows first…last-1 drawn by the last placing, and the paint's spec they were built from. */
+    this.range = null;
+    this.placedSpec = null;
+    /** The space last given above and below the drawn rows. */
+    this.space = null;
+    /** The scroll offset a drawing set itself, whose scroll event is not a reason to draw. */
+    this.ownScrollTop = null;
+    /** The row at the top of the view when last drawn ({key, shift}), and whether the list is back on the page. */
+    this.anchor = null;
+    this.comingBack = false;
   }
 
   attach(container) {
@@ -249,11 +281,15 @@ class ListWindow {
     this.container = container;
     this.scroller = container.parentElement?.closest('[data-scroll-region]') ?? container.parentElement;
     this.spacers = null;
+    this.space = null;
     this.offsets = null;
     if (!previous) {
       // A container back on the page (its region was kept while off it) drops the rows it held.
       container.replaceChildren();
       this.drawn.clear();
+      this.range = null;
+      this.stopNode = null;
+      this.comingBack = true;
       return;
     }
     // The region around the list was drawn afresh: its rows move into the new container.
@@ -264,7 +300,10 @@ class ListWindow {
     this.container = null;
     this.scroller = null;
     this.spacers = null;
+    this.space = null;
     this.drawn.clear();
+    this.range = null;
+    this.stopNode = null;
   }
 
   use(spec) {
@@ -324,7 +363,13 @@ class ListWindow {
     const start = inner.top - outer.top - scroller.clientTop + scroller.scrollTop;
     // A sticky table head covers the top of the rows below it.
     const head = container.localName === 'tbody' ? stickyHeadHeight(container.parentElement) : 0;
-    return { start, top: scroller.scrollTop - start + head, height: Math.max(0, scroller.clientHeight - head), head };
+    return {
+      start,
+      top: scroller.scrollTop - start + head,
+      height: Math.max(0, scroller.clientHeight - head),
+      head,
+      hidden: scroller.clientHeight === 0,
+    };
   }
 
   pageRows() {
@@ -340,6 +385,9 @@ class ListWindow {
 
   setSpace(above, below) {
     const { container } = this;
+    // Space that moves by less than a hundredth of a pixel is left alone: writing it would cost a layout.
+    if (this.space && this.space.container === container && Math.abs(this.space.above - above) < 0.01 && Math.abs(this.space.below - below) < 0.01) return;
+    this.space = { container, above, below };
     if (container.localName !== 'tbody') {
       const top = `${above}px`;
       const bottom = `${below}px`;
@@ -379,9 +427,11 @@ class ListWindow {
   /**
    * Draws the rows in view. With `reveal`, first brings the list's `reveal`
    * row into view when it differs from the one brought before. `anchor` is a
-   * row index that keeps its place on screen while measures change.
+   * row index that keeps its place on screen while measures change. A draw
+   * after scrolling (`scrolled`) leaves the drawn rows as they are while they
+   * still cover the view and the margin kept around it.
    */
-  draw({ reveal = false, anchor = null } = {}) {
+  draw({ reveal = false, anchor = null, scrolled = false } = {}) {
     if (!this.container?.isConnected || !this.spec) return;
     let anchorIndex = anchor;
     if (reveal && this.spec.reveal !== this.revealed) {
@@ -393,59 +443,131 @@ class ListWindow {
         anchorIndex = index;
       }
     }
+    if (anchorIndex === null && this.comingBack) anchorIndex = this.scrollToAnchor();
+    this.comingBack = false;
+    let keep = scrolled;
     for (let pass = 0; pass < 4; pass += 1) {
-      const moved = this.drawPass(anchorIndex);
-      if (!moved) break;
+      if (!this.drawPass(anchorIndex, keep)) break;
+      keep = false;
     }
     if (anchorIndex !== null && this.keys[anchorIndex] === this.tabStop) this.keepInView(anchorIndex);
   }
 
-  /** One drawing: place the rows in view, measure them; true when measures changed. */
-  drawPass(anchorIndex) {
+  /**
+   * The rows first…last-1 that cover the view and `margin` pixels above and
+   * below it (the first rows when the region is not laid out).
+   */
+  rowsAround(view, margin) {
+    const count = this.keys.length;
+    if (view.hidden) return { first: 0, last: Math.min(count, ROWS_WITHOUT_LAYOUT) };
+    return {
+      first: this.indexAt(Math.max(0, view.top - margin)),
+      last: Math.min(count, this.indexAt(view.top + view.height + margin) + 1),
+    };
+  }
+
+  /**
+   * One drawing: the rows in view and a margin are placed, then measured
+   * after one layout, and the space around them and the scroll offset follow
+   * the measures. The page is read once before anything is written and once
+   * after, so a drawing costs one layout. With `keep`, rows that still cover
+   * the view and the kept margin stay as they are. True when the measures
+   * moved the rows so far that the drawn ones no longer cover the view and
+   * the kept margin: another pass is needed.
+   */
+  drawPass(anchorIndex, keep = false) {
     const count = this.keys.length;
     if (count === 0) {
       this.place(0, 0);
       this.setSpace(0, 0);
       return false;
     }
-    const offsets = this.currentOffsets();
     const view = this.view();
-    let first;
-    let last;
-    if (this.scroller.clientHeight === 0) {
-      first = 0;
-      last = Math.min(count, ROWS_WITHOUT_LAYOUT);
-    } else {
-      first = this.indexAt(Math.max(0, view.top - WINDOW_MARGIN_PX));
-      last = Math.min(count, this.indexAt(view.top + view.height + WINDOW_MARGIN_PX) + 1);
+    const drawnRange = this.range;
+    if (keep && drawnRange && this.placedSpec === this.spec) {
+      const needed = this.rowsAround(view, KEPT_MARGIN_PX);
+      if (needed.first >= drawnRange.first && needed.last <= drawnRange.last) {
+        this.markTabStop(view, []);
+        this.noteAnchor(view.top);
+        return false;
+      }
     }
+    const offsets = this.currentOffsets();
+    const { first, last } = this.rowsAround(view, WINDOW_MARGIN_PX);
     const anchorAt = anchorIndex ?? this.indexAt(Math.max(0, view.top));
     const anchorShift = offsets[anchorAt] - view.top;
-    this.place(first, last);
+    const fresh = this.place(first, last);
     this.setSpace(offsets[first], offsets[count] - offsets[last]);
-    this.markTabStop(view);
+    this.markTabStop(view, fresh);
     if (!this.measure(first, last)) return false;
     const after = this.currentOffsets();
     this.setSpace(after[first], after[count] - after[last]);
     const wanted = after[anchorAt] - anchorShift + view.start - view.head;
-    if (Math.abs(this.scroller.scrollTop - wanted) >= 1) this.scroller.scrollTop = wanted;
-    return true;
+    this.setOwnScrollTop(wanted);
+    if (view.hidden) return false;
+    const top = wanted - view.start + view.head;
+    this.noteAnchor(top);
+    // Drawn again while rows the view and its margin need are not drawn, so
+    // that drawing the same view again (the list back from another module)
+    // draws only measured rows and moves nothing.
+    const needed = this.rowsAround({ ...view, top }, WINDOW_MARGIN_PX);
+    return needed.first < first || needed.last > last;
   }
 
-  /** Puts the rows first…last-1 into the container, keeping every node whose markup is unchanged. */
+  /** Scrolls to `top` when it is a pixel or more away; the scroll event of that offset needs no drawing of its own. */
+  setOwnScrollTop(top) {
+    if (Math.abs(this.scroller.scrollTop - top) < 1) return;
+    this.scroller.scrollTop = top;
+    this.ownScrollTop = this.scroller.scrollTop;
+  }
+
+  /** Notes the row at the top of the view and how far above it the view starts. */
+  noteAnchor(top) {
+    if (this.keys.length === 0) return;
+    const index = this.indexAt(Math.max(0, top));
+    this.anchor = { key: this.keys[index], shift: this.currentOffsets()[index] - top };
+  }
+
+  /**
+   * A list back on the page (after another module or tab) shows the rows it
+   * showed when it left, where they were, whatever measures were taken
+   * meanwhile: scrolls to the noted row and returns its index, or null when
+   * that row is gone or the region is not laid out.
+   */
+  scrollToAnchor() {
+    const index = this.anchor ? this.indexOf(this.anchor.key) : -1;
+    if (index < 0) return null;
+    const view = this.view();
+    if (view.hidden) return null;
+    const wanted = this.currentOffsets()[index] - this.anchor.shift + view.start - view.head;
+    this.setOwnScrollTop(wanted);
+    return index;
+  }
+
+  /**
+   * Puts the rows first…last-1 into the container, keeping every node whose
+   * markup is unchanged, and returns the entries of the rows made afresh. A
+   * row drawn since the list's last paint is kept as it is: its markup is
+   * built again only after a paint, which may have changed it.
+   */
   place(first, last) {
     const { container, spec } = this;
     const wanted = [];
     const fresh = [];
     for (let index = first; index < last; index += 1) {
       const key = this.keys[index];
+      const drawn = this.drawn.get(key);
+      if (drawn && drawn.spec === spec) {
+        wanted.push(drawn);
+        continue;
+      }
       const markup = spec.row(this.items[index], index);
       const text = String(markup);
-      const drawn = this.drawn.get(key);
       if (drawn && drawn.markup === text) {
+        drawn.spec = spec;
         wanted.push(drawn);
       } else {
-        const entry = { key, markup: text, node: null, source: markup, previous: drawn?.node ?? null };
+        const entry = { key, markup: text, spec, node: null, source: markup, previous: drawn?.node ?? null, position: null };
         wanted.push(entry);
         fresh.push(entry);
       }
@@ -455,6 +577,7 @@ class ListWindow {
       if (nodes.length !== fresh.length) throw new TypeError('a windowed row must be markup of one element');
       fresh.forEach((entry, index) => {
         entry.node = nodes[index];
+        entry.source = null;
         rowKeys.set(entry.node, entry.key);
       });
     }
@@ -463,33 +586,46 @@ class ListWindow {
     let refocus = null;
     for (const entry of this.drawn.values()) {
       if (keep.has(entry.node)) continue;
-      const replacement = fresh.find((candidate) => candidate.previous === entry.node);
-      if (replacement && focused && entry.node.contains(focused)) {
-        refocus = { node: replacement.node, path: pathWithin(entry.node, focused) };
+      if (focused && entry.node.contains(focused)) {
+        const replacement = fresh.find((candidate) => candidate.previous === entry.node);
+        if (replacement) refocus = { node: replacement.node, path: pathWithin(entry.node, focused) };
       }
       entry.node.remove();
     }
     const topSpacer = this.spacers?.top;
     let cursor = container.firstChild === topSpacer && topSpacer ? topSpacer.nextSibling : container.firstChild;
     for (const entry of wanted) {
+      entry.previous = null;
       if (entry.node === cursor) cursor = cursor.nextSibling;
       else container.insertBefore(entry.node, cursor);
     }
-    this.drawn = new Map(wanted.map(({ key, markup, node }) => [key, { key, markup, node }]));
+    this.drawn = new Map(wanted.map((entry) => [entry.key, entry]));
+    this.range = { first, last };
+    this.placedSpec = spec;
+    this.markPositions(wanted, first);
+    if (refocus) (elementAt(refocus.node, refocus.path) ?? refocus.node).focus({ preventScroll: true });
+    return fresh;
+  }
+
+  /** The rows' places in the whole list, for assistive technology; only those that moved are written. */
+  markPositions(entries, first) {
+    const { container } = this;
     const table = container.localName === 'tbody';
     const headRows = table ? container.parentElement?.tHead?.rows.length ?? 0 : 0;
-    const count = String(this.keys.length);
-    if (table) setAttribute(container.parentElement, 'aria-rowcount', String(this.keys.length + headRows));
-    wanted.forEach(({ node }, offset) => {
-      const position = String(first + offset + 1 + headRows);
+    const count = this.keys.length;
+    if (table) setAttribute(container.parentElement, 'aria-rowcount', String(count + headRows));
+    entries.forEach((entry, offset) => {
+      const position = first + offset + 1 + headRows;
+      if (entry.position === position && entry.count === count) return;
+      entry.position = position;
+      entry.count = count;
       if (table) {
-        setAttribute(node, 'aria-rowindex', position);
+        setAttribute(entry.node, 'aria-rowindex', String(position));
       } else {
-        setAttribute(node, 'aria-posinset', position);
-        setAttribute(node, 'aria-setsize', count);
+        setAttribute(entry.node, 'aria-posinset', String(position));
+        setAttribute(entry.node, 'aria-setsize', String(count));
       }
     });
-    if (refocus) (elementAt(refocus.node, refocus.path) ?? refocus.node).focus({ preventScroll: true });
   }
 
   /**
@@ -497,33 +633,38 @@ class ListWindow {
    * drawn, else the first in view. The controls inside the other rows leave
    * the Tab order, so that Tab enters the list at that row, goes on to its
    * controls and then leaves the list; the arrow keys move between rows.
+   * Only the rows whose part changed are written: the rows made afresh
+   * (`fresh`) and the rows that take or give up the stop.
    */
-  markTabStop(view) {
+  markTabStop(view, fresh) {
     let stop = this.drawn.has(this.tabStop) ? this.tabStop : null;
     if (!stop && this.keys.length > 0) {
-      const index = this.scroller.clientHeight === 0 ? 0 : this.indexAt(Math.max(0, view.top));
+      const index = view.hidden ? 0 : this.indexAt(Math.max(0, view.top));
       stop = this.drawn.has(this.keys[index]) ? this.keys[index] : this.drawn.keys().next().value;
     }
-    this.showTabStop(stop);
+    this.showTabStop(stop, fresh);
   }
 
   setTabStop(key) {
     this.tabStop = key;
-    this.showTabStop(key);
+    this.showTabStop(key, []);
   }
 
-  showTabStop(stop) {
-    for (const [key, { node }] of this.drawn) {
-      const current = key === stop;
-      setAttribute(node, 'tabindex', current ? '0' : '-1');
-      for (const control of node.querySelectorAll(ROW_CONTROLS)) {
-        if (current) control.removeAttribute('tabindex');
-        else setAttribute(control, 'tabindex', '-1');
-      }
+  showTabStop(stop, fresh) {
+    const stopNode = this.drawn.get(stop)?.node ?? null;
+    for (const { node } of fresh) {
+      if (node !== stopNode) markRowTabStop(node, false);
+    }
+    if (this.stopNode !== stopNode) {
+      if (this.stopNode?.isConnected) markRowTabStop(this.stopNode, false);
+      this.stopNode = stopNode;
+      if (stopNode) markRowTabStop(stopNode, true);
+    } else if (stopNode && fresh.some((entry) => entry.node === stopNode)) {
+      markRowTabStop(stopNode, true);
     }
   }
 
-  /** Measures the drawn rows first…last-1; true when a height changed. */
+  /** Measures the drawn rows first…last-1 (after one layout); true when a height was new or changed. */
   measure(first, last) {
     const entries = [...this.drawn.values()];
     if (entries.length === 0) return false;
@@ -586,6 +727,15 @@ class ListWindow {
     if (!entry) return;
     this.setTabStop(entry.key);
     entry.node.focus({ preventScroll: true });
+  }
+}
+
+/** Gives a drawn row the list's Tab stop (its controls in the Tab order) or takes it away. */
+function markRowTabStop(node, current) {
+  setAttribute(node, 'tabindex', current ? '0' : '-1');
+  for (const control of node.querySelectorAll(ROW_CONTROLS)) {
+    if (current) control.removeAttribute('tabindex');
+    else setAttribute(control, 'tabindex', '-1');
   }
 }
 

@@ -159,12 +159,14 @@ describe('case list panel', () => {
     assert.deepEqual(await unmarked(), []);
     assert.equal(await scrollTop(), 900);
 
-    // Another selection draws afresh only the item that changed (the old one is out of view).
+    // Another selection draws afresh only the items that changed: the new
+    // one, and the old one where it is drawn (in the margin above the view).
     const other = page.locator('.zk-case-item', { hasText: '批量案卷 12' });
     const otherId = await other.getAttribute('data-case-id');
+    const oldId = await page.locator('.zk-case-item.active').evaluateAll((items) => items.map((item) => item.dataset.caseId));
     await other.click();
     await page.locator('.zk-case-item.active', { hasText: '批量案卷 12' }).waitFor();
-    assert.deepEqual(await unmarked(), [otherId]);
+    assert.deepEqual((await unmarked()).sort(), [...oldId, otherId].sort());
     assert.equal(await page.locator('.zk-case-item.active').count(), 1);
     assert.equal(await scrollTop(), 900);
     await mark();

@@ -29,7 +29,8 @@ function layoutOf(app, container) {
     return {
       drawn: rows.length,
       gaps: rects.slice(1).map((rect, index) => Math.round(rect.top - rects[index].bottom)).filter((gap) => gap !== 0),
-      lastBottomToEnd: Math.round(scroller.scrollHeight - scroller.scrollTop - (rects.at(-1).bottom - view.top)),
+      // Within a pixel (the scroll height is rounded to whole pixels), and no -0.
+      lastBottomToEnd: Math.round(scroller.scrollHeight - scroller.scrollTop - (rects.at(-1).bottom - view.top)) || 0,
       scrollTop: scroller.scrollTop,
     };
   });
