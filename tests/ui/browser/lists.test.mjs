@@ -220,6 +220,72 @@ describe('the other long lists', () => {
     assert.equal(await page.locator('.zk-material-table').getAttribute('aria-rowcount'), '2001');
   });
 
+  test('scrolled step by step to its end and back, a list of rows of unequal height shows every row once', async (t) => {
+    // 400 events of one case (one in three with a summary, one in five with a material chip).
+    const app = await suite.open(t, { bulk: { cases: 30, materials: 400, busyEvents: 400, busyRecords: 3, tasks: 10 } });
+    const { page } = app;
+    await page.locator('.zk-case-item', { hasText: BUSY_CASE }).click();
+    await page.locator('.zk-document-title', { hasText: BUSY_CASE }).waitFor();
+    await page.locator('.zk-document-tab', { hasText: '办案流水' }).click();
+    await page.waitForSelector('.zk-event-table tbody tr');
+    const expected = await app.run(([{ store }]) => store.state.events.map((event) => event.id));
+    assert.equal(expected.length, 400);
+
+    // At every step (the view moved, then two frames): the drawn rows are
+    // the list's rows in order, each once, without gaps, and they cover the view.
+    const pass = await page.evaluate(async (steps) => {
+      const body = document.querySelector('.zk-document-body');
+      const frames = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      const seen = [];
+      const faults = [];
+      const look = (where) => {
+        const rows = [...document.querySelectorAll('.zk-event-table tbody tr:not(.window-spacer)')];
+        const ids = rows.map((row) => row.querySelector('[data-event-id]').dataset.eventId);
+        const places = rows.map((row) => Number(row.getAttribute('aria-rowindex')));
+        if (new Set(ids).size !== ids.length) faults.push(`${where}: a row drawn twice`);
+        if (places.some((place, index) => index > 0 && place !== places[index - 1] + 1)) faults.push(`${where}: rows out of order`);
+        const rects = rows.map((row) => row.getBoundingClientRect());
+        if (rects.some((rect, index) => index > 0 && Math.abs(rect.top - rects[index - 1].bottom) >= 1)) faults.push(`${where}: a gap between rows`);
+        const view = body.getBoundingClientRect();
+        const head = document.querySelector('.zk-event-table thead').getBoundingClientRect();
+        const visibleTop = Math.max(view.top, head.bottom);
+        if (rects[0].top > visibleTop + 1 && places[0] > 2) faults.push(`${where}: blank above the rows`);
+        const lastPlace = Number(document.querySelector('.zk-event-table').getAttribute('aria-rowcount'));
+        if (rects.at(-1).bottom < view.bottom - 1 && places.at(-1) < lastPlace) faults.push(`${where}: blank below the rows`);
+        rows.forEach((row, index) => {
+          if (rects[index].bottom > visibleTop && rects[index].top < view.bottom) seen.push([places[index], ids[index]]);
+        });
+      };
+      look('top');
+      let step = 0;
+      while (body.scrollTop + body.clientHeight < body.scrollHeight - 1 && step < steps) {
+        body.scrollTop += 400;
+        await frames();
+        step += 1;
+        look(`down ${step}`);
+      }
+      const atEnd = body.scrollTop + body.clientHeight >= body.scrollHeight - 1;
+      while (body.scrollTop > 0 && step < 2 * steps) {
+        body.scrollTop -= 400;
+        await frames();
+        step += 1;
+        look(`up ${step}`);
+      }
+      return { seen, faults, atEnd, top: body.scrollTop };
+    }, 200);
+    assert.deepEqual(pass.faults, []);
+    assert.ok(pass.atEnd, 'the scrolling reached the end of the list');
+    assert.equal(pass.top, 0);
+    // Every row was in view, at its own place, and no place showed another row.
+    const byPlace = new Map();
+    for (const [place, id] of pass.seen) {
+      assert.equal(byPlace.get(place) ?? id, id, `place ${place}`);
+      byPlace.set(place, id);
+    }
+    assert.deepEqual([...byPlace.keys()].sort((a, b) => a - b).map((place) => byPlace.get(place)), expected);
+    assert.equal(await page.locator('.zk-event-table tbody tr:not(.window-spacer)').first().getAttribute('aria-rowindex'), '2');
+  });
+
   test('the select of every case stays on the page while the controls around it change', async (t) => {
     const app = await suite.open(t, { bulk: BULK });
     const { page } = app;
