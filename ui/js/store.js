@@ -157,6 +157,7 @@ const caseDataLoad = newestAnswer();
 const materialListLoad = newestAnswer();
 const scheduleLoad = newestAnswer();
 const reportListLoad = newestAnswer();
+const workspaceLoad = newestAnswer();
 
 /**
  * Start-up: the workspace summary and the case list, nothing more. No case
@@ -164,7 +165,7 @@ const reportListLoad = newestAnswer();
  */
 export async function init() {
   state.sessionStartedAt = new Date().toISOString();
-  state.workspace = await api.workspaceInfo();
+  await loadWorkspace();
   await loadCases();
   setStatus('本地工作区就绪');
   notify();
@@ -246,14 +247,35 @@ export async function loadCaseData() {
 }
 
 /**
+ * Waits for every one of `loads` to settle, then fails with the first
+ * failure among them, if any: reads sent together all store what they
+ * read before the caller goes on.
+ */
+async function allSettled(loads) {
+  const outcomes = await Promise.allSettled(loads);
+  const failed = outcomes.find((outcome) => outcome.status === 'rejected');
+  if (failed) throw failed.reason;
+}
+
+/** `workspace_info` into `workspace`; only the newest read's answer is kept. */
+function loadWorkspace() {
+  return workspaceLoad(
+    () => api.workspaceInfo(),
+    (workspace) => {
+      state.workspace = workspace;
+    },
+  );
+}
+
+/**
  * The re-read after a write to a case: the case list, the selected case's
  * data and, once loaded, the workspace summary; stamps the saved time and
- * repaints.
+ * repaints. The reads depend on none of one another's answers, so they are
+ * sent together (the backend answers them in the order sent): the later
+ * ones' backend work overlaps the transfer and parse of the case list.
  */
 export async function refreshCaseWorkspace() {
-  await loadCases();
-  await loadCaseData();
-  if (state.workspace) state.workspace = await api.workspaceInfo();
+  await allSettled([loadCases(), loadCaseData(), state.workspace ? loadWorkspace() : null]);
   markSaved();
   notify();
 }
@@ -278,7 +300,7 @@ export async function checkMaterials() {
   const missing = await api.materialCheck();
   state.missingMaterials = missing;
   await loadMaterials();
-  if (state.workspace) state.workspace = await api.workspaceInfo();
+  if (state.workspace) await loadWorkspace();
   return missing.length;
 }
 
@@ -333,7 +355,7 @@ export async function switchModule(module) {
       await Promise.all([loadCases(), loadReports(state.selectedCaseId || '')]);
       break;
     case 'settings':
-      state.workspace = await api.workspaceInfo();
+      await loadWorkspace();
       break;
     case 'cases':
       await loadCases();

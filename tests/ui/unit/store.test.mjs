@@ -197,6 +197,37 @@ describe('selecting cases', () => {
   });
 });
 
+describe('the re-read after a write to a case', () => {
+  test('sends the case list, the five case reads and the summary together, then repaints once', async () => {
+    state.selectedCaseId = 'A';
+    state.workspace = { rootPath: '/ws' };
+    const refresh = store.refreshCaseWorkspace();
+    await flush();
+    assert.deepEqual(sent().sort(), [
+      'case_get', 'case_list', 'event_list', 'material_list', 'task_list', 'work_record_list', 'workspace_info',
+    ]);
+    await drive(refresh);
+    assert.equal(state.caseDetail.id, 'A');
+    assert.equal(state.workspace.materialCount, 3);
+    assert.ok(state.status.savedAt);
+    await store.repainted();
+    assert.equal(notified.length, 1);
+  });
+
+  test('a failed read fails the refresh once the others have stored what they read', async () => {
+    state.selectedCaseId = 'A';
+    state.workspace = { rootPath: '/ws', materialCount: 0 };
+    state.cases = [{ id: 'old' }];
+    const refresh = drive(store.refreshCaseWorkspace(), (call) =>
+      call.name === 'case_list' ? call.reject({ code: 'db', message: '数据库操作失败：database is locked' }) : call.resolve(reply(call)),
+    );
+    await assert.rejects(refresh, { code: 'db' });
+    assert.deepEqual(state.cases, [{ id: 'old' }]);
+    assert.equal(state.caseDetail.id, 'A');
+    assert.equal(state.workspace.materialCount, 3);
+  });
+});
+
 describe('overlapping list reads keep the newest request', () => {
   // Each loader is asked twice with another filter; the first read is
   // answered last (a large list behind a short one).
