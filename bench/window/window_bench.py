@@ -417,6 +417,7 @@ const wb = {
 
   /** Finds a case by its number in the search (untimed) and selects it. */
   async openCase(id, caseNumber, title) {
+    this.openedCase = id;
     const found = await caseList({ query: caseNumber });
     if (!found.some((item) => item.id === id)) throw new Error(`the search for ${caseNumber} misses its case`);
     typeInto(SEARCH_FIELD, caseNumber);
@@ -438,8 +439,11 @@ const wb = {
     );
   },
 
-  eventsTab(eventIds) {
-    return this.tab('events', '[data-action="case:event-edit"]', 'eventId', eventIds);
+  /** The events of the case as they are now (a quick record of an earlier run added one), read untimed. */
+  async eventsTab(eventIds) {
+    const caseId = this.openedCase;
+    const now = await window.qingheShell.invoke('event_list', { filter: { caseId } });
+    return this.tab('events', '[data-action="case:event-edit"]', 'eventId', [...eventIds, ...now.map((event) => event.id)]);
   },
 
   materialsTab(materialIds) {
@@ -447,7 +451,8 @@ const wb = {
   },
 
   async clearSearchUntimed() {
-    const { active } = this.facts;
+    // Read again: a write of this run (the archive, a quick record) may have moved a case up the list.
+    const active = await caseList({});
     typeInto(SEARCH_FIELD, '');
     await settled(() => listIs(ids(active), `${active.length} 件`), 'the whole case list');
   },
@@ -907,6 +912,7 @@ class Bench:
             busy = [facts["events_case"]["id"], facts["materials_case"]["id"]]
             notes.update(self.page(session, "prepare(args[0])", busy))
             figures["select_case"] = self.page(session, "selectCase()")
+            rss = figures["rss_steps"] = {"cases": web_process_rss_mib(session)}
 
             self.step = "keystroke"
             key = session.sync("return window.__wb.armKeystroke();")
@@ -920,18 +926,22 @@ class Bench:
             figures["archived_on"], figures["archived_off"] = toggled["on"], toggled["off"]
             switched = self.page(session, "materialsAndBack()")
             figures["to_materials"], figures["to_cases"] = switched["there"], switched["back"]
+            rss["materials"] = web_process_rss_mib(session)
 
             for case, figure, call in (("events_case", "events_tab", "eventsTab"),
                                        ("materials_case", "materials_tab", "materialsTab")):
                 info = facts[case]
                 self.page(session, "openCase(args[0], args[1], args[2])", info["id"], info["number"], info["title"])
                 figures[figure] = self.page(session, f"{call}(args[0])", info["ids"])
+                rss[figure] = web_process_rss_mib(session)
             self.page(session, "clearSearchUntimed()")
 
             schedule = self.page(session, "schedule(args[0])", facts["month"])
             figures["schedule_month"], figures["schedule_agenda"] = schedule["month"], schedule["agenda"]
+            rss["schedule"] = web_process_rss_mib(session)
             for module in ("reports", "settings"):
                 self.page(session, f"visit('{module}')")
+                rss[module] = web_process_rss_mib(session)
             self.page(session, "backToCases()")
             time.sleep(1.0)  # let the page settle before memory is read
             figures["rss_modules_mib"] = web_process_rss_mib(session)
@@ -983,12 +993,13 @@ class Bench:
         self.page(session, "openCase(args[0], args[1], args[2])", info["id"], info["number"], info["title"])
         self.page(session, "showTab('events')")
         self.scroll_figures(session, "events", ".zk-document-body", figures, notes)
+        # The quick record is saved with the whole case list shown, as a user would have it.
+        self.page(session, "clearSearchUntimed()")
         self.step = "quick record"
         before = len(read_text(trace).splitlines())
         figures["quick_record"] = self.page(session, "quickRecord(args[0])", f"基准快速记录 {time.time():.0f}")
         notes["quick_record_commands"] = [line.split()[1] for line in read_text(trace).splitlines()[before:]
                                           if line.startswith("invoke ")]
-        self.page(session, "clearSearchUntimed()")
         self.page(session, "visit('materials')")
         self.scroll_figures(session, "library", ".materials-scroll", figures, notes)
 
@@ -1035,6 +1046,13 @@ def print_comparisons(measured, found):
             print(f"  材料归档 {cell(library)} ms for {facts['materials']:,} materials = {per_material:.1f} ms per 1,000 rows; "
                   f"case list whole-list change {cell(change)} ms for {active:,} cases = {per_case:.1f} ms per 1,000 rows "
                   f"(ratio {ratio_text(per_material, per_case)})")
+        steps = {}
+        for run in runs:
+            for step, mib in (run.get("rss_steps") or {}).items():
+                steps.setdefault(step, []).append(mib)
+        if steps:
+            print("  web process memory (MiB) after each module: " +
+                  ", ".join(f"{step} {statistics.median(values):.0f}" for step, values in steps.items()))
         record = median_of(runs, "quick_record")
         print(f"  quick record {cell(record)} ms = {ratio_text(record, change)} whole-list changes of the case list; "
               f"commands after the save: {', '.join(notes.get('quick_record_commands', [])) or '—'}")
