@@ -15,7 +15,7 @@
 // page (another module is shown), and comes back as it was when its markup
 // is still the same.
 
-import { elementFrom, html, trustedHtml } from './dom.js';
+import { elementFrom, html, setHtml, trustedHtml } from './dom.js';
 import { forgetBuiltLists } from './windowed-lists.js';
 
 /** key → { node, markup } of every region on the page, and of the marked ones off it. */
@@ -157,4 +157,58 @@ export function caseOptions(cases, selectedId = '', { markArchived = false, acti
       : built.texts.slice(0, at).join('') + built.selected(at) + built.texts.slice(at + 1).join('');
   built.last = { chosen, markup: trustedHtml(text) };
   return built.last.markup;
+}
+
+// ---------------------------------------------------------------------------
+// Options put in on first use.
+//
+// A closed select shows one option, yet a select of thousands of options
+// costs the browser long to parse, style and measure, and holds their nodes.
+// Such a select is drawn with the options it shows (the chosen one) and is
+// given all of them the first time it is pressed or focused, before it
+// opens: by pointer, by keyboard and by assistive technology alike.
+
+/** key → { version, serial, build } of every select that fills on first use. */
+const fillsOnUse = new Map();
+let fillListeners = false;
+
+/**
+ * The attributes of a select (named `key` on the page) whose full options
+ * `build()` gives: they are built and put in when the select is first used,
+ * not when it is painted. `version` is anything that changes (compared with
+ * ===) whenever the options would, such as the list read they come from; a
+ * select painted for another version is a new select, so one filled before
+ * is drawn afresh rather than kept with the old options.
+ */
+export function optionsOnFirstUse(key, version, build) {
+  let entry = fillsOnUse.get(key);
+  if (!entry) {
+    entry = { version: undefined, serial: 0, build };
+    fillsOnUse.set(key, entry);
+  }
+  if (entry.version !== version) {
+    entry.version = version;
+    entry.serial += 1;
+  }
+  entry.build = build;
+  installFillListeners();
+  return html` data-fill-on-use="${key}" data-fill-version="${entry.serial}"`;
+}
+
+function installFillListeners() {
+  if (fillListeners || typeof document === 'undefined') return;
+  fillListeners = true;
+  // Capturing, so that the options are in before the select reacts (opens its list, moves its choice).
+  for (const type of ['pointerdown', 'mousedown', 'touchstart', 'focusin', 'keydown']) {
+    document.addEventListener(type, fillOnUse, true);
+  }
+}
+
+function fillOnUse(event) {
+  const select = event.target instanceof Element ? event.target.closest('select[data-fill-on-use]') : null;
+  if (!select || select.dataset.filled !== undefined) return;
+  const entry = fillsOnUse.get(select.dataset.fillOnUse);
+  if (!entry) return;
+  select.dataset.filled = '';
+  setHtml(select, entry.build());
 }

@@ -321,6 +321,35 @@ describe('the other long lists', () => {
     assert.equal(await marked('.materials-case'), true, 'a search and a category leave the case select alone');
   });
 
+  test('the library\'s case filter lists every case when opened, by pointer or by keyboard, and filters by the one chosen', async (t) => {
+    const app = await suite.open(t, { bulk: BULK });
+    const { page } = app;
+    await page.locator('.zk-module', { hasText: '材料归档' }).click();
+    await page.waitForSelector('.materials-table tbody tr');
+    const caseIds = await app.run(([{ store }]) => store.state.cases.map((item) => item.id));
+    assert.equal(caseIds.length, ACTIVE_CASES);
+    const options = () =>
+      page.locator('.materials-case').evaluate((select) => ({
+        values: [...select.options].map((item) => item.value),
+        chosen: select.value,
+      }));
+
+    // By pointer: pressed, it holds every case in list order before its list opens.
+    await page.locator('.materials-case').dispatchEvent('mousedown');
+    assert.deepEqual(await options(), { values: ['', ...caseIds], chosen: '' });
+    await page.locator('.materials-case').selectOption('bulk-case-4');
+    await eventually(async () => assert.equal(await page.locator('.materials-count').textContent(), '2 份材料'));
+
+    // Drawn afresh for the choice; by keyboard (Tab from the category select), it again holds every case, the choice kept.
+    await page.locator('.materials-category').focus();
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.className), 'select materials-case');
+    assert.deepEqual(await options(), { values: ['', ...caseIds], chosen: 'bulk-case-4' });
+    await page.keyboard.press('ArrowDown');
+    const next = caseIds[caseIds.indexOf('bulk-case-4') + 1];
+    await eventually(async () => assert.equal(await app.run(([{ store }]) => store.state.materialFilter.caseId), next));
+  });
+
   test('the material library keeps its place across a module switch; arrows move between its rows', async (t) => {
     const app = await suite.open(t, { bulk: BULK });
     const { page } = app;

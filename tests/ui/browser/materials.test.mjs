@@ -72,6 +72,8 @@ describe('library', () => {
       { missing: false, cells: [`${CASE_ONE} / 事件：收到委托人提交的借条扫描件与微信记录`, '证据材料', '本地文件', '1.0 MB', '2026-03-01 09:30', '已归档', '定位'] },
     ]);
     assert.equal(await page.locator('.materials-table caption').textContent(), '材料库');
+    // The case filter lists every case once it is opened.
+    await page.locator('.materials-case').focus();
     assert.deepEqual(await page.locator('.materials-case option').allTextContents(), ['全部案卷', CASE_ONE, CASE_TWO]);
 
     // Typing reloads once, 260 ms after the last key, and keeps the caret.
@@ -116,6 +118,7 @@ describe('library', () => {
       });
       if (selected) await app.run(([{ store }]) => store.loadCaseData());
       await openLibrary(app);
+      await app.page.locator('.materials-case').focus();
       const options = await app.page.locator('.materials-case option').evaluateAll((items) =>
         items.map((item) => [item.value, item.textContent, item.selected]),
       );

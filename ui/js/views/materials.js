@@ -15,7 +15,7 @@
 import { api, pickFile, pickFiles } from '../api.js';
 import { html, icon, option, setHtml } from '../dom.js';
 import { formatDateTime, formatSize, fromLocalInput, toDateTimeInput } from '../format.js';
-import { caseOptions, region } from '../regions.js';
+import { caseOptions, optionsOnFirstUse, region } from '../regions.js';
 import {
   EVENT_TYPE_LABELS,
   MATERIAL_CATEGORIES,
@@ -128,16 +128,24 @@ function categorySelect(filter) {
 </select>`;
 }
 
+/**
+ * The case filter: "全部案卷", the filter's case when the loaded list does
+ * not hold it, then every listed case. Closed, it shows only its choice, so
+ * it is drawn with "全部案卷" and the chosen case, and gets every case when
+ * it is first pressed or focused: the library's first frame does not wait
+ * for thousands of options.
+ */
 function caseFilterSelect(currentState) {
+  const { cases } = currentState;
   const caseId = currentState.materialFilter.caseId;
-  const listed = currentState.cases.some((item) => item.id === caseId);
+  const chosen = caseId ? cases.find((item) => item.id === caseId) : null;
   // A filter naming a case the loaded list does not hold (an archived case
   // while archived cases are hidden) keeps an option of its own.
-  const extra = caseId && !listed ? option(caseId, knownCaseTitle(caseId) || '当前案卷', true) : '';
-  return html`<select class="select materials-case" data-change-action="material:case" aria-label="归属案卷">
-  ${option('', '全部案卷', !caseId)}
-  ${extra}
-  ${caseOptions(currentState.cases, caseId)}
+  const extra = caseId && !chosen ? option(caseId, knownCaseTitle(caseId) || '当前案卷', true) : '';
+  const first = html`${option('', '全部案卷', !caseId)}${extra}`;
+  const every = () => html`${first}${caseOptions(cases, caseId)}`;
+  return html`<select class="select materials-case" data-change-action="material:case" aria-label="归属案卷"${optionsOnFirstUse('material-case-filter', cases, every)}>
+  ${first}${chosen ? option(chosen.id, chosen.title, true) : ''}
 </select>`;
 }
 
