@@ -258,7 +258,6 @@ class ListWindow {
     this.sizes = new Float64Array(0);
     this.offsets = null;
     this.spacers = null;
-    this.space = null;
     this.revealed = undefined;
     this.tabStop = null;
     /** The drawn row that holds the Tab stop. */
@@ -499,7 +498,10 @@ class ListWindow {
     const fresh = this.place(first, last);
     this.setSpace(offsets[first], offsets[count] - offsets[last]);
     this.markTabStop(view, fresh);
-    if (!this.measure(first, last)) return false;
+    if (!this.measure(first, last)) {
+      if (!view.hidden) this.noteAnchor(view.top);
+      return false;
+    }
     const after = this.currentOffsets();
     this.setSpace(after[first], after[count] - after[last]);
     const wanted = after[anchorAt] - anchorShift + view.start - view.head;
@@ -525,18 +527,19 @@ class ListWindow {
   noteAnchor(top) {
     if (this.keys.length === 0) return;
     const index = this.indexAt(Math.max(0, top));
-    this.anchor = { key: this.keys[index], shift: this.currentOffsets()[index] - top };
+    this.anchor = { key: this.keys[index], index, shift: this.currentOffsets()[index] - top };
   }
 
   /**
    * A list back on the page (after another module or tab) shows the rows it
    * showed when it left, where they were, whatever measures were taken
-   * meanwhile: scrolls to the noted row and returns its index, or null when
-   * that row is gone or the region is not laid out.
+   * meanwhile: scrolls to the noted row and returns its index. When the list
+   * changed meanwhile (that row is gone or at another place), or the region
+   * is not laid out, the region's own offset stands and this returns null.
    */
   scrollToAnchor() {
-    const index = this.anchor ? this.indexOf(this.anchor.key) : -1;
-    if (index < 0) return null;
+    const index = this.anchor?.index;
+    if (index === undefined || this.keys[index] !== this.anchor.key) return null;
     const view = this.view();
     if (view.hidden) return null;
     const wanted = this.currentOffsets()[index] - this.anchor.shift + view.start - view.head;

@@ -155,6 +155,42 @@ describe('the case list of ten thousand cases', () => {
     assert.equal(await page.locator('#case-search').evaluate((field) => field === document.activeElement), true);
   });
 
+  test('a list left at its top comes back at its top, also when a case moved up meanwhile', async (t) => {
+    const app = await suite.open(t, { bulk: BULK });
+    const { page } = app;
+    await page.waitForSelector('.zk-case-item');
+    // Found by a search and selected, then the search cleared: the list shows its top.
+    await page.locator('#case-search').fill('08765');
+    await eventually(async () => assert.equal(await listTitle(app), '1 件'));
+    await page.locator('.zk-case-item', { hasText: FAR_CASE }).click();
+    await page.locator('.zk-case-item.active', { hasText: FAR_CASE }).waitFor();
+    await page.locator('#case-search').fill('');
+    await eventually(async () => assert.equal(await listTitle(app), `${ACTIVE_CASES} 件`));
+    const top = () =>
+      page.evaluate(() => ({
+        scrollTop: document.querySelector('.zk-case-scroll').scrollTop,
+        first: document.querySelector('.zk-case-item .zk-case-item-title').textContent,
+      }));
+    assert.deepEqual(await top(), { scrollTop: 0, first: '王晓明诉李建国民间借贷纠纷案' });
+
+    // Away and back: the top again.
+    await page.locator('.zk-module', { hasText: '日程与期限' }).click();
+    await page.waitForSelector('.schedule-grid');
+    await page.locator('.zk-module', { hasText: '案件台账' }).click();
+    await page.waitForSelector('.zk-case-item');
+    assert.deepEqual(await top(), { scrollTop: 0, first: '王晓明诉李建国民间借贷纠纷案' });
+
+    // A case updated while the list is away comes first, and the list shows it.
+    await page.locator('.zk-module', { hasText: '日程与期限' }).click();
+    await page.waitForSelector('.schedule-grid');
+    await app.run(([{ mock }]) => {
+      mock.mockStore.cases.find((row) => row.id === 'bulk-case-51').updatedAt = '2099-01-01T00:00:00.000Z';
+    });
+    await page.locator('.zk-module', { hasText: '案件台账' }).click();
+    await eventually(async () => assert.match((await top()).first, /^批量案卷 00051/));
+    assert.equal((await top()).scrollTop, 0);
+  });
+
   test('a case far down the list, opened from the schedule, is scrolled into view', async (t) => {
     const app = await suite.open(t, {
       bulk: BULK,
