@@ -327,6 +327,7 @@ describe('markup-looking texts stay text', () => {
       [PAYLOAD],
       [PAYLOAD],
     ]);
+    await page.locator('.materials-case').focus();
     assert.ok((await page.locator('.materials-case option').allTextContents()).includes(PAYLOAD));
     await page.locator('#material-search').fill(PAYLOAD);
     await page.waitForFunction(() => document.querySelectorAll('.materials-table tbody tr').length === 1);
