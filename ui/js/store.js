@@ -341,6 +341,9 @@ export function loadReports(caseId = state.selectedCaseId) {
 export async function switchModule(module) {
   state.module = module;
   state.inspector = false;
+  // The library is read afresh whenever it is shown; away from it, its
+  // thousands of records would only hold memory.
+  if (module !== 'materials') state.materials = [];
   switch (module) {
     // Both reads are sent at once (the backend still answers them in the
     // order sent): the second one's backend work overlaps the first one's

@@ -393,6 +393,18 @@ describe('module loaders', () => {
     assert.deepEqual(state.schedule.tasks, [{ id: 'all-task' }]);
   });
 
+  test('leaving the library lets go of its list; coming back reads it again', async () => {
+    await drive(store.switchModule('materials'));
+    assert.deepEqual(state.materials, [{ id: 'all-material' }]);
+    await drive(store.switchModule('cases'));
+    assert.deepEqual(state.materials, []);
+    const back = store.switchModule('materials');
+    await flush();
+    assert.ok(sent().includes('material_list'));
+    await drive(back);
+    assert.deepEqual(state.materials, [{ id: 'all-material' }]);
+  });
+
   test('a failed module load leaves the module switched and the status unchanged', async () => {
     store.setStatus('上一条消息', 'error');
     const failure = drive(store.switchModule('settings'), (call) => call.reject(null));
