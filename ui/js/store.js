@@ -205,10 +205,10 @@ function clearCaseData() {
  * together, or clears them when no case is selected. Replies that arrive
  * after the selection moved to another case, or after a later load was
  * asked for, are dropped: the later load owns the state. When a read fails
- * nothing is stored; if the fields
- * still hold another case's data (the failed load was the first for a newly
- * selected case) they are cleared, so that the page never shows or writes
- * into one case under another case's selection.
+ * nothing is stored; if the fields still hold another case's data (the
+ * failed load was the first for a newly selected case) they are cleared, so
+ * that the page never shows or writes into one case under another case's
+ * selection.
  */
 export async function loadCaseData() {
   const caseId = state.selectedCaseId;
