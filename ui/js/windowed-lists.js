@@ -486,7 +486,7 @@ class ListWindow {
     if (keep && drawnRange && this.placedSpec === this.spec) {
       const needed = this.rowsAround(view, KEPT_MARGIN_PX);
       if (needed.first >= drawnRange.first && needed.last <= drawnRange.last) {
-        this.markTabStop(view, []);
+        this.markTabStop(view);
         this.noteAnchor(view.top);
         return false;
       }
@@ -495,9 +495,9 @@ class ListWindow {
     const { first, last } = this.rowsAround(view, WINDOW_MARGIN_PX);
     const anchorAt = anchorIndex ?? this.indexAt(Math.max(0, view.top));
     const anchorShift = offsets[anchorAt] - view.top;
-    const fresh = this.place(first, last);
+    this.place(first, last);
     this.setSpace(offsets[first], offsets[count] - offsets[last]);
-    this.markTabStop(view, fresh);
+    this.markTabStop(view);
     if (!this.measure(first, last)) {
       if (!view.hidden) this.noteAnchor(view.top);
       return false;
@@ -549,9 +549,10 @@ class ListWindow {
 
   /**
    * Puts the rows first…last-1 into the container, keeping every node whose
-   * markup is unchanged, and returns the entries of the rows made afresh. A
-   * row drawn since the list's last paint is kept as it is: its markup is
-   * built again only after a paint, which may have changed it.
+   * markup is unchanged. A row drawn since the list's last paint is kept as
+   * it is: its markup is built again only after a paint, which may have
+   * changed it. Rows made afresh get their place and leave the Tab order
+   * before they go on the page.
    */
   place(first, last) {
     const { container, spec } = this;
@@ -582,8 +583,12 @@ class ListWindow {
         entry.node = nodes[index];
         entry.source = null;
         rowKeys.set(entry.node, entry.key);
+        // Out of the Tab order until it takes the stop, marked before it is
+        // on the page, where each change would cost a style recalculation.
+        markRowTabStop(entry.node, false);
       });
     }
+    this.markPositions(wanted, first);
     const keep = new Set(wanted.map((entry) => entry.node));
     const focused = document.activeElement;
     let refocus = null;
@@ -605,9 +610,7 @@ class ListWindow {
     this.drawn = new Map(wanted.map((entry) => [entry.key, entry]));
     this.range = { first, last };
     this.placedSpec = spec;
-    this.markPositions(wanted, first);
     if (refocus) (elementAt(refocus.node, refocus.path) ?? refocus.node).focus({ preventScroll: true });
-    return fresh;
   }
 
   /** The rows' places in the whole list, for assistive technology; only those that moved are written. */
@@ -636,35 +639,29 @@ class ListWindow {
    * drawn, else the first in view. The controls inside the other rows leave
    * the Tab order, so that Tab enters the list at that row, goes on to its
    * controls and then leaves the list; the arrow keys move between rows.
-   * Only the rows whose part changed are written: the rows made afresh
-   * (`fresh`) and the rows that take or give up the stop.
+   * Only the rows that take or give up the stop are written here: rows made
+   * afresh left the Tab order as they were made (`place`).
    */
-  markTabStop(view, fresh) {
+  markTabStop(view) {
     let stop = this.drawn.has(this.tabStop) ? this.tabStop : null;
     if (!stop && this.keys.length > 0) {
       const index = view.hidden ? 0 : this.indexAt(Math.max(0, view.top));
       stop = this.drawn.has(this.keys[index]) ? this.keys[index] : this.drawn.keys().next().value;
     }
-    this.showTabStop(stop, fresh);
+    this.showTabStop(stop);
   }
 
   setTabStop(key) {
     this.tabStop = key;
-    this.showTabStop(key, []);
+    this.showTabStop(key);
   }
 
-  showTabStop(stop, fresh) {
+  showTabStop(stop) {
     const stopNode = this.drawn.get(stop)?.node ?? null;
-    for (const { node } of fresh) {
-      if (node !== stopNode) markRowTabStop(node, false);
-    }
-    if (this.stopNode !== stopNode) {
-      if (this.stopNode?.isConnected) markRowTabStop(this.stopNode, false);
-      this.stopNode = stopNode;
-      if (stopNode) markRowTabStop(stopNode, true);
-    } else if (stopNode && fresh.some((entry) => entry.node === stopNode)) {
-      markRowTabStop(stopNode, true);
-    }
+    if (this.stopNode === stopNode) return;
+    if (this.stopNode?.isConnected) markRowTabStop(this.stopNode, false);
+    this.stopNode = stopNode;
+    if (stopNode) markRowTabStop(stopNode, true);
   }
 
   /** Measures the drawn rows first…last-1 (after one layout); true when a height was new or changed. */
