@@ -295,6 +295,13 @@ class ListWindow {
     for (const { node } of this.drawn.values()) container.append(node);
   }
 
+  /**
+   * Off the page, the list keeps only what it needs to come back as it was
+   * (the measured heights, the Tab stop, the noted top row). Its records and
+   * their keys are let go: the view hands its records over again when the
+   * list comes back, and meanwhile thousands of records, often of a list
+   * read since, would only hold memory.
+   */
   detach() {
     this.container = null;
     this.scroller = null;
@@ -303,6 +310,13 @@ class ListWindow {
     this.drawn.clear();
     this.range = null;
     this.stopNode = null;
+    this.spec = null;
+    this.placedSpec = null;
+    this.items = null;
+    this.keys = [];
+    this.positions = null;
+    this.sizes = new Float64Array(0);
+    this.offsets = null;
   }
 
   use(spec) {
