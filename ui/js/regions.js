@@ -171,14 +171,28 @@ export function caseOptions(cases, selectedId = '', { markArchived = false, acti
 /** key → { version, serial, build } of every select that fills on first use. */
 const fillsOnUse = new Map();
 let fillListeners = false;
+/** A number for each object used as a version, so that the version compared is not held. */
+const versionNumbers = new WeakMap();
+let lastVersionNumber = 0;
+
+function versionToken(version) {
+  if (version === null || (typeof version !== 'object' && typeof version !== 'function')) return version;
+  if (!versionNumbers.has(version)) {
+    lastVersionNumber += 1;
+    versionNumbers.set(version, lastVersionNumber);
+  }
+  return versionNumbers.get(version);
+}
 
 /**
  * The attributes of a select (named `key` on the page) whose full options
  * `build()` gives: they are built and put in when the select is first used,
  * not when it is painted. `version` is anything that changes (compared with
- * ===) whenever the options would, such as the list read they come from; a
- * select painted for another version is a new select, so one filled before
- * is drawn afresh rather than kept with the old options.
+ * ===, and not held) whenever the options would, such as the list read they
+ * come from; a select painted for another version is a new select, so one
+ * filled before is drawn afresh rather than kept with the old options.
+ * `build` is kept until the next paint of the select: it should read what
+ * it needs when called rather than hold a list.
  */
 export function optionsOnFirstUse(key, version, build) {
   let entry = fillsOnUse.get(key);
@@ -186,8 +200,9 @@ export function optionsOnFirstUse(key, version, build) {
     entry = { version: undefined, serial: 0, build };
     fillsOnUse.set(key, entry);
   }
-  if (entry.version !== version) {
-    entry.version = version;
+  const token = versionToken(version);
+  if (entry.version !== token) {
+    entry.version = token;
     entry.serial += 1;
   }
   entry.build = build;

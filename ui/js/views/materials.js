@@ -129,22 +129,37 @@ function categorySelect(filter) {
 }
 
 /**
- * The case filter: "全部案卷", the filter's case when the loaded list does
- * not hold it, then every listed case. Closed, it shows only its choice, so
- * it is drawn with "全部案卷" and the chosen case, and gets every case when
- * it is first pressed or focused: the library's first frame does not wait
- * for thousands of options.
+ * The head of the case filter: "全部案卷", then the filter's case when the
+ * loaded list does not hold it (an archived case while archived cases are
+ * hidden), which keeps an option of its own; and the listed case chosen.
  */
-function caseFilterSelect(currentState) {
+function caseFilterHead(currentState) {
   const { cases } = currentState;
   const caseId = currentState.materialFilter.caseId;
   const chosen = caseId ? cases.find((item) => item.id === caseId) : null;
-  // A filter naming a case the loaded list does not hold (an archived case
-  // while archived cases are hidden) keeps an option of its own.
   const extra = caseId && !chosen ? option(caseId, knownCaseTitle(caseId) || '当前案卷', true) : '';
-  const first = html`${option('', '全部案卷', !caseId)}${extra}`;
-  const every = () => html`${first}${caseOptions(cases, caseId)}`;
-  return html`<select class="select materials-case" data-change-action="material:case" aria-label="归属案卷"${optionsOnFirstUse('material-case-filter', cases, every)}>
+  return { chosen, first: html`${option('', '全部案卷', !caseId)}${extra}` };
+}
+
+/** Every option of the case filter: its head, then every listed case. */
+function caseFilterOptions(currentState) {
+  return html`${caseFilterHead(currentState).first}${caseOptions(currentState.cases, currentState.materialFilter.caseId)}`;
+}
+
+/**
+ * The case filter. Closed, it shows only its choice, so it is drawn with
+ * its head and the chosen case, and gets every case when it is first
+ * pressed or focused: the library's first frame does not wait for
+ * thousands of options. The options are built from the state of that
+ * moment, so nothing here holds on to the list it was drawn from.
+ */
+function caseFilterSelect(currentState) {
+  const { chosen, first } = caseFilterHead(currentState);
+  return html`<select class="select materials-case" data-change-action="material:case" aria-label="归属案卷"${optionsOnFirstUse(
+    'material-case-filter',
+    currentState.cases,
+    () => caseFilterOptions(state),
+  )}>
   ${first}${chosen ? option(chosen.id, chosen.title, true) : ''}
 </select>`;
 }
