@@ -2,6 +2,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -63,13 +67,65 @@ bool plain_ascii_block(std::uint64_t block) {
   return ((block | below_space | has_quote | has_backslash) & kHighBits) == 0;
 }
 
+#if defined(__SSE2__)
+// How many bytes from `block + skip` on, within the 16 bytes at `block`, are
+// written as they stand, counted in whole sequences: printable ASCII other
+// than '"' and '\\', and three-byte UTF-8 sequences whose lead byte puts no
+// limit on its continuations (E1–EC, EE–EF: most CJK text). The count stops
+// before the first other byte and before a sequence that runs past the block;
+// it is 0 when a sequence in it is malformed. Sixteen bytes classified at once
+// keep long texts, CJK prose among them, at a few instructions a block.
+unsigned plain_block_prefix(const char* block, unsigned skip) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+  const auto places = [skip](__m128i found) { return static_cast<unsigned>(_mm_movemask_epi8(found)) >> skip; };
+  const auto each = [](unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); };
+  // As signed bytes, ASCII is 0..127 and 0x80..0xFF is -128..-1: "below
+  // space" takes in every byte from 0x80 on as well.
+  const unsigned not_plain_ascii =
+      places(_mm_or_si128(_mm_cmplt_epi8(bytes, each(0x20)),
+                          _mm_or_si128(_mm_cmpeq_epi8(bytes, each('"')), _mm_cmpeq_epi8(bytes, each('\\')))));
+  if (not_plain_ascii == 0) return 16 - skip;  // plain ASCII: ids, times, paths
+
+  unsigned continuations = places(_mm_cmplt_epi8(bytes, each(0xC0)));
+  unsigned leads =
+      places(_mm_andnot_si128(_mm_cmpeq_epi8(bytes, each(0xED)),
+                              _mm_and_si128(_mm_cmpgt_epi8(bytes, each(0xE0)), _mm_cmplt_epi8(bytes, each(0xF0)))));
+  // The first byte of another kind, or the end of the block.
+  const unsigned other = not_plain_ascii & ~(continuations | leads);
+  unsigned count = static_cast<unsigned>(__builtin_ctz(other | (0x10000u >> skip)));
+  unsigned kept = (1u << count) - 1;
+  // A lead in one of the last two kept places needs bytes past them: the
+  // count ends before it, and the next block starts with it.
+  if (const unsigned cut = leads & kept & ~(kept >> 2); cut != 0) {
+    count = static_cast<unsigned>(__builtin_ctz(cut));
+    kept = (1u << count) - 1;
+  }
+  leads &= kept;
+  continuations &= kept;
+  // Every continuation where a lead asks for one, and nowhere else; a lead
+  // left before the end with too few bytes after it asks past `kept`.
+  return continuations == ((leads << 1) | (leads << 2)) ? count : 0u;
+}
+#endif
+
 // The end of the run of bytes from `i` on that are written as they stand:
-// printable ASCII other than '"' and '\\', and valid UTF-8 sequences. ASCII
-// is taken eight bytes at a time; a multi-byte sequence one at a time.
+// printable ASCII other than '"' and '\\', and valid UTF-8 sequences. Where
+// the processor allows it, texts of 16 bytes or more are classified a block at
+// a time (the last block overlapping the one before), and only what a block
+// cannot take is looked at byte by byte. Otherwise ASCII is taken eight bytes
+// at a time and a multi-byte sequence one at a time.
 std::size_t plain_run_end(std::string_view s, std::size_t i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   const std::size_t size = s.size();
   while (i < size) {
+#if defined(__SSE2__)
+    if (size >= 16) {
+      const std::size_t start = std::min(i, size - 16);
+      const unsigned plain = plain_block_prefix(s.data() + start, static_cast<unsigned>(i - start));
+      i += plain;
+      if (plain != 0) continue;
+    }
+#endif
     const unsigned char c = byte(i);
     if (c < 0x80) {
       if (c < 0x20 || c == '"' || c == '\\') return i;
@@ -119,7 +175,7 @@ std::size_t append_escape(std::string& out, std::string_view text, std::size_t i
 }  // namespace
 
 // List replies carry many texts that need no escape at all (ids, times, most
-// prose): those are found eight bytes at a time and copied whole, quotes
+// prose): those are found a block at a time and copied whole, quotes
 // included, in one write.
 void append_json_string(std::string& out, std::string_view text) {
   std::size_t i = plain_run_end(text, 0);
