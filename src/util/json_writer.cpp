@@ -67,6 +67,9 @@ bool plain_ascii_block(std::uint64_t block) {
   return ((block | below_space | has_quote | has_backslash) & kHighBits) == 0;
 }
 
+// The ASCII bytes that a JSON string cannot hold as they stand.
+bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
 #if defined(__SSE2__)
 // How many bytes from `block + skip` on, within the 16 bytes at `block`, are
 // written as they stand, counted in whole sequences: printable ASCII other
@@ -123,12 +126,13 @@ std::size_t plain_run_end(std::string_view s, std::size_t i) {
       const std::size_t start = std::min(i, size - 16);
       const unsigned plain = plain_block_prefix(s.data() + start, static_cast<unsigned>(i - start));
       i += plain;
-      if (plain != 0) continue;
+      // A block that stopped at a byte to escape leaves it to the test below.
+      if (plain != 0 && (i == size || !needs_escape(byte(i)))) continue;
     }
 #endif
     const unsigned char c = byte(i);
     if (c < 0x80) {
-      if (c < 0x20 || c == '"' || c == '\\') return i;
+      if (needs_escape(c)) return i;
       ++i;
       for (std::uint64_t block; i + 8 <= size; i += 8) {
         std::memcpy(&block, s.data() + i, 8);
