@@ -82,34 +82,6 @@ void collect_names_and_counts(ReportData& data) {
     if (record.visibility == "internal") ++data.internal_count;
 }
 
-std::vector<ReportItem> report_items(const std::vector<CaseEvent>& events, bool include_attachments) {
-  std::vector<ReportItem> items;
-  items.reserve(events.size());
-  for (const CaseEvent& event : events) {
-    ReportItem item{event.id, event.occurred_at, event.event_type, event.title, event.summary, event.backfilled, {}};
-    if (include_attachments)
-      for (const EventMaterialRef& material : event.materials) item.materials.push_back(material.original_name);
-    items.push_back(std::move(item));
-  }
-  return items;
-}
-
-// Events, then the records the body may show, then (with attachments) every
-// material of every included event.
-std::vector<SourceRef> source_refs(const ReportData& data, const ReportOptions& options) {
-  std::vector<SourceRef> refs;
-  for (const CaseEvent& event : data.events) refs.push_back({"event", event.id, event.title, event.updated_at});
-  for (const WorkRecord& record : data.records) {
-    if (record.visibility == "internal" && !options.include_internal) continue;
-    refs.push_back({"work_record", record.id, record.title, format_text("v{}", {decimal_text(record.version)})});
-  }
-  if (options.include_attachments)
-    for (const CaseEvent& event : data.events)
-      for (const EventMaterialRef& material : event.materials)
-        refs.push_back({"material", material.id, material.original_name, material.status});
-  return refs;
-}
-
 // The same counts for every kind, whether or not its body has the section.
 ExcludedCounts excluded_counts(const ReportData& data, const ReportOptions& options) {
   ExcludedCounts counts;
@@ -146,9 +118,14 @@ Result<ReportPreview> generate_report(Connection& db, const ReportPreviewInput& 
                                                       date_text_or_raw(input.from), date_text_or_raw(input.to)});
   preview.period_start = input.from;
   preview.period_end = input.to;
-  preview.items = report_items(data.events, options.include_attachments);
-  preview.source_refs = source_refs(data, options);
   preview.excluded = excluded_counts(data, options);
+  // The items and source references are written from the records themselves:
+  // every included event, and the records the body may show.
+  preview.events = std::move(data.events);
+  preview.referenced_records = std::move(data.records);
+  if (!options.include_internal)
+    std::erase_if(preview.referenced_records, [](const WorkRecord& record) { return record.visibility == "internal"; });
+  preview.include_attachments = options.include_attachments;
   preview.generated_at = now_timestamp();  // read after the body, apart from the header's own reading
   return preview;
 }
