@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -111,6 +114,94 @@ unsigned plain_block_prefix(const char* block, unsigned skip) {
 }
 #endif
 
+#if defined(__x86_64__)
+// Long texts are validated as UTF-8 sixteen bytes at a time with SSSE3's byte
+// shuffles (the lookup method of Keiser and Lemire: each byte is checked
+// against the one, two and three before it through three sixteen-entry
+// tables), and searched for bytes to escape in the same pass. Every x86-64
+// processor of the last fifteen years has SSSE3; the program asks once.
+bool has_ssse3() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return has;
+}
+
+// From `i` (where a sequence starts) on, the end of the run of whole blocks of
+// valid UTF-8 without a byte to escape; or the place of the first byte to
+// escape, when the block that holds it is valid. It stops before a block that
+// holds a malformed sequence and before the last bytes that do not fill a
+// block, backing up to the start of a sequence that runs on into them.
+__attribute__((target("ssse3"))) std::size_t valid_plain_blocks(const char* data, std::size_t size, std::size_t i) {
+  // Each error is a bit: a byte pair (with the bytes before) that no valid
+  // text holds sets it in all three lookups.
+  constexpr char kTooShort = 1 << 0;   // a lead or ASCII, then a lead or ASCII where a continuation is due
+  constexpr char kTooLong = 1 << 1;    // ASCII, then a continuation
+  constexpr char kOverlong3 = 1 << 2;  // E0, then 80–9F
+  constexpr char kTooLarge = 1 << 3;   // F4 and 90–BF, or F5–FF
+  constexpr char kSurrogate = 1 << 4;  // ED, then A0–BF
+  constexpr char kOverlong2 = 1 << 5;  // C0 or C1
+  constexpr char kTooLarge1000 = 1 << 6;
+  constexpr char kOverlong4 = 1 << 6;  // F0, then 80–8F
+  constexpr char kTwoContinuations = static_cast<char>(1 << 7);
+  constexpr char kCarry = kTooShort | kTooLong | kTwoContinuations;
+  constexpr char kLarge = kCarry | kTooLarge | kTooLarge1000;
+  // By the high nibble of the byte before, its low nibble, and the high nibble of the byte itself.
+  const __m128i before_high =
+      _mm_setr_epi8(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoContinuations,
+                    kTwoContinuations, kTwoContinuations, kTwoContinuations, kTooShort | kOverlong2, kTooShort,
+                    kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+  const __m128i before_low = _mm_setr_epi8(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry,
+                                           kCarry, kCarry | kTooLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge,
+                                           kLarge, kLarge, kLarge | kSurrogate, kLarge, kLarge);
+  const __m128i own_high =
+      _mm_setr_epi8(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                    kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge1000 | kOverlong4,
+                    kTooLong | kOverlong2 | kTwoContinuations | kOverlong3 | kTooLarge,
+                    kTooLong | kOverlong2 | kTwoContinuations | kSurrogate | kTooLarge,
+                    kTooLong | kOverlong2 | kTwoContinuations | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort,
+                    kTooShort);
+  const auto each = [](unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); };
+  const __m128i nibble = each(0x0F);
+  const std::size_t start = i;
+  __m128i before = _mm_setzero_si128();  // as if ASCII came before: `i` starts a sequence
+  for (; i + 16 <= size; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i before1 = _mm_alignr_epi8(bytes, before, 15);
+    const __m128i special =
+        _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(before_high, _mm_and_si128(_mm_srli_epi16(before1, 4), nibble)),
+                                    _mm_shuffle_epi8(before_low, _mm_and_si128(before1, nibble))),
+                      _mm_shuffle_epi8(own_high, _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble)));
+    // Where the byte two or three before is a lead of three or four bytes, two continuations in a row are due.
+    const __m128i due =
+        _mm_and_si128(_mm_or_si128(_mm_subs_epu8(_mm_alignr_epi8(bytes, before, 14), each(0xE0 - 0x80)),
+                                   _mm_subs_epu8(_mm_alignr_epi8(bytes, before, 13), each(0xF0 - 0x80))),
+                      each(0x80));
+    const __m128i error = _mm_xor_si128(due, special);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) != 0xFFFF) break;
+    // Below 0x20 (unsigned), '"' and '\\'.
+    const __m128i escape =
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(bytes, each(0x1F)), bytes),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, each('"')), _mm_cmpeq_epi8(bytes, each('\\'))));
+    // A sequence cannot run across an ASCII byte, so all before the first escape is whole.
+    if (const int escapes = _mm_movemask_epi8(escape); escapes != 0) return i + __builtin_ctz(escapes);
+    before = bytes;
+  }
+  // A sequence that the last whole block leaves unfinished is left to the byte-by-byte test.
+  if (i != start) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(data[k]); };
+    if (byte(i - 1) >= 0xC0)
+      i -= 1;
+    else if (byte(i - 2) >= 0xE0)
+      i -= 2;
+    else if (byte(i - 3) >= 0xF0)
+      i -= 3;
+  }
+  return i;
+}
+#endif
+
 // The end of the run of bytes from `i` on that are written as they stand:
 // printable ASCII other than '"' and '\\', and valid UTF-8 sequences. Where
 // the processor allows it, texts of 16 bytes or more are classified a block at
@@ -120,6 +211,12 @@ unsigned plain_block_prefix(const char* block, unsigned skip) {
 std::size_t plain_run_end(std::string_view s, std::size_t i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   const std::size_t size = s.size();
+#if defined(__x86_64__)
+  if (size - i >= 32 && has_ssse3()) {
+    i = valid_plain_blocks(s.data(), size, i);
+    if (i < size && needs_escape(byte(i))) return i;
+  }
+#endif
   while (i < size) {
 #if defined(__SSE2__)
     if (size >= 16) {

@@ -151,7 +151,7 @@ TEST(JsonWriter, RandomStringsRoundTripThroughNlohmann) {
                                 "\u2028"};
   for (int round = 0; round < 20000; ++round) {
     std::string text;
-    const int length = static_cast<int>(random() % 24);
+    const int length = static_cast<int>(random() % 64);
     for (int i = 0; i < length; ++i) {
       if (random() % 4 == 0) {
         text.push_back(static_cast<char>(random() % 256));
