@@ -34,8 +34,8 @@
 namespace qinghe::bench {
 namespace {
 
-void raw_list(Connection& db, std::string_view case_id) {
-  Statement statement = prepare_or_die(db, kListMaterialsSql);
+void raw_list(Connection& db, std::string_view case_id, std::string_view sql) {
+  Statement statement = prepare_or_die(db, sql);
   statement.bind(":case_id", case_id)
       .bind(":category", "")
       .bind(":from", "")
@@ -51,14 +51,17 @@ const bool registered_list = [] {
       [] {
         return CommandCall{"material_list", R"({"filter":{}})"};
       },
-      [](Connection& db) { raw_list(db, ""); });
+      [](Connection& db) { raw_list(db, "", list_materials_sql("")); });
   register_command_pair(
       "material_list_case",
       [] {
         return CommandCall{"material_list",
                            nlohmann::json{{"filter", {{"caseId", bench_workspace().load_event_case}}}}.dump()};
       },
-      [](Connection& db) { raw_list(db, bench_workspace().load_event_case); });
+      [](Connection& db) {
+        raw_list(db, bench_workspace().load_event_case, list_materials_sql(bench_workspace().load_event_case));
+      },
+      [](Connection& db) { raw_list(db, bench_workspace().load_event_case, kListMaterialsSql); });
   return true;
 }();
 
