@@ -247,81 +247,96 @@ std::size_t plain_run_end(std::string_view s, std::size_t i) {
   return i;
 }
 
-// Appends the escape of the one byte at `i`, which plain_run_end stopped at,
-// and answers where the text goes on.
-std::size_t append_escape(std::string& out, std::string_view text, std::size_t i) {
+// Writes the escape of the one byte at `i`, which plain_run_end stopped at,
+// at `out`, and answers where the text goes on; `out` moves past it.
+std::size_t write_escape(char*& out, std::string_view text, std::size_t i) {
   const unsigned char c = static_cast<unsigned char>(text[i]);
+  const auto put = [&](std::string_view escape) {
+    std::memcpy(out, escape.data(), escape.size());
+    out += escape.size();
+  };
   if (c >= 0x80) {
     // One U+FFFD for the bytes that could still have begun a sequence, the way
     // nlohmann's replacing error handler consumes them.
-    out.append("\xEF\xBF\xBD");
+    put("\xEF\xBF\xBD");
     return i + decode_utf8(text, i).length;
   }
   switch (c) {
-    case '"': out.append("\\\""); break;
-    case '\\': out.append("\\\\"); break;
-    case '\b': out.append("\\b"); break;
-    case '\f': out.append("\\f"); break;
-    case '\n': out.append("\\n"); break;
-    case '\r': out.append("\\r"); break;
-    case '\t': out.append("\\t"); break;
+    case '"': put("\\\""); break;
+    case '\\': put("\\\\"); break;
+    case '\b': put("\\b"); break;
+    case '\f': put("\\f"); break;
+    case '\n': put("\\n"); break;
+    case '\r': put("\\r"); break;
+    case '\t': put("\\t"); break;
     default:
-      out.append("\\u00");
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0xF]);
+      put("\\u00");
+      *out++ = kHex[c >> 4];
+      *out++ = kHex[c & 0xF];
   }
   return i + 1;
 }
 
-}  // namespace
-
-// List replies carry many texts that need no escape at all (ids, times, most
-// prose): those are found a block at a time and copied whole, quotes
-// included, in one write.
-void append_json_string(std::string& out, std::string_view text) {
-  std::size_t i = plain_run_end(text, 0);
-  if (i == text.size()) {
-    const std::size_t at = out.size();
-    const std::size_t end = at + text.size() + 2;
-    // The length is counted here: g++ 12's library hands the operation the
-    // grown capacity, not the size asked for.
-    out.resize_and_overwrite(end, [&](char* buffer, std::size_t) {
-      buffer[at] = '"';
-      if (!text.empty()) std::memcpy(buffer + at + 1, text.data(), text.size());
-      buffer[end - 1] = '"';
-      return end;
-    });
-    return;
-  }
-  out.push_back('"');
-  std::size_t run = 0;  // start of the plain bytes not copied yet
-  for (;;) {
-    out.append(text.data() + run, i - run);
+// Writes `text` as a JSON string literal, quotes included, at `out`, which has
+// room for kEscapedByteMax bytes for each byte of it and two more; answers
+// the end. List replies carry many texts that need no escape at all (ids,
+// times, most prose): those are found a block at a time and copied whole.
+char* write_json_string(char* out, std::string_view text) {
+  *out++ = '"';
+  for (std::size_t run = 0;;) {  // start of the plain bytes not copied yet
+    const std::size_t i = plain_run_end(text, run);
+    if (i != run) std::memcpy(out, text.data() + run, i - run);
+    out += i - run;
     if (i == text.size()) break;
-    run = append_escape(out, text, i);
-    i = plain_run_end(text, run);
+    run = write_escape(out, text, i);
   }
-  out.push_back('"');
+  *out++ = '"';
+  return out;
 }
 
-// Doubles the buffer at least. A large one is taken fresh (as the whole
-// reservation where memory allows it), advised, and only then filled with the
-// text so far, so that the copy lands in huge pages too.
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+  const std::size_t at = out.size();
+  // The length is counted here: g++ 12's library hands the operation the
+  // grown capacity, not the size asked for.
+  out.resize_and_overwrite(at + kEscapedByteMax * text.size() + 2,
+                           [&](char* buffer, std::size_t) { return write_json_string(buffer + at, text) - buffer; });
+}
+
+JsonWriter::JsonWriter() {
+  out_.reserve(128);
+  out_.resize_and_overwrite(out_.capacity(), [](char*, std::size_t size) { return size; });
+}
+
+// Doubles the buffer at least, into a fresh one that the text so far is
+// copied into. A large one is taken as the whole reservation where memory
+// allows it, and advised before the copy, so that the copy lands in huge
+// pages too.
 void JsonWriter::grow(std::size_t bytes) {
-  const std::size_t wanted = std::max(out_.size() + bytes, 2 * out_.capacity());
-  if (wanted < kLargeBuffer) {
-    out_.reserve(wanted);
-    return;
-  }
+  const std::size_t wanted = std::max(size_ + bytes, 2 * out_.size());
   std::string larger;
-  try {
-    larger.reserve(std::max(wanted, kLargeReservation));
-  } catch (const std::bad_alloc&) {
-    larger.reserve(wanted);  // a system that commits memory up front: no more than needed
+  if (wanted < kLargeBuffer) {
+    larger.reserve(wanted);
+  } else {
+    try {
+      larger.reserve(std::max(wanted, kLargeReservation));
+    } catch (const std::bad_alloc&) {
+      larger.reserve(wanted);  // a system that commits memory up front: no more than needed
+    }
+    advise_huge_pages(larger.data(), larger.capacity());
   }
-  advise_huge_pages(larger.data(), larger.capacity());
-  larger.append(out_);
+  const std::size_t usable = larger.capacity();
+  larger.resize_and_overwrite(usable, [&](char* buffer, std::size_t) {
+    std::memcpy(buffer, out_.data(), size_);
+    return usable;
+  });
   out_.swap(larger);
+}
+
+void JsonWriter::put(std::string_view text) {
+  if (!text.empty()) std::memcpy(end(), text.data(), text.size());
+  size_ += text.size();
 }
 
 bool JsonWriter::comma_before_value() {
@@ -336,13 +351,13 @@ bool JsonWriter::comma_before_value() {
 }
 
 void JsonWriter::before_value() {
-  if (comma_before_value()) out_.push_back(',');
+  if (comma_before_value()) put(',');
 }
 
 JsonWriter& JsonWriter::open(char bracket) {
   room(2);
   before_value();
-  out_.push_back(bracket);
+  put(bracket);
   ++depth_;
   needs_comma_ = false;
   return *this;
@@ -352,30 +367,25 @@ JsonWriter& JsonWriter::open(char bracket) {
 // next there needs a comma.
 JsonWriter& JsonWriter::close(char bracket) {
   room(1);
-  out_.push_back(bracket);
+  put(bracket);
   --depth_;
   needs_comma_ = true;
   return *this;
 }
 
-// The comma, the quoted key and the colon in one write: objects of list
-// replies repeat the same few keys on every row.
+// The comma, the quoted key and the colon: objects of list replies repeat the
+// same few keys on every row. The caller has made room.
+void JsonWriter::put_key(JsonKey name) {
+  if (comma_before_value()) put(',');
+  put('"');
+  put(name.text());
+  put('"');
+  put(':');
+}
+
 JsonWriter& JsonWriter::key(JsonKey name) {
   room(name.text().size() + 4);
-  const bool comma = comma_before_value();
-  const std::string_view text = name.text();
-  const std::size_t at = out_.size();
-  const std::size_t end = at + (comma ? 1 : 0) + text.size() + 3;
-  out_.resize_and_overwrite(end, [&](char* buffer, std::size_t) {  // the length counted here, as above
-    char* next = buffer + at;
-    if (comma) *next++ = ',';
-    *next++ = '"';
-    std::memcpy(next, text.data(), text.size());
-    next += text.size();
-    next[0] = '"';
-    next[1] = ':';
-    return end;
-  });
+  put_key(name);
   after_key_ = true;
   return *this;
 }
@@ -383,8 +393,8 @@ JsonWriter& JsonWriter::key(JsonKey name) {
 JsonWriter& JsonWriter::key_text(std::string_view name) {
   room(kEscapedByteMax * name.size() + 4);
   before_value();
-  append_json_string(out_, name);
-  out_.push_back(':');
+  size_ = static_cast<std::size_t>(write_json_string(end(), name) - out_.data());
+  put(':');
   after_key_ = true;
   return *this;
 }
@@ -392,30 +402,35 @@ JsonWriter& JsonWriter::key_text(std::string_view name) {
 JsonWriter& JsonWriter::string(std::string_view text) {
   room(kEscapedByteMax * text.size() + 3);
   before_value();
-  append_json_string(out_, text);
+  size_ = static_cast<std::size_t>(write_json_string(end(), text) - out_.data());
+  return *this;
+}
+
+JsonWriter& JsonWriter::field(JsonKey name, std::string_view text) {
+  room(name.text().size() + 4 + kEscapedByteMax * text.size() + 2);
+  put_key(name);
+  size_ = static_cast<std::size_t>(write_json_string(end(), text) - out_.data());
   return *this;
 }
 
 JsonWriter& JsonWriter::integer(std::int64_t value) {
   room(kIntegerMax + 1);
   before_value();
-  char buffer[24];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  out_.append(buffer, end);
+  size_ = static_cast<std::size_t>(std::to_chars(end(), end() + kIntegerMax, value).ptr - out_.data());
   return *this;
 }
 
 JsonWriter& JsonWriter::boolean(bool value) {
   room(6);
   before_value();
-  out_.append(value ? "true" : "false");
+  put(value ? "true" : "false");
   return *this;
 }
 
 JsonWriter& JsonWriter::null() {
   room(5);
   before_value();
-  out_.append("null");
+  put("null");
   return *this;
 }
 
@@ -434,7 +449,7 @@ JsonWriter& JsonWriter::optional_integer(const std::optional<std::int64_t>& valu
 JsonWriter& JsonWriter::raw(std::string_view json) {
   room(json.size() + 1);
   before_value();
-  out_.append(json);
+  put(json);
   return *this;
 }
 
