@@ -118,7 +118,7 @@ void append_indented_lines(std::string& out, std::string_view summary) {
   }
 }
 
-void append_joined_names(std::string& out, const std::vector<EventMaterialRef>& materials) {
+void append_joined_names(std::string& out, const std::vector<BasicEventMaterialRef<std::string_view>>& materials) {
   for (std::size_t i = 0; i < materials.size(); ++i) {
     if (i != 0) out += "、";
     out += materials[i].original_name;
@@ -127,16 +127,16 @@ void append_joined_names(std::string& out, const std::vector<EventMaterialRef>& 
 
 // Room for what the body copies from the events, so that a long period's
 // body is not copied into larger buffers again and again as it grows.
-std::size_t event_text_size(const std::vector<CaseEvent>& events) {
+std::size_t event_text_size(const std::vector<ReportEvent>& events) {
   std::size_t size = 0;
-  for (const CaseEvent& event : events) {
+  for (const ReportEvent& event : events) {
     size += 96 + event.title.size() + 2 * event.summary.size() + event.participants.size();
-    for (const EventMaterialRef& material : event.materials) size += 3 + material.original_name.size();
+    for (const auto& material : event.materials) size += 3 + material.original_name.size();
   }
   return size;
 }
 
-void append_work_log_event(std::string& out, const CaseEvent& event, std::string_view time,
+void append_work_log_event(std::string& out, const ReportEvent& event, std::string_view time,
                            const ReportOptions& options) {
   append(out, {"- **", time, " ", event_type_label(event.event_type), "｜", event.title, "**\n"});
   if (!event.summary.empty()) append_indented_lines(out, event.summary);
@@ -150,7 +150,7 @@ void append_work_log_event(std::string& out, const CaseEvent& event, std::string
   }
 }
 
-void append_work_log_events(std::string& out, const std::vector<CaseEvent>& events, const ReportOptions& options) {
+void append_work_log_events(std::string& out, const std::vector<ReportEvent>& events, const ReportOptions& options) {
   if (events.empty()) {
     out += "本期没有已确认的办案事件。\n\n";
     return;
@@ -207,12 +207,12 @@ void append_progress_sentence(std::string& out, const CaseRecord& case_record) {
     append(out, {"本案目前处于「", stage, "」阶段。", summary});
 }
 
-void append_client_report_events(std::string& out, const std::vector<CaseEvent>& events) {
+void append_client_report_events(std::string& out, const std::vector<ReportEvent>& events) {
   if (events.empty()) {
     out += "本期暂无需要向您说明的进展。\n\n";
     return;
   }
-  for (const CaseEvent& event : events) {
+  for (const ReportEvent& event : events) {
     out += "- ";
     append_date_or_raw(out, event.occurred_at);
     append(out, {"\u3000", event_type_label(event.event_type), "：", event.title});
@@ -259,7 +259,7 @@ void append_client_report_tasks(std::string& out, const std::vector<Task>& open_
 void append_client_report_appendices(std::string& out, const ReportData& data, const ReportOptions& options) {
   if (options.include_attachments && !data.material_names.empty()) {
     out += "## 附：本期材料\n\n（以下为归档材料名称，原件保留在律师本地案卷中。）\n\n";
-    for (const std::string& name : data.material_names) append(out, {"- ", name, "\n"});
+    for (const std::string_view name : data.material_names) append(out, {"- ", name, "\n"});
     out += '\n';
   }
   if (options.include_contacts && !data.parties.empty()) {
@@ -325,7 +325,7 @@ std::string review_summary_body(const ReportData& data, std::string_view header)
               256);
   append(out, {"# 办案复盘（草稿） · ", data.case_record.title, "\n\n", header, "\n## 一、案件过程\n\n"});
   if (data.events.empty()) out += "本期没有已确认的办案事件。\n";
-  for (const CaseEvent& event : data.events) {
+  for (const ReportEvent& event : data.events) {
     out += "- ";
     append_date_or_raw(out, event.occurred_at);
     append(out, {"\u3000", event_type_label(event.event_type), "：", event.title, "\n"});

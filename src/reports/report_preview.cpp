@@ -5,7 +5,7 @@
 namespace qinghe {
 namespace {
 
-void write_item(JsonWriter& out, const CaseEvent& event, bool include_attachments) {
+void write_item(JsonWriter& out, const ReportEvent& event, bool include_attachments) {
   out.begin_object()
       .field("eventId", event.id)
       .field("occurredAt", event.occurred_at)
@@ -15,7 +15,7 @@ void write_item(JsonWriter& out, const CaseEvent& event, bool include_attachment
       .field("backfilled", event.backfilled);
   out.key("materials").begin_array();
   if (include_attachments)
-    for (const EventMaterialRef& material : event.materials) out.string(material.original_name);
+    for (const auto& material : event.materials) out.string(material.original_name);
   out.end_array().end_object();
 }
 
@@ -28,12 +28,13 @@ void write_source_ref(JsonWriter& out, std::string_view kind, std::string_view i
 // material of every included event.
 void write_source_refs(JsonWriter& out, const ReportPreview& preview) {
   out.begin_array();
-  for (const CaseEvent& event : preview.events) write_source_ref(out, "event", event.id, event.title, event.updated_at);
+  for (const ReportEvent& event : preview.events)
+    write_source_ref(out, "event", event.id, event.title, event.updated_at);
   for (const WorkRecord& record : preview.referenced_records)
     write_source_ref(out, "work_record", record.id, record.title, format_text("v{}", {decimal_text(record.version)}));
   if (preview.include_attachments)
-    for (const CaseEvent& event : preview.events)
-      for (const EventMaterialRef& material : event.materials)
+    for (const ReportEvent& event : preview.events)
+      for (const auto& material : event.materials)
         write_source_ref(out, "material", material.id, material.original_name, material.status);
   out.end_array();
 }
@@ -50,7 +51,7 @@ void write_report_preview(JsonWriter& out, const ReportPreview& preview) {
       .field("generatedAt", preview.generated_at)
       .field("body", preview.body);
   out.key("items").begin_array();
-  for (const CaseEvent& event : preview.events) write_item(out, event, preview.include_attachments);
+  for (const ReportEvent& event : preview.events) write_item(out, event, preview.include_attachments);
   out.end_array();
   out.key("sourceRefs");
   write_source_refs(out, preview);

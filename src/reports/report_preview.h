@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ledger/event_reads.h"
 #include "ledger/work_records.h"
+#include "reports/kept_texts.h"
+#include "reports/report_layouts.h"
 #include "util/json_writer.h"
 
 namespace qinghe {
@@ -32,8 +33,9 @@ struct ReportPreview {
   std::string generated_at;
   std::string body;
   // The included events, newest first, each with its materials: one item
-  // each, and the first source references.
-  std::vector<CaseEvent> events;
+  // each, and the first source references. Their texts are kept in `texts`.
+  std::vector<ReportEvent> events;
+  KeptTexts texts;
   // The included records that the source references name, latest saved
   // first: internal ones only when the request includes them.
   std::vector<WorkRecord> referenced_records;
