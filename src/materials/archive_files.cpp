@@ -24,8 +24,8 @@ AppError last_io_error() { return AppError::io_errno(errno); }
 
 Status write_probe(std::string_view folder) {
   TRY(create_folder_all(folder));
-  const std::string probe = join_path(folder, kWriteProbeName);
-  UniqueFd file(open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+  const std::string probe = join_path(folder, format_text("{}-{}", {kWriteProbeName, new_id()}));
+  UniqueFd file(open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
   if (!file) return last_io_error();
   const Status written =
       write_all(file.get(), reinterpret_cast<const unsigned char*>(kProbeContent.data()), kProbeContent.size());
@@ -36,6 +36,12 @@ Status write_probe(std::string_view folder) {
   }
   if (unlink(probe.c_str()) != 0) return last_io_error();
   return {};
+}
+
+bool is_write_probe_name(std::string_view name) {
+  if (!name.starts_with(kWriteProbeName)) return false;
+  const std::string_view rest = name.substr(kWriteProbeName.size());
+  return rest.empty() || (rest.starts_with('-') && is_record_id(rest.substr(1)));
 }
 
 Result<FileDigest> copy_file_hashed(const std::string& source, const std::string& destination, std::string_view seam) {

@@ -14,9 +14,15 @@ namespace qinghe {
 
 inline constexpr std::string_view kWriteProbeName = ".qinghe-write-probe";
 
-// Creates `folder` with all missing parents, writes the probe file "ok" into it
-// and deletes it again. Io of the step that fails.
+// Creates `folder` with all missing parents, writes a probe file "ok" into it
+// and deletes it again. Io of the step that fails. Each call's probe has a
+// name of its own (kWriteProbeName, "-" and a new id), so that calls of two
+// processes at once never delete each other's probe.
 Status write_probe(std::string_view folder);
+
+// Whether `name` is a probe's name, of this form or the plain kWriteProbeName
+// of earlier versions: what a crash between writing and deleting leaves.
+bool is_write_probe_name(std::string_view name);
 
 // Copies the regular file `source` into the new file `destination` (created,
 // never replacing anything) by copy_and_digest (file_copy.h): digest and size

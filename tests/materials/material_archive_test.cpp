@@ -305,12 +305,24 @@ TEST(MaterialArchive, ProbesWriteAndRemoveTheirFiles) {
   std::filesystem::remove_all(workspace.root() + "/recovery");
   std::filesystem::remove_all(workspace.root() + "/attachments");
   const std::string file = picked_file(workspace, "a.pdf", "a");
-  archive_ok(workspace, case_id, {file});
-  EXPECT_FALSE(testing::path_exists(workspace.root() + "/attachments/.qinghe-write-probe"));
-  EXPECT_FALSE(testing::path_exists(workspace.root() + "/recovery/staging/.qinghe-write-probe"));
+  const std::string stored = archive_ok(workspace, case_id, {file})[0]["storedPath"];
+  // No probe stays behind, whatever its name: only the copy.
+  EXPECT_EQ(attachment_files(workspace), std::vector<std::string>{stored.substr(std::string("attachments/").size())});
+  EXPECT_EQ(staging_files(workspace), std::vector<std::string>{});
   EXPECT_TRUE(testing::is_directory(workspace.root() + "/recovery/staging"));
 
-  // An attachments folder that cannot be written to is refused before any copy.
+  // A staging folder that cannot be written to is refused before any copy.
+  if (geteuid() != 0) {
+    const std::string staging = workspace.root() + "/recovery/staging";
+    ASSERT_EQ(chmod(staging.c_str(), 0500), 0);
+    const auto denied = workspace.error("material_archive", {{"input", archive_input(case_id, {file})}});
+    chmod(staging.c_str(), 0700);
+    EXPECT_EQ(denied, nlohmann::json::parse(R"({"code":"io","message":"文件操作失败：Permission denied"})"));
+    EXPECT_EQ(attachment_files(workspace).size(), 1u);
+    EXPECT_EQ(staging_files(workspace), std::vector<std::string>{});
+  }
+
+  // So is an attachments folder that cannot be made.
   std::filesystem::remove_all(workspace.root() + "/attachments");
   testing::write_file(workspace.root() + "/attachments", "not a folder");
   const auto error = workspace.error("material_archive", {{"input", archive_input(case_id, {file})}});
