@@ -16,7 +16,7 @@ constexpr std::string_view kScriptStart = R"JS((() => {
 // inherited from Object.prototype, no replaced Object.assign), and what the
 // script uses later (postMessage, JSON) is taken before the page's scripts
 // run. The page reaches only the frozen `qingheShell` and its frozen functions.
-constexpr std::string_view kScriptBody = R"JS(;
+constexpr std::string_view kScriptBody = R"JS(
   const handlers = window.webkit && window.webkit.messageHandlers;
   const channel = handlers && handlers.qinghe;
   if (!channel) return;
@@ -49,12 +49,12 @@ constexpr std::string_view kScriptBody = R"JS(;
     .then((response) => { if (!response.ok) throw unreadable; return apply(bodyJson, response, []); })
     .then((body) => body, () => { throw unreadable; });
 
-  const send = (message) => post(message).then((text) => {
+  const send = (message) => track(post(message).then((text) => {
     const reply = read(text);
     if (reply !== null && typeof reply === 'object' && typeof reply.parked === 'string')
       return fetchParked(reply.parked).then(unwrap);
     return unwrap(reply);
-  }, (error) => { throw asText(error); });
+  }, (error) => { throw asText(error); }));
 
   const encode = (value, what) => {
     let text;
@@ -89,11 +89,37 @@ constexpr std::string_view kScriptBody = R"JS(;
   });
 )JS";
 
+// Every call's promise passes through `track`, which hands it on unchanged
+// unless the first-paint report needs to count it (below).
+constexpr std::string_view kUntracked = R"JS(;
+  const track = (answer) => answer;
+)JS";
+
+// The first-paint report counts the calls still waiting for their answers: a
+// paint that came before them would show the page as it looks before it has
+// its data, not as it starts.
+constexpr std::string_view kTracked = R"JS(;
+  let unanswered = 0;
+  const track = (answer) => {
+    unanswered += 1;
+    const settled = () => { unanswered -= 1; };
+    answer.then(settled, settled);
+    return answer;
+  };
+)JS";
+
+// "loaded" at DOMContentLoaded; "paint" once a frame has been painted with no
+// call waiting, at the first frame after DOMContentLoaded or at the first
+// after the last answer. Both are posted past `track`.
 constexpr std::string_view kFirstPaintReport = R"JS(
   document.addEventListener('DOMContentLoaded', () => {
-    requestAnimationFrame(() => requestAnimationFrame(() => {
-      send({ __proto__: null, kind: 'paint', token }).catch(() => {});
-    }));
+    const report = (kind) => post({ __proto__: null, kind, token }).catch(() => {});
+    report('loaded');
+    const nextFrame = () => requestAnimationFrame(() => {
+      if (unanswered > 0) nextFrame();
+      else requestAnimationFrame(() => report('paint'));
+    });
+    nextFrame();
   }, { once: true });
 )JS";
 
@@ -123,6 +149,7 @@ bool is_trusted_request(std::string_view page_uri, std::string_view token, std::
 std::string injected_script(std::string_view token, bool report_first_paint) {
   std::string script(kScriptStart);
   append_json_string(script, token);
+  script += report_first_paint ? kTracked : kUntracked;
   script += kScriptBody;
   if (report_first_paint) script += kFirstPaintReport;
   script += kScriptEnd;
