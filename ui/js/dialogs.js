@@ -7,7 +7,8 @@
 // `footer` are inserted as markup only when they were built with `html`,
 // any plain text is shown as text. Toast messages are set as text.
 
-import { html, icon, isHtml, setHtml, typedYearInRange } from './dom.js';
+import { html, icon, isHtml, option, optionList, setHtml } from './dom.js';
+import { typedYearInRange } from './format.js';
 import { afterRepaint, notify, setStatus } from './store.js';
 
 const MODAL_SIZE_CLASSES = Object.freeze({ md: '', lg: 'modal-lg', xl: 'modal-xl' });
@@ -360,10 +361,7 @@ const FORM_ERROR_LINE = html`<p class="form-error full" data-form-error hidden><
 class FormStop extends Error {}
 
 function optionMarkup(options, selected) {
-  if (isHtml(options)) return options;
-  return options.map(
-    ({ value, label }) => html`<option value="${value}"${value === selected ? html` selected` : ''}>${label}</option>`,
-  );
+  return isHtml(options) ? options : optionList(options, selected);
 }
 
 function fieldControl({ name, type, value, options, placeholder, rows, attrs }) {
@@ -540,7 +538,7 @@ export function openFormDialog(options) {
      */
     fill(name, pairs, chosen = '') {
       const select = dialog.field(name);
-      setHtml(select, html`${pairs.map(([value, label]) => html`<option value="${value}"${value === chosen ? html` selected` : ''}>${label}</option>`)}`);
+      setHtml(select, html`${pairs.map(([value, label]) => option(value, label, value === chosen))}`);
       opening.set(select, controlValue(select));
     },
     /** Fills a select at once, dropping any answer still on its way for it. */

@@ -9,7 +9,7 @@
 // make one. Every region is built as text from the state each time, and only
 // the regions whose text changed are put on the page afresh; the others keep
 // their nodes, so that a change costs the browser only what changed. Long
-// lists are windowed (`windowedList`, dom.js): they draw only the rows in
+// lists are windowed (`windowedList`, windowed-lists.js): they draw only the rows in
 // view, and a row keeps its node while its markup stays the same.
 //
 // Actions are named noun:verb and carried by `data-action` (click),
@@ -20,20 +20,11 @@
 // promise, and repaints through `notify` itself.
 
 import { api } from './api.js';
-import {
-  PLATFORM,
-  elementFrom,
-  formatTime,
-  html,
-  icon,
-  paintMarkedRegions,
-  paintRegions,
-  restoreWindowFocus,
-  setHtml,
-  startPaint,
-  syncWindows,
-  windowFocus,
-} from './dom.js';
+import { elementFrom, html, icon, setHtml } from './dom.js';
+import { formatTime } from './format.js';
+import { paintMarkedRegions, paintRegions, startPaint } from './regions.js';
+import { PLATFORM } from './vocabulary.js';
+import { restoreWindowFocus, syncWindows, windowFocus } from './windowed-lists.js';
 import { errorText, mayReplaceModal, openModal, toast } from './dialogs.js';
 import {
   currentCase,
@@ -200,11 +191,13 @@ export const changeActions = Object.freeze({
   },
 });
 
-/** The shell's one typing action: the case search. */
-async function searchCases(element) {
-  state.caseFilter.query = element.value;
-  await loadCases();
-}
+/** Typing handlers of the shell (its one: the case search); the shell repaints after each. */
+const inputActions = Object.freeze({
+  'case:search': async (element) => {
+    state.caseFilter.query = element.value;
+    await loadCases();
+  },
+});
 
 // ---------------------------------------------------------------------------
 // Small texts.
@@ -575,26 +568,50 @@ function openAbout() {
 // ---------------------------------------------------------------------------
 // Routing.
 
+/**
+ * Runs the action `name` with `element`: the views' handler of that name,
+ * else the shell's own in `shellTable`. An unknown name is only reported on
+ * the console. A failure of the handler goes to `failed`. Resolves false
+ * when the handler failed, else true.
+ *
+ * Clicks, typing and selection changes all run through here and differ only
+ * in their shell table and in what a failure shows. A click (or shortcut)
+ * is a command the user gave: its failure stays in the status bar in the
+ * error tone besides the toast, and the page is repainted so that what the
+ * command did before it failed is shown. Typing and selection changes only
+ * narrow what a list shows and repaint themselves: their failure is a toast,
+ * and the status bar keeps the module's message.
+ */
+async function runAction(name, element, shellTable, failed) {
+  const handler = handlerIn(viewActions, name) ?? handlerIn(shellTable, name);
+  if (!handler) {
+    console.warn(UNREGISTERED_ACTION, name);
+    return true;
+  }
+  try {
+    await handler(element, state);
+    return true;
+  } catch (error) {
+    failed(error);
+    return false;
+  }
+}
+
 function showFailure(error) {
   console.error(error);
   toast(errorText(error), 'error');
 }
 
+function showCommandFailure(error) {
+  console.error(error);
+  setStatus(errorText(error), 'error');
+  toast(errorText(error), 'error');
+  notify();
+}
+
 /** Runs a click action (or a shortcut's action) by name. */
-async function dispatch(name, element) {
-  const handler = handlerIn(viewActions, name) ?? handlerIn(shellActions, name);
-  if (!handler) {
-    console.warn(UNREGISTERED_ACTION, name);
-    return;
-  }
-  try {
-    await handler(element, state);
-  } catch (error) {
-    console.error(error);
-    setStatus(errorText(error), 'error');
-    toast(errorText(error), 'error');
-    notify();
-  }
+function dispatch(name, element) {
+  return runAction(name, element, shellActions, showCommandFailure);
 }
 
 function closestWith(target, attribute) {
@@ -612,19 +629,7 @@ function onClick(event) {
 const typingTimers = new Map();
 
 async function runInputAction(name, element) {
-  try {
-    const handler = handlerIn(viewActions, name);
-    if (handler) {
-      await handler(element, state);
-    } else if (name === 'case:search') {
-      await searchCases(element);
-    } else {
-      console.warn(UNREGISTERED_ACTION, name);
-    }
-    notify();
-  } catch (error) {
-    showFailure(error);
-  }
+  if (await runAction(name, element, inputActions, showFailure)) notify();
 }
 
 /**
@@ -648,20 +653,10 @@ function onTyping(event) {
   );
 }
 
-async function onChange(event) {
+function onChange(event) {
   const element = closestWith(event.target, 'data-change-action');
   if (!element) return;
-  const name = element.dataset.changeAction;
-  const handler = handlerIn(viewActions, name) ?? handlerIn(changeActions, name);
-  if (!handler) {
-    console.warn(UNREGISTERED_ACTION, name);
-    return;
-  }
-  try {
-    await handler(element, state);
-  } catch (error) {
-    showFailure(error);
-  }
+  runAction(element.dataset.changeAction, element, changeActions, showFailure);
 }
 
 /**

@@ -261,6 +261,24 @@ describe('routing', () => {
     await page.waitForSelector('#toast-root .toast >> text=已在系统文件管理器中打开工作区');
   });
 
+  test('a failing typing or selection-change action shows only an error toast', async (t) => {
+    const app = await suite.open(t);
+    const { page } = app;
+    const failNextList = (message) =>
+      app.run(([{ mock }, text]) => mock.mockFailNext('case_list', { code: 'db', message: text }), message);
+    await failNextList('数据库操作失败：database is locked');
+    app.expectConsoleError(/database is locked/);
+    await page.locator('#case-stage-filter').selectOption('立案');
+    await page.waitForSelector('#toast-root .toast.error >> text=数据库操作失败：database is locked');
+
+    await failNextList('数据库操作失败：disk I/O error');
+    app.expectConsoleError(/disk I\/O error/);
+    await page.locator('#case-search').fill('北辰');
+    await page.waitForSelector('#toast-root .toast.error >> text=数据库操作失败：disk I/O error');
+    assert.equal(await page.locator('.status-error').count(), 0);
+    assert.equal(await page.locator('.status-text').textContent(), '本地工作区就绪');
+  });
+
   test('an unregistered action only warns on the console', async (t) => {
     const app = await suite.open(t);
     app.expectConsoleError(/未注册的界面动作 case:nothing/);

@@ -16,8 +16,22 @@
 // document, dialogs included.
 
 import { api, pickFiles } from '../api.js';
+import { html, icon, optionList, setHtml } from '../dom.js';
 import {
   AMOUNT_ERROR,
+  centsToYuanInput,
+  fileNameOf,
+  formatDateTime,
+  formatMoney,
+  formatSize,
+  formatTime,
+  fromLocalInput,
+  relativeDue,
+  taskDue,
+  toDateTimeInput,
+  yuanToCents,
+} from '../format.js';
+import {
   EVENT_TYPE_LABELS,
   EVENT_TYPE_OPTIONS,
   MATERIAL_SOURCE_LABELS,
@@ -25,24 +39,10 @@ import {
   PARTY_ROLE_LABELS,
   STAGE_OPTIONS,
   TASK_KIND_LABELS,
-  centsToYuanInput,
   eventSourceLabel,
-  fileNameOf,
-  formatDateTime,
-  formatMoney,
-  formatSize,
-  formatTime,
-  fromLocalInput,
-  html,
-  icon,
   labelOf,
-  relativeDue,
-  setHtml,
-  taskDue,
-  toDateTimeInput,
-  windowedList,
-  yuanToCents,
-} from '../dom.js';
+} from '../vocabulary.js';
+import { windowedList } from '../windowed-lists.js';
 import { confirmAction, errorText, openFormDialog, reportFailure, toast } from '../dialogs.js';
 import {
   currentCase,
@@ -135,12 +135,6 @@ const orDash = (value) => (value === null || value === undefined || value === ''
 
 function disabledUnless(enabled) {
   return enabled ? '' : html` disabled aria-disabled="true"`;
-}
-
-function optionList(options, selected) {
-  return options.map(
-    ({ value, label }) => html`<option value="${value}"${value === selected ? html` selected` : ''}>${label}</option>`,
-  );
 }
 
 /**
