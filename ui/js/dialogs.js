@@ -429,12 +429,20 @@ function labelTextOf(control) {
 
 /**
  * The message for the first date or date-time field in use (not disabled,
- * not in a hidden part) whose year lies outside 1900 to 9999, or "".
+ * not in a hidden part) that holds something the browser cannot read as a
+ * date (a part left empty or cleared: the field then reports no value at
+ * all, which must never be sent as "no date"), or whose year lies outside
+ * 1900 to 9999; "" when every one is whole and in range.
  */
-function dateRangeProblem(form) {
+function dateFieldProblem(form) {
   for (const control of form.querySelectorAll('input[type="date"], input[type="datetime-local"]')) {
-    if (control.disabled || control.closest('[hidden]') || control.value.trim() === '') continue;
-    if (!typedYearInRange(control.value)) return `${labelTextOf(control)}须在 1900 年至 9999 年之间`;
+    if (control.disabled || control.closest('[hidden]')) continue;
+    if (control.validity.badInput) {
+      return `${labelTextOf(control)}${control.type === 'date' ? '必须是完整的日期' : '必须是完整的日期和时间'}`;
+    }
+    if (control.value.trim() !== '' && !typedYearInRange(control.value)) {
+      return `${labelTextOf(control)}须在 1900 年至 9999 年之间`;
+    }
   }
   return '';
 }
@@ -472,8 +480,9 @@ export function reportFailure(error) {
  *   `wasOpen` is false when the dialog was closed while the write ran.
  * Checks and write failures show in the error line and the dialog stays
  * open with its input; a failure of `after` is reported like a failed
- * action. Every date field must lie in the years 1900 to 9999. One save
- * runs at a time. Returns the dialog handle (below).
+ * action. Every date field in use must be whole (one left half typed is
+ * refused by name, never sent as empty) and lie in the years 1900 to 9999.
+ * One save runs at a time. Returns the dialog handle (below).
  */
 export function openFormDialog(options) {
   const {
@@ -600,7 +609,7 @@ export function openFormDialog(options) {
       dialog.error('');
       let input;
       try {
-        const problem = dateRangeProblem(dialog.form);
+        const problem = dateFieldProblem(dialog.form);
         if (problem) dialog.stop(problem);
         input = await read(dialog, { keepOpen });
       } catch (stop) {
