@@ -24,7 +24,8 @@ import { elementFrom, html, icon, setHtml } from './dom.js';
 import { formatTime } from './format.js';
 import { paintMarkedRegions, paintRegions, startPaint } from './regions.js';
 import { PLATFORM } from './vocabulary.js';
-import { restoreWindowFocus, syncWindows, windowFocus } from './windowed-lists.js';
+import { syncWindows } from './windowed-lists.js';
+import { focusAt, focusPlace } from './focus.js';
 import { errorText, mayReplaceModal, openModal, toast } from './dialogs.js';
 import {
   currentCase,
@@ -397,8 +398,11 @@ function renderStatusbar(current) {
 // ---------------------------------------------------------------------------
 // Region repaints and the view state that survives them.
 
-/** Scroll offsets by region key, and the focused element with its selection. */
-const viewMemory = { scroll: new Map(), focus: null, row: null };
+/**
+ * Scroll offsets by region key; the focused element with its selection;
+ * the place of the focused element of the page (`focusPlace`).
+ */
+const viewMemory = { scroll: new Map(), focus: null, place: null };
 
 const TEXT_ENTRY = new Set(['text', 'search', 'email', 'tel', 'url', 'password', 'number', 'textarea']);
 const isTextEntry = (element) => TEXT_ENTRY.has(element.type);
@@ -406,8 +410,9 @@ const isTextEntry = (element) => TEXT_ENTRY.has(element.type);
 function captureViewState(app) {
   const focused = document.activeElement;
   viewMemory.focus = null;
-  viewMemory.row = null;
-  if (focused && focused !== document.body && focused.id) {
+  viewMemory.place = null;
+  // A focus in a dialog (or nowhere) is none of the repaint's business.
+  if (focused && app.contains(focused) && focused.id) {
     let start = null;
     let end = null;
     try {
@@ -417,8 +422,8 @@ function captureViewState(app) {
       // Inputs without a text selection (dates, check boxes) have none to keep.
     }
     viewMemory.focus = { id: focused.id, element: focused, start, end };
-  } else if (focused && focused !== document.body) {
-    viewMemory.row = windowFocus();
+  } else if (focused && app.contains(focused)) {
+    viewMemory.place = focusPlace();
   }
   for (const region of app.querySelectorAll('[data-scroll-region]')) {
     viewMemory.scroll.set(region.dataset.scrollRegion, region.scrollTop);
@@ -434,12 +439,17 @@ function restoreScroll(app) {
   }
 }
 
-/** Gives the focus back when the repaint took it away with the element that held it. */
+/**
+ * Gives the focus back when the repaint took it away with the element that
+ * held it: to the element of the same id; a focus without an id to the same
+ * control drawn afresh or, when that is gone, to the region that held it
+ * (`focusAt`).
+ */
 function restoreFocus() {
-  const { focus, row } = viewMemory;
+  const { focus, place } = viewMemory;
   // The memory holds no element past the repaint: a node off the page would keep its whole region.
   viewMemory.focus = null;
-  viewMemory.row = null;
+  viewMemory.place = null;
   if (focus) {
     if (focus.element === document.activeElement && focus.element.isConnected) return;
     const element = document.getElementById(focus.id);
@@ -454,7 +464,7 @@ function restoreFocus() {
     }
     return;
   }
-  if (row && (document.activeElement === document.body || !document.activeElement)) restoreWindowFocus(row);
+  if (place && (document.activeElement === document.body || !document.activeElement)) focusAt(place);
 }
 
 /**

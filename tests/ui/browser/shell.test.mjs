@@ -467,8 +467,10 @@ describe('keyboard shortcuts', () => {
 
     await railItem(app, '工作区设置').click();
     await page.waitForSelector('.zk-settings');
+    const focused = () => page.evaluate(() => document.activeElement.dataset.action ?? document.activeElement.localName);
+    const before = await focused();
     assert.equal(await press(app, 'Control+KeyK'), true, 'prevented, though there is no search field');
-    assert.equal(await page.evaluate(() => document.activeElement === document.body), true);
+    assert.equal(await focused(), before, 'the focus stays where it was');
   });
 
   test('with a case selected, Ctrl+Shift+R opens the quick record', async (t) => {

@@ -198,7 +198,7 @@ describe('confirmations', () => {
     await resetPage();
   });
 
-  test('an ordinary confirmation starts on its button, a dangerous one on nothing', async () => {
+  test('an ordinary confirmation starts on its button, a dangerous one on its panel', async () => {
     await resetPage();
     await ask({ title: '确认', message: '继续？' });
     assert.equal(await focusedDescription(), 'button.btn btn-primary');
@@ -208,7 +208,7 @@ describe('confirmations', () => {
 
     await resetPage();
     await ask({ title: '删除联系人', message: '确定删除「<i>王某</i>」？', confirmLabel: '删除', danger: true });
-    assert.equal(await focusedDescription(), 'body');
+    assert.equal(await focusedDescription(), 'section.modal');
     assert.equal(await page.locator('[data-confirm]').getAttribute('class'), 'btn btn-danger');
     assert.equal(await page.locator('.confirm-message').textContent(), '确定删除「<i>王某</i>」？');
     await page.keyboard.press('Enter');
