@@ -387,7 +387,7 @@ function renderStatusbar(current) {
   return html`<footer class="zk-statusbar">
   <span class="status-item status-online"><span class="status-dot" aria-hidden="true"></span>离线 · 本地 SQLite v${schema}</span>
   <span class="status-item status-path" title="${root}">${shortPath(root)}</span>
-  <span class="status-item status-case">当前案卷：${current ? current.title : '未选择案卷'}</span>
+  <span class="status-item status-case"${current ? html` title="${current.title}"` : ''}>当前案卷：${current ? current.title : '未选择案卷'}</span>
   <span class="${tone === 'error' ? 'status-item status-text status-error' : 'status-item status-text'}">${text}</span>
   <span class="status-spacer"></span>
   <span class="status-item status-keys">${hints}</span>
