@@ -39,7 +39,7 @@ import {
   PARTY_ROLE_LABELS,
   STAGE_OPTIONS,
   TASK_KIND_LABELS,
-  eventSourceLabel,
+  eventSourceLabels,
   labelOf,
 } from '../vocabulary.js';
 import { windowedList } from '../windowed-lists.js';
@@ -246,6 +246,15 @@ function eventHeadline(event) {
   return `${labelOf(EVENT_TYPE_LABELS, event.eventType)} · ${event.title}`;
 }
 
+/**
+ * The source text of an event ("手工记录 · 补记"), each label kept on one
+ * line: a narrow column wraps the text between its labels, never inside one.
+ */
+function eventSource(event) {
+  const [first, ...more] = eventSourceLabels(event);
+  return html`<span class="source-label">${first}</span>${more.map((label) => html` <span class="source-label">· ${label}</span>`)}`;
+}
+
 /** The small line of a task: due time and kind, then assignee, basis and the AI mark when present. */
 function taskMeta(task) {
   const parts = [`${formatDateTime(task.dueAt)} · ${labelOf(TASK_KIND_LABELS, task.kind)}`];
@@ -325,7 +334,7 @@ function recentEventsSection(events, archived) {
     (event) => html`<tr>
   <td class="mono">${formatDateTime(event.occurredAt)}</td>
   <td><strong>${eventHeadline(event)}</strong>${event.summary ? html`<small>${event.summary}</small>` : ''}</td>
-  <td>${eventSourceLabel(event)}</td>
+  <td>${eventSource(event)}</td>
 </tr>`,
   )}</tbody>
 </table>`
@@ -439,7 +448,7 @@ function eventRow(event) {
   <td><span class="mono">${formatDateTime(event.occurredAt)}</span><small>录入 ${formatDateTime(event.createdAt)}</small></td>
   <td><strong>${eventHeadline(event)}</strong>${event.summary ? html`<small>${event.summary}</small>` : ''}${eventMaterialChips(event)}</td>
   <td>${event.participants || '—'}</td>
-  <td>${eventSourceLabel(event)}</td>
+  <td>${eventSource(event)}</td>
   <td><div class="row-actions"><button type="button" class="link" data-action="case:event-edit" data-event-id="${event.id}">编辑</button></div></td>
 </tr>`;
 }
