@@ -9,7 +9,7 @@
 // make one. Every region is built as text from the state each time, and only
 // the regions whose text changed are put on the page afresh; the others keep
 // their nodes, so that a change costs the browser only what changed. Long
-// lists are windowed (`windowedList`, dom.js): they draw only the rows in
+// lists are windowed (`windowedList`, windowed-lists.js): they draw only the rows in
 // view, and a row keeps its node while its markup stays the same.
 //
 // Actions are named noun:verb and carried by `data-action` (click),
@@ -20,20 +20,12 @@
 // promise, and repaints through `notify` itself.
 
 import { api } from './api.js';
-import {
-  PLATFORM,
-  elementFrom,
-  formatTime,
-  html,
-  icon,
-  paintMarkedRegions,
-  paintRegions,
-  restoreWindowFocus,
-  setHtml,
-  startPaint,
-  syncWindows,
-  windowFocus,
-} from './dom.js';
+import { elementFrom, html, icon, setHtml } from './dom.js';
+import { formatTime } from './format.js';
+import { paintMarkedRegions, paintRegions, startPaint } from './regions.js';
+import { PLATFORM } from './vocabulary.js';
+import { syncWindows } from './windowed-lists.js';
+import { focusAt, focusPlace } from './focus.js';
 import { errorText, mayReplaceModal, openModal, toast } from './dialogs.js';
 import {
   currentCase,
@@ -200,11 +192,13 @@ export const changeActions = Object.freeze({
   },
 });
 
-/** The shell's one typing action: the case search. */
-async function searchCases(element) {
-  state.caseFilter.query = element.value;
-  await loadCases();
-}
+/** Typing handlers of the shell (its one: the case search); the shell repaints after each. */
+const inputActions = Object.freeze({
+  'case:search': async (element) => {
+    state.caseFilter.query = element.value;
+    await loadCases();
+  },
+});
 
 // ---------------------------------------------------------------------------
 // Small texts.
@@ -393,7 +387,7 @@ function renderStatusbar(current) {
   return html`<footer class="zk-statusbar">
   <span class="status-item status-online"><span class="status-dot" aria-hidden="true"></span>离线 · 本地 SQLite v${schema}</span>
   <span class="status-item status-path" title="${root}">${shortPath(root)}</span>
-  <span class="status-item status-case">当前案卷：${current ? current.title : '未选择案卷'}</span>
+  <span class="status-item status-case"${current ? html` title="${current.title}"` : ''}>当前案卷：${current ? current.title : '未选择案卷'}</span>
   <span class="${tone === 'error' ? 'status-item status-text status-error' : 'status-item status-text'}">${text}</span>
   <span class="status-spacer"></span>
   <span class="status-item status-keys">${hints}</span>
@@ -404,8 +398,11 @@ function renderStatusbar(current) {
 // ---------------------------------------------------------------------------
 // Region repaints and the view state that survives them.
 
-/** Scroll offsets by region key, and the focused element with its selection. */
-const viewMemory = { scroll: new Map(), focus: null, row: null };
+/**
+ * Scroll offsets by region key; the focused element with its selection;
+ * the place of the focused element of the page (`focusPlace`).
+ */
+const viewMemory = { scroll: new Map(), focus: null, place: null };
 
 const TEXT_ENTRY = new Set(['text', 'search', 'email', 'tel', 'url', 'password', 'number', 'textarea']);
 const isTextEntry = (element) => TEXT_ENTRY.has(element.type);
@@ -413,8 +410,9 @@ const isTextEntry = (element) => TEXT_ENTRY.has(element.type);
 function captureViewState(app) {
   const focused = document.activeElement;
   viewMemory.focus = null;
-  viewMemory.row = null;
-  if (focused && focused !== document.body && focused.id) {
+  viewMemory.place = null;
+  // A focus in a dialog (or nowhere) is none of the repaint's business.
+  if (focused && app.contains(focused) && focused.id) {
     let start = null;
     let end = null;
     try {
@@ -424,8 +422,8 @@ function captureViewState(app) {
       // Inputs without a text selection (dates, check boxes) have none to keep.
     }
     viewMemory.focus = { id: focused.id, element: focused, start, end };
-  } else if (focused && focused !== document.body) {
-    viewMemory.row = windowFocus();
+  } else if (focused && app.contains(focused)) {
+    viewMemory.place = focusPlace();
   }
   for (const region of app.querySelectorAll('[data-scroll-region]')) {
     viewMemory.scroll.set(region.dataset.scrollRegion, region.scrollTop);
@@ -441,12 +439,17 @@ function restoreScroll(app) {
   }
 }
 
-/** Gives the focus back when the repaint took it away with the element that held it. */
+/**
+ * Gives the focus back when the repaint took it away with the element that
+ * held it: to the element of the same id; a focus without an id to the same
+ * control drawn afresh or, when that is gone, to the region that held it
+ * (`focusAt`).
+ */
 function restoreFocus() {
-  const { focus, row } = viewMemory;
+  const { focus, place } = viewMemory;
   // The memory holds no element past the repaint: a node off the page would keep its whole region.
   viewMemory.focus = null;
-  viewMemory.row = null;
+  viewMemory.place = null;
   if (focus) {
     if (focus.element === document.activeElement && focus.element.isConnected) return;
     const element = document.getElementById(focus.id);
@@ -461,7 +464,7 @@ function restoreFocus() {
     }
     return;
   }
-  if (row && (document.activeElement === document.body || !document.activeElement)) restoreWindowFocus(row);
+  if (place && (document.activeElement === document.body || !document.activeElement)) focusAt(place);
 }
 
 /**
@@ -575,26 +578,50 @@ function openAbout() {
 // ---------------------------------------------------------------------------
 // Routing.
 
+/**
+ * Runs the action `name` with `element`: the views' handler of that name,
+ * else the shell's own in `shellTable`. An unknown name is only reported on
+ * the console. A failure of the handler goes to `failed`. Resolves false
+ * when the handler failed, else true.
+ *
+ * Clicks, typing and selection changes all run through here and differ only
+ * in their shell table and in what a failure shows. A click (or shortcut)
+ * is a command the user gave: its failure stays in the status bar in the
+ * error tone besides the toast, and the page is repainted so that what the
+ * command did before it failed is shown. Typing and selection changes only
+ * narrow what a list shows and repaint themselves: their failure is a toast,
+ * and the status bar keeps the module's message.
+ */
+async function runAction(name, element, shellTable, failed) {
+  const handler = handlerIn(viewActions, name) ?? handlerIn(shellTable, name);
+  if (!handler) {
+    console.warn(UNREGISTERED_ACTION, name);
+    return true;
+  }
+  try {
+    await handler(element, state);
+    return true;
+  } catch (error) {
+    failed(error);
+    return false;
+  }
+}
+
 function showFailure(error) {
   console.error(error);
   toast(errorText(error), 'error');
 }
 
+function showCommandFailure(error) {
+  console.error(error);
+  setStatus(errorText(error), 'error');
+  toast(errorText(error), 'error');
+  notify();
+}
+
 /** Runs a click action (or a shortcut's action) by name. */
-async function dispatch(name, element) {
-  const handler = handlerIn(viewActions, name) ?? handlerIn(shellActions, name);
-  if (!handler) {
-    console.warn(UNREGISTERED_ACTION, name);
-    return;
-  }
-  try {
-    await handler(element, state);
-  } catch (error) {
-    console.error(error);
-    setStatus(errorText(error), 'error');
-    toast(errorText(error), 'error');
-    notify();
-  }
+function dispatch(name, element) {
+  return runAction(name, element, shellActions, showCommandFailure);
 }
 
 function closestWith(target, attribute) {
@@ -612,19 +639,7 @@ function onClick(event) {
 const typingTimers = new Map();
 
 async function runInputAction(name, element) {
-  try {
-    const handler = handlerIn(viewActions, name);
-    if (handler) {
-      await handler(element, state);
-    } else if (name === 'case:search') {
-      await searchCases(element);
-    } else {
-      console.warn(UNREGISTERED_ACTION, name);
-    }
-    notify();
-  } catch (error) {
-    showFailure(error);
-  }
+  if (await runAction(name, element, inputActions, showFailure)) notify();
 }
 
 /**
@@ -648,20 +663,10 @@ function onTyping(event) {
   );
 }
 
-async function onChange(event) {
+function onChange(event) {
   const element = closestWith(event.target, 'data-change-action');
   if (!element) return;
-  const name = element.dataset.changeAction;
-  const handler = handlerIn(viewActions, name) ?? handlerIn(changeActions, name);
-  if (!handler) {
-    console.warn(UNREGISTERED_ACTION, name);
-    return;
-  }
-  try {
-    await handler(element, state);
-  } catch (error) {
-    showFailure(error);
-  }
+  runAction(element.dataset.changeAction, element, changeActions, showFailure);
 }
 
 /**

@@ -372,7 +372,7 @@ describe('archiving and restoring', () => {
       `归档「${CASE_ONE}」后不能再追加流水与材料，历史记录仍可查看和导出。`,
     );
     assert.equal(await modal.root.locator('.btn-danger').textContent(), '归档');
-    assert.equal(await page.evaluate(() => Boolean(document.activeElement.closest('.modal-backdrop'))), false, 'no button of the dialog is focused');
+    assert.equal(await page.evaluate(() => document.activeElement.matches('.modal-backdrop section.modal')), true, 'the panel holds the focus, no button');
     await clearCommands(app);
     await modal.button('取消').click();
     await modal.closed();

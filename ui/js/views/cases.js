@@ -16,8 +16,22 @@
 // document, dialogs included.
 
 import { api, pickFiles } from '../api.js';
+import { html, icon, optionList, setHtml } from '../dom.js';
 import {
   AMOUNT_ERROR,
+  centsToYuanInput,
+  fileNameOf,
+  formatDateTime,
+  formatMoney,
+  formatSize,
+  formatTime,
+  fromLocalInput,
+  relativeDue,
+  taskDue,
+  toDateTimeInput,
+  yuanToCents,
+} from '../format.js';
+import {
   EVENT_TYPE_LABELS,
   EVENT_TYPE_OPTIONS,
   MATERIAL_SOURCE_LABELS,
@@ -25,24 +39,10 @@ import {
   PARTY_ROLE_LABELS,
   STAGE_OPTIONS,
   TASK_KIND_LABELS,
-  centsToYuanInput,
-  eventSourceLabel,
-  fileNameOf,
-  formatDateTime,
-  formatMoney,
-  formatSize,
-  formatTime,
-  fromLocalInput,
-  html,
-  icon,
+  eventSourceLabels,
   labelOf,
-  relativeDue,
-  setHtml,
-  taskDue,
-  toDateTimeInput,
-  windowedList,
-  yuanToCents,
-} from '../dom.js';
+} from '../vocabulary.js';
+import { windowedList } from '../windowed-lists.js';
 import { confirmAction, errorText, openFormDialog, reportFailure, toast } from '../dialogs.js';
 import {
   currentCase,
@@ -135,12 +135,6 @@ const orDash = (value) => (value === null || value === undefined || value === ''
 
 function disabledUnless(enabled) {
   return enabled ? '' : html` disabled aria-disabled="true"`;
-}
-
-function optionList(options, selected) {
-  return options.map(
-    ({ value, label }) => html`<option value="${value}"${value === selected ? html` selected` : ''}>${label}</option>`,
-  );
 }
 
 /**
@@ -252,6 +246,15 @@ function eventHeadline(event) {
   return `${labelOf(EVENT_TYPE_LABELS, event.eventType)} · ${event.title}`;
 }
 
+/**
+ * The source text of an event ("手工记录 · 补记"), each label kept on one
+ * line: a narrow column wraps the text between its labels, never inside one.
+ */
+function eventSource(event) {
+  const [first, ...more] = eventSourceLabels(event);
+  return html`<span class="source-label">${first}</span>${more.map((label) => html` <span class="source-label">· ${label}</span>`)}`;
+}
+
 /** The small line of a task: due time and kind, then assignee, basis and the AI mark when present. */
 function taskMeta(task) {
   const parts = [`${formatDateTime(task.dueAt)} · ${labelOf(TASK_KIND_LABELS, task.kind)}`];
@@ -331,7 +334,7 @@ function recentEventsSection(events, archived) {
     (event) => html`<tr>
   <td class="mono">${formatDateTime(event.occurredAt)}</td>
   <td><strong>${eventHeadline(event)}</strong>${event.summary ? html`<small>${event.summary}</small>` : ''}</td>
-  <td>${eventSourceLabel(event)}</td>
+  <td>${eventSource(event)}</td>
 </tr>`,
   )}</tbody>
 </table>`
@@ -445,7 +448,7 @@ function eventRow(event) {
   <td><span class="mono">${formatDateTime(event.occurredAt)}</span><small>录入 ${formatDateTime(event.createdAt)}</small></td>
   <td><strong>${eventHeadline(event)}</strong>${event.summary ? html`<small>${event.summary}</small>` : ''}${eventMaterialChips(event)}</td>
   <td>${event.participants || '—'}</td>
-  <td>${eventSourceLabel(event)}</td>
+  <td>${eventSource(event)}</td>
   <td><div class="row-actions"><button type="button" class="link" data-action="case:event-edit" data-event-id="${event.id}">编辑</button></div></td>
 </tr>`;
 }
