@@ -5,13 +5,13 @@
 
 namespace qinghe::bodies {
 
-Result<std::string> work_record_list(const CommandContext& context, const CaseIdArguments& arguments) {
+Result<std::string> work_record_list(const DatabaseContext& context, const CaseIdArguments& arguments) {
   JsonWriter out;
   TRY(write_work_record_list(context.db(), arguments.case_id, out));
   return out.take();
 }
 
-Result<std::string> work_record_save(const CommandContext& context, const InputArguments<WorkRecordInput>& arguments) {
+Result<std::string> work_record_save(const DatabaseContext& context, const InputArguments<WorkRecordInput>& arguments) {
   const WorkRecord record = TRY(save_work_record(context.db(), arguments.input));
   JsonWriter out;
   write_work_record(out, record);
