@@ -7,6 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/workspace_commands.h"
+#include "ledger/ledger_arguments.h"
+#include "materials/material_arguments.h"
+#include "reports/report_arguments.h"
 #include "util/result.h"
 #include "util/text.h"
 

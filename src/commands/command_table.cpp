@@ -1,6 +1,10 @@
 #include "commands/command_table.h"
 
-#include "commands/command_bodies.h"
+#include "command_body/context.h"
+#include "commands/workspace_commands.h"
+#include "ledger/ledger_commands.h"
+#include "materials/material_commands.h"
+#include "reports/report_commands.h"
 
 namespace qinghe {
 namespace {

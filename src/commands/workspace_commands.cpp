@@ -3,7 +3,6 @@
 
 #include <array>
 
-#include "commands/command_bodies.h"
 #include "commands/workspace_commands.h"
 #include "util/checks.h"
 #include "util/fs.h"

@@ -1,10 +1,10 @@
 // The bodies of the case and party commands: each runs one ledger operation
 // on the command's connection and writes its record as the reply.
 
-#include "commands/command_bodies.h"
 #include "ledger/case_detail.h"
 #include "ledger/case_list.h"
 #include "ledger/case_writes.h"
+#include "ledger/ledger_commands.h"
 #include "ledger/parties.h"
 
 namespace qinghe::bodies {

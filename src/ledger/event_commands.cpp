@@ -1,8 +1,8 @@
 // The bodies of the event commands: list, record and correct case events.
 
-#include "commands/command_bodies.h"
 #include "ledger/event_reads.h"
 #include "ledger/event_writes.h"
+#include "ledger/ledger_commands.h"
 
 namespace qinghe::bodies {
 namespace {

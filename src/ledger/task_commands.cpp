@@ -1,7 +1,7 @@
 // The five task commands: each hands its arguments to the ledger's task
 // operations and writes the task, or the list of tasks, as its reply.
 
-#include "commands/command_bodies.h"
+#include "ledger/ledger_commands.h"
 #include "ledger/task_changes.h"
 #include "ledger/task_list.h"
 

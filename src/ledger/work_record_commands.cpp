@@ -1,6 +1,6 @@
 // The bodies of the work-record commands: list a case's records, save one.
 
-#include "commands/command_bodies.h"
+#include "ledger/ledger_commands.h"
 #include "ledger/work_records.h"
 
 namespace qinghe::bodies {

@@ -1,7 +1,8 @@
 // The seven material commands: each body hands its arguments to the
 // operation of its own file and writes the reply.
 
-#include "commands/command_bodies.h"
+#include "materials/material_commands.h"
+
 #include "materials/material_archive.h"
 #include "materials/material_check.h"
 #include "materials/material_list.h"

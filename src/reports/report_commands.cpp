@@ -2,7 +2,8 @@
 // lawyer to review and writes nothing; report_save, report_list, report_get
 // and report_export keep its versions and export them.
 
-#include "commands/command_bodies.h"
+#include "reports/report_commands.h"
+
 #include "reports/deliverable_export.h"
 #include "reports/deliverable_record.h"
 #include "reports/deliverable_versions.h"
