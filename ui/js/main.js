@@ -530,8 +530,23 @@ function renderApp() {
 
   for (const node of painted.kept) showMarkupValues(node);
   keepTypedTexts(painted.replaced.flatMap(typedTexts));
+  showPaintTime(app);
   syncWindows(app, () => restoreScroll(app));
   restoreFocus();
+}
+
+/**
+ * Writes the time of this repaint ("HH:mm" at +08:00) into every element
+ * marked `data-paint-time`: the clock stays out of the markup, so a region
+ * that shows it is not drawn afresh each minute.
+ */
+function showPaintTime(app) {
+  const marked = app.querySelectorAll('[data-paint-time]');
+  if (marked.length === 0) return;
+  const time = formatTime(new Date());
+  for (const element of marked) {
+    if (element.textContent !== time) element.textContent = time;
+  }
 }
 
 function renderFatal(error) {
