@@ -84,18 +84,6 @@ function handlerIn(table, name) {
 // ---------------------------------------------------------------------------
 // Action tables.
 
-/** The views' handlers, merged in rail order; no name occurs in two views. */
-const viewActions = Object.freeze(
-  Object.assign(
-    Object.create(null),
-    casesView.actions,
-    materialsView.actions,
-    scheduleView.actions,
-    reportsView.actions,
-    settingsView.actions,
-  ),
-);
-
 async function openWorkspaceFolder(kind, message) {
   await api.workspaceOpen(kind);
   toast(message);
@@ -198,6 +186,38 @@ const inputActions = Object.freeze({
     await loadCases();
   },
 });
+
+/**
+ * The views' action tables (`[view, actions]` pairs) merged into one. A name
+ * that two views claim, or that a view claims beside one of `shellTables`,
+ * throws: the views' table is looked up first, so either claim would
+ * silently take the other's place.
+ */
+export function mergeActions(viewTables, shellTables = []) {
+  const owners = new Map();
+  for (const table of shellTables) for (const name of Object.keys(table)) owners.set(name, 'the shell');
+  const merged = Object.create(null);
+  for (const [view, table] of viewTables) {
+    for (const [name, handler] of Object.entries(table ?? {})) {
+      if (owners.has(name)) throw new Error(`action "${name}" is claimed by ${owners.get(name)} and by the ${view} view`);
+      owners.set(name, `the ${view} view`);
+      merged[name] = handler;
+    }
+  }
+  return Object.freeze(merged);
+}
+
+/** The views' handlers, in rail order; built when the page loads, so a name claimed twice stops the start. */
+const viewActions = mergeActions(
+  [
+    ['cases', casesView.actions],
+    ['materials', materialsView.actions],
+    ['schedule', scheduleView.actions],
+    ['reports', reportsView.actions],
+    ['settings', settingsView.actions],
+  ],
+  [shellActions, changeActions, inputActions],
+);
 
 // ---------------------------------------------------------------------------
 // Small texts.
@@ -397,9 +417,29 @@ function renderStatusbar(current) {
 // ---------------------------------------------------------------------------
 // Region repaints and the view state that survives them.
 
-/** Scroll offsets by region key, and the focused element with its selection. */
-const viewMemory = { scroll: new Map(), focus: null, row: null };
+/**
+ * Scroll offsets by region key; the focused element with its selection, or
+ * the windowed row that holds the focus, or (`unkept`) a focused element
+ * that no repaint can give the focus back to.
+ */
+const viewMemory = { scroll: new Map(), focus: null, row: null, unkept: null };
 
+/**
+ * True while the page checks the rules of writing a view (the browser tests
+ * set `window.qingheViewChecks`): a broken rule that would fail silently is
+ * then written to the console as a "view check" warning.
+ */
+function viewChecksOn() {
+  return globalThis.qingheViewChecks === true;
+}
+
+function warnViewCheck(message, element) {
+  const markup = element.outerHTML;
+  console.warn(`view check: ${message}: ${markup.slice(0, markup.indexOf('>') + 1)}`);
+}
+
+/** The controls that hold a value and a caret or a choice, which a repaint must not take the focus from. */
+const FIELDS = 'input, select, textarea';
 const TEXT_ENTRY = new Set(['text', 'search', 'email', 'tel', 'url', 'password', 'number', 'textarea']);
 const isTextEntry = (element) => TEXT_ENTRY.has(element.type);
 
@@ -407,6 +447,7 @@ function captureViewState(app) {
   const focused = document.activeElement;
   viewMemory.focus = null;
   viewMemory.row = null;
+  viewMemory.unkept = null;
   if (focused && focused !== document.body && focused.id) {
     let start = null;
     let end = null;
@@ -419,6 +460,7 @@ function captureViewState(app) {
     viewMemory.focus = { id: focused.id, element: focused, start, end };
   } else if (focused && focused !== document.body) {
     viewMemory.row = windowFocus();
+    if (!viewMemory.row && viewChecksOn() && focused.matches(FIELDS)) viewMemory.unkept = focused;
   }
   for (const region of app.querySelectorAll('[data-scroll-region]')) {
     viewMemory.scroll.set(region.dataset.scrollRegion, region.scrollTop);
@@ -436,10 +478,14 @@ function restoreScroll(app) {
 
 /** Gives the focus back when the repaint took it away with the element that held it. */
 function restoreFocus() {
-  const { focus, row } = viewMemory;
+  const { focus, row, unkept } = viewMemory;
   // The memory holds no element past the repaint: a node off the page would keep its whole region.
   viewMemory.focus = null;
   viewMemory.row = null;
+  viewMemory.unkept = null;
+  if (unkept && !unkept.isConnected) {
+    warnViewCheck('the focus was lost with its region, since the focused element has no id', unkept);
+  }
   if (focus) {
     if (focus.element === document.activeElement && focus.element.isConnected) return;
     const element = document.getElementById(focus.id);
@@ -468,6 +514,13 @@ function restoreFocus() {
  */
 function typedTexts(node) {
   const typed = [];
+  if (viewChecksOn()) {
+    for (const field of node.querySelectorAll('input:not([id]), textarea:not([id])')) {
+      if (isTextEntry(field) && field.value !== field.defaultValue) {
+        warnViewCheck('typed text was lost with its region, since its field has no id', field);
+      }
+    }
+  }
   for (const field of node.querySelectorAll('input[id], textarea[id]')) {
     if (!isTextEntry(field)) continue;
     const typing = typingTimers.has(field.dataset.inputAction);
