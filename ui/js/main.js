@@ -9,15 +9,78 @@
 // make one. Every region is built as text from the state each time, and only
 // the regions whose text changed are put on the page afresh; the others keep
 // their nodes, so that a change costs the browser only what changed. Long
-// lists are windowed (`windowedList`, windowed-lists.js): they draw only the rows in
-// view, and a row keeps its node while its markup stays the same.
+// lists are windowed (`windowedList`, windowed-lists.js): they draw only the
+// rows in view, and a row keeps its node while its markup stays the same.
 //
 // Actions are named noun:verb and carried by `data-action` (click),
 // `data-input-action` (typing, debounced 260 ms per action name) and
-// `data-change-action` (a committed selection change). Every view exports
-// its handlers as `actions`; a handler gets the element that carries the
-// attribute (the page body for shortcuts) and the state, may return a
-// promise, and repaints through `notify` itself.
+// `data-change-action` (a committed selection change).
+//
+// ---------------------------------------------------------------------------
+// Writing a view: what the shell takes for granted. The rules marked (checked)
+// are enforced: at start-up, or as a "view check:" console warning while
+// `window.qingheViewChecks` is true, which the browser tests set (and fail
+// on); the shipped window does not set it. The others fail silently.
+//
+// Plugging in
+//  1. A view exports `render(state)` (the module body's markup),
+//     `toolbar(state)` (the command bar's left part) and `actions` (name →
+//     handler); the materials and schedule views also `reload()`. The cases
+//     view exports its panels instead (`renderCaseList`, `renderSummary`, …,
+//     see `renderApp`).
+//  2. Markup is built only with `html` (dom.js), which escapes what it
+//     interpolates; data goes only into element text or quoted attributes.
+//  3. Action names are unique across the views and the shell (checked: a
+//     name claimed twice throws when the page loads, `mergeActions`).
+//
+// Handlers
+//  4. A handler gets the element that carries the attribute (the page body
+//     for a shortcut) and the state; its other arguments ride in data-*
+//     attributes of that element. It may return a promise.
+//  5. A click or change handler repaints by calling `notify()` itself. A
+//     typing handler does not: it only sets the state and reads, and the
+//     shell repaints once it resolves.
+//  6. A handler lets a failure go: the shell shows it (a click's in the
+//     status bar and a toast, typing's and a change's in a toast). A dialog's
+//     save catches its own and shows it in the form (dialogs.js).
+//  7. Every loader stores an answer only while its request is still the
+//     latest of its kind: a reply overtaken by a later request is dropped, or
+//     a slow answer shows old data under a newer choice.
+//  8. A disabled command (`disabled`, `aria-disabled="true"`) runs no action.
+//
+// Rendering
+//  9. Render is a pure function of the state: the same state gives the same
+//     markup. No clock, no random ids, nothing read from the page. A region
+//     whose markup changes is put on the page afresh, so markup that varies by
+//     itself replaces its region at every repaint, with everything below
+//     about what a replaced region loses. Today's date may be shown (it
+//     changes once a day); the time of day may not: an element marked
+//     `data-paint-time` gets the time of each repaint from the shell.
+// 10. Lists are compared by identity: a windowed list takes its rows' keys
+//     again, and `caseOptions` (regions.js) builds its options again, only
+//     for another array. A new read stores a new array; an array changed in
+//     place keeps showing its old rows and options.
+// 11. `windowedList(key, items, {row})` and `region(key, markup)`: the key is
+//     unique on the page, and each row or region is the markup of exactly one
+//     element; a row is keyed by its item's `id`.
+// 12. A scrolling container carries `data-scroll-region` with a key; its
+//     offset is kept across repaints under that key.
+//
+// What a replaced region keeps
+// 13. The focus and caret come back only to an element with an `id` that the
+//     new markup holds again (a windowed row keeps it by its place in the
+//     row). Give every field an id (checked: a focused input, select or text
+//     area without one whose region is replaced warns).
+// 14. Typed text comes back only in `input[id]` and `textarea[id]` of a text
+//     type (checked: typed text lost with a field without an id warns).
+//
+// What a kept region does
+// 15. A region whose markup did not change keeps its nodes, and its selects,
+//     check boxes and radio buttons are set back to what the markup says. The
+//     handler of such a control therefore puts the new value into the state
+//     before it repaints, or the control snaps back.
+// 16. Dialogs and toasts live outside `#app` (dialogs.js): a repaint leaves
+//     them alone, and a dialog's fields keep what is typed.
 
 import { api } from './api.js';
 import { elementFrom, html, icon, setHtml } from './dom.js';
