@@ -125,6 +125,19 @@ describe('case list panel', () => {
     assert.equal(await dialog(app).title(), '新建案件');
   });
 
+  test('a repaint in a later minute shows its time in the footer and keeps the panel', async (t) => {
+    const app = await suite.open(t);
+    const { page } = app;
+    assert.equal(await page.locator('.zk-list-footer').textContent(), '更新于 09:30新建');
+    await page.locator('.zk-case-list').evaluate((panel) => {
+      panel.probe = 'kept';
+    });
+    await page.clock.setFixedTime(new Date(Date.parse(FIXED_NOW) + 60_000));
+    await app.repaint();
+    assert.equal(await page.locator('.zk-list-footer').textContent(), '更新于 09:31新建');
+    assert.equal(await page.locator('.zk-case-list').evaluate((panel) => panel.probe ?? null), 'kept');
+  });
+
   test('a repaint keeps every unchanged item and the scroll; a changed item alone is drawn afresh', async (t) => {
     const app = await openRecorded(suite, t, {
       beforeBoot: (opened) =>

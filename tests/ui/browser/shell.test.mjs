@@ -189,6 +189,83 @@ describe('modules', () => {
   });
 });
 
+describe('rules of writing a view', () => {
+  test('an action name claimed twice stops the start, naming both claimants', async (t) => {
+    const app = await suite.open(t);
+    const thrown = await app.run(([{ main }]) => {
+      const attempt = (...args) => {
+        try {
+          return Object.keys(main.mergeActions(...args));
+        } catch (error) {
+          return error.message;
+        }
+      };
+      const handler = () => {};
+      return [
+        attempt([['cases', { 'case:a': handler }], ['materials', { 'material:a': handler }]], [{ 'app:a': handler }]),
+        attempt([['cases', { 'x:same': handler }], ['schedule', { 'x:same': handler }]]),
+        attempt([['reports', { 'case:stage': handler }]], [main.shellActions, main.changeActions]),
+      ];
+    });
+    assert.deepEqual(thrown, [
+      ['case:a', 'material:a'],
+      'action "x:same" is claimed by the cases view and by the schedule view',
+      'action "case:stage" is claimed by the shell and by the reports view',
+    ]);
+  });
+
+  /**
+   * Puts an input without an id into the case list panel, focuses it (and
+   * types `typed` into it), then repaints with another stage filter, which
+   * draws the panel afresh. Resolves with the view-check warnings of that
+   * repaint.
+   */
+  async function replaceUnkeyedField(app, typed) {
+    const { page } = app;
+    const warnings = [];
+    page.on('console', (message) => {
+      if (message.text().startsWith('view check:')) warnings.push(message.text());
+    });
+    await page.locator('.zk-case-list-head').evaluate((head) => {
+      head.insertAdjacentHTML('beforeend', '<input type="text" class="unkeyed-probe">');
+    });
+    const probe = page.locator('.unkeyed-probe');
+    if (typed) await probe.fill(typed);
+    else await probe.focus();
+    await app.run(async ([{ store }]) => {
+      store.state.caseFilter.stage = '立案';
+      store.notify();
+      await store.repainted();
+    });
+    assert.equal(await probe.count(), 0, 'the panel was drawn afresh');
+    // Console messages reach the test after the page's own work; the probe's
+    // evaluation below is answered after them.
+    await page.evaluate(() => null);
+    return warnings;
+  }
+
+  test('a field without an id that loses the focus or typed text to a repaint is a view-check warning', async (t) => {
+    const app = await suite.open(t);
+    app.expectConsoleError(/view check: the focus was lost with its region, since the focused element has no id: <input type="text" class="unkeyed-probe">/);
+    assert.deepEqual(await replaceUnkeyedField(app, ''), [
+      'view check: the focus was lost with its region, since the focused element has no id: <input type="text" class="unkeyed-probe">',
+    ]);
+
+    const again = await suite.open(t);
+    again.expectConsoleError(/view check: typed text was lost/);
+    again.expectConsoleError(/view check: the focus was lost/);
+    assert.deepEqual(await replaceUnkeyedField(again, '未存的字'), [
+      'view check: typed text was lost with its region, since its field has no id: <input type="text" class="unkeyed-probe">',
+      'view check: the focus was lost with its region, since the focused element has no id: <input type="text" class="unkeyed-probe">',
+    ]);
+  });
+
+  test('without the checks switched on, as in the window, the page does not warn', async (t) => {
+    const app = await suite.open(t, { viewChecks: false });
+    assert.deepEqual(await replaceUnkeyedField(app, '未存的字'), []);
+  });
+});
+
 describe('case document and inspector', () => {
   test('selecting a case names it everywhere; tabs stamp the saved time; the inspector toggles', async (t) => {
     const app = await suite.open(t);

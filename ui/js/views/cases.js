@@ -24,7 +24,6 @@ import {
   formatDateTime,
   formatMoney,
   formatSize,
-  formatTime,
   fromLocalInput,
   relativeDue,
   taskDue,
@@ -213,7 +212,7 @@ export function renderCaseList(currentState) {
     <label class="zk-case-archive-toggle"><input id="case-archived-filter" type="checkbox" data-change-action="case:archived"${caseFilter.includeArchived ? html` checked` : ''}>含已归档</label>
   </div>
   <div class="zk-case-scroll" data-scroll-region="case-list">${list}</div>
-  <div class="zk-list-footer"><span class="zk-list-time">更新于 ${formatTime(new Date())}</span><button type="button" class="link" data-action="case:new">${icon('plus')}新建</button></div>
+  <div class="zk-list-footer"><span class="zk-list-time">更新于 <span data-paint-time></span></span><button type="button" class="link" data-action="case:new">${icon('plus')}新建</button></div>
 </aside>`;
 }
 
