@@ -10,7 +10,8 @@
 // the command worker in arrival order, so the page sees its calls answered in
 // the order it made them while the window stays responsive. Answers are
 // delivered on the main loop; a large one is parked for the page to fetch
-// (see parked_replies.h).
+// (see parked_replies.h), and the injected script holds back the answers to
+// later calls until it has fetched it, so the order holds for those too.
 
 #include <webkit2/webkit2.h>
 

@@ -32,7 +32,9 @@ bool is_trusted_request(std::string_view page_uri, std::string_view token, std::
 
 // The script injected at document start into the top frame of our pages. It
 // defines the frozen, non-enumerable `window.qingheShell` with
-// `invoke(name, args)` and `open(options)`, both returning promises.
+// `invoke(name, args)` and `open(options)`, both returning promises. The
+// promises of invoke calls settle in the order the calls were made, parked
+// answers included; a dialog's settles whenever the user closes it.
 // `report_first_paint` (test builds) adds one "paint" message after the
 // second animation frame following DOMContentLoaded.
 std::string injected_script(std::string_view token, bool report_first_paint);

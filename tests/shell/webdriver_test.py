@@ -307,6 +307,9 @@ class BridgeFixture(unittest.TestCase):
                                              requestAnimationFrame(next); });
             return frames;""")
         self.assertEqual(frames, 3)
+        # The open-file dialog is no command: it answers while the command runs.
+        self.assertEqual(session.run("return await window.qingheShell.open({ multiple: false });"),
+                         _dialog_answers[0])
         self.assertFalse(os.path.exists(os.path.join(_gate, "finished")))
         self.assertEqual(session.sync("return window.answered"), [], "a call was answered before the one sent first")
 
@@ -314,6 +317,26 @@ class BridgeFixture(unittest.TestCase):
         answered = wait_for(lambda: (lambda a: a if len(a) == 3 else None)(session.sync("return window.answered")),
                             60, what="all three answers")
         self.assertEqual(answered, ["exported", {"after": True}, "未知命令：no_such_command"])
+
+    def test_overlapping_calls_settle_in_the_order_they_were_made(self):
+        # The first list is large, so it is parked and fetched as bytes; the
+        # small answers to the calls after it (a list, a refusal, arguments
+        # that cannot be encoded) must not overtake it, or a stale list would
+        # overwrite the one the page asked for last.
+        result = self.session.run("""
+            const shell = window.qingheShell;
+            const calls = [shell.invoke('case_list', { filter: { rows: 6000 } }),
+                           shell.invoke('case_list', { filter: { rows: 1 } }),
+                           shell.invoke('no_such_command', {}),
+                           shell.invoke('workspace_info', { n: 1n }),
+                           shell.invoke('case_list', { filter: { rows: 5000 } }),
+                           shell.invoke('case_list', { filter: { rows: 2 } })];
+            const seen = [];
+            calls.forEach((call, i) => call.then(() => seen.push(i), () => seen.push(i)));
+            const settled = await Promise.all(calls.map(settle));
+            return { seen, rows: settled.map((s) => (Array.isArray(s.value) ? s.value.length : typeof s.rejected)) };""")
+        self.assertEqual(result["seen"], [0, 1, 2, 3, 4, 5])
+        self.assertEqual(result["rows"], [6000, 1, "string", "string", 5000, 2])
 
     def test_many_calls_in_flight_each_get_their_own_answer(self):
         result = self.session.run("""
