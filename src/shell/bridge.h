@@ -19,6 +19,7 @@
 
 #include "shell/app_config.h"
 #include "shell/command_worker.h"
+#include "shell/main_thread_mailbox.h"
 #include "shell/managed_state.h"
 #include "shell/shell.h"
 
@@ -30,6 +31,8 @@ struct BridgeSettings {
   const CommandHandler* handler = nullptr;
   const ManagedState* state = nullptr;
   CommandWorker* worker = nullptr;
+  // Where the answers go to reach the page on the main thread.
+  MainThreadMailbox* mailbox = nullptr;
   bool dialogs = false;
 };
 
