@@ -18,10 +18,10 @@
 #include <string>
 
 #include "shell/app_config.h"
+#include "shell/command_handler.h"
 #include "shell/command_worker.h"
 #include "shell/main_thread_mailbox.h"
 #include "shell/managed_state.h"
-#include "shell/shell.h"
 
 namespace qinghe::shell {
 

@@ -16,19 +16,13 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
-#include <string_view>
 
-#include "commands/answer.h"
-#include "commands/workspace_state.h"
 #include "shell/app_config.h"
 #include "shell/app_handle.h"
+#include "shell/command_handler.h"
 
 namespace qinghe::shell {
 
-// Runs one command to its answer; none when it does not know the name.
-using CommandHandler = std::function<std::optional<Answer>(std::string_view name, std::string_view arguments_json,
-                                                           const WorkspaceState* state)>;
 using SetupHook = std::function<SetupResult(AppHandle& app)>;
 
 struct LaunchOptions {

@@ -30,7 +30,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_config.h"
+#include "app/generated_config.h"
 #include "app/setup_hook.h"
 #include "shell/shell.h"
 #include "util/app_error.h"

@@ -1,4 +1,4 @@
-#include "app/app_config.h"
+#include "app/generated_config.h"
 
 namespace qinghe {
 namespace {

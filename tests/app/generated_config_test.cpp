@@ -1,4 +1,4 @@
-#include "app/app_config.h"
+#include "app/generated_config.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace qinghe {
 namespace {
 
-TEST(AppConfig, TheOneGrantCoversThe32CommandsAndTheOpenDialogForMainOnly) {
+TEST(GeneratedConfig, TheOneGrantCoversThe32CommandsAndTheOpenDialogForMainOnly) {
   const AppConfig& config = generated_app_config();
   EXPECT_EQ(config.version, "0.1.0");
   EXPECT_EQ(config.identifier, "cn.qinghe.casebook");
