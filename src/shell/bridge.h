@@ -36,6 +36,9 @@ struct BridgeSettings {
   bool dialogs = false;
 };
 
+// Made, installed and attached on the main thread, where WebKit also hands
+// over every message; only the command, and the answer it gives, run on the
+// command worker.
 class Bridge {
  public:
   explicit Bridge(BridgeSettings settings);
@@ -49,6 +52,7 @@ class Bridge {
   void attach(WebKitWebView* view, GtkWindow* window);
 
  private:
+  // Main thread, all of them.
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
                              gpointer self);
   struct Request;

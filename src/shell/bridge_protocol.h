@@ -7,6 +7,8 @@
 //   {"ok":false,"error":"text"}                 rejects with the plain text
 // Strings both ways: the shell parses with its own JSON reader, and the page
 // parses one string instead of receiving a large object value.
+//
+// Pure functions: any thread.
 
 #include <string>
 #include <string_view>

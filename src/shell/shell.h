@@ -12,7 +12,8 @@
 //
 // Commands run on one worker thread in the order the page sent them; when the
 // event loop ends, run() returns only after the commands already sent have
-// finished. No GTK type appears here.
+// finished, and drops their answers on the main thread, since no page is left
+// to take them. No GTK type appears here.
 
 #include <functional>
 #include <memory>
@@ -30,6 +31,9 @@ struct LaunchOptions {
   bool automation = false;
 };
 
+// Built, set up and run on one thread, which run() makes the main thread
+// (shell/main_thread.h): the event loop, the setup hook, GTK and WebKit all
+// stay on it.
 class Shell {
  public:
   Shell();
