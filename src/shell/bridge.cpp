@@ -95,9 +95,10 @@ class Bridge::PendingReply {
     std::string what;
     {
       std::lock_guard lock(mutex_);
+      if (!channel_) return;
       what = what_;
     }
-    answer(rejection_envelope(unanswered_command_text(what)));
+    reject(unanswered_command_text(what));
   }
 
   void set_what(std::string what) {
