@@ -94,7 +94,7 @@ bool has_id_between(std::string_view name, std::string_view prefix, std::string_
 // Staging copies of the archive ("<id>.part") and of the relocation
 // ("<id>.relocate"), and the probe every archive writes.
 bool is_staging_temporary(std::string_view name) {
-  return has_id_between(name, "", ".part") || has_id_between(name, "", ".relocate") || name == kWriteProbeName;
+  return has_id_between(name, "", ".part") || has_id_between(name, "", ".relocate") || is_write_probe_name(name);
 }
 
 // The hidden copy that placing a file across volumes writes beside its target.
@@ -232,7 +232,7 @@ SweepResult sweep_leftovers(std::string_view root) {
   }
   if (const auto exports = Folder::open(AT_FDCWD, layout.exports, true))
     result.removed += remove_matching(*exports, is_export_temporary);
-  if (attachments && attachments->remove(std::string(kWriteProbeName))) ++result.removed;
+  if (attachments) result.removed += remove_matching(*attachments, is_write_probe_name);
   return result;
 }
 
