@@ -418,9 +418,11 @@ class ClosingTheWindow(unittest.TestCase):
         # WebKit from the worker: the main thread dropped them (an answer
         # touched off the main thread ends the program with an assertion).
         self.assertEqual([trace_count(line) - count for line, count in zip(dropped, before)], [1, 1, 1])
+        # Nor did GLib or GTK complain in the program itself (its web process
+        # may warn of a missing accessibility bus).
         stderr = read_text(stderr_log)
-        for mark in ("assertion failed", "CRITICAL", "WARNING"):
-            self.assertNotIn(mark, stderr)
+        own = [line for line in stderr.splitlines() if "(qinghe:" in line or "assertion failed" in line]
+        self.assertEqual(own, [], stderr)
 
     def test_a_start_while_the_last_command_finishes_shows_its_own_window(self):
         session, window = self.start(FIXTURE)
