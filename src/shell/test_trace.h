@@ -1,7 +1,8 @@
 #pragma once
 // Test builds only: a trace of the bridge's traffic, appended line by line to
 // the file named by QINGHE_TEST_TRACE, so window tests can wait for the page
-// to reach the backend. The normal program has no trace at all.
+// to reach the backend. The normal program has no trace at all. Any thread:
+// the main thread and the command worker both trace.
 
 #include <initializer_list>
 #include <string_view>
