@@ -10,6 +10,7 @@
 #include "shell/automation.h"
 #include "shell/close_confirmation.h"
 #include "shell/context_menu.h"
+#include "shell/main_thread.h"
 #include "shell/stored_files.h"
 #include "shell/test_trace.h"
 
@@ -54,6 +55,7 @@ void on_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WID
 
 ShellResult<MainWindow> build_main_window(const WindowSpec& spec, Bridge& bridge, const AppConfig& config,
                                           GtkApplication* application, bool automation) {
+  QINGHE_ASSERT_MAIN_THREAD();
   // Ephemeral: the web engine writes nothing into the user's folders.
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
   register_app_scheme(context, stored_front_end_files());

@@ -2,7 +2,8 @@
 // Test builds only: a trace of the bridge's traffic, appended line by line to
 // the file named by QINGHE_TEST_TRACE, so window tests can wait for the page
 // to reach the backend, and of the start-up steps, which the start-up
-// benchmark times. The normal program has no trace at all.
+// benchmark times. The normal program has no trace at all. Any thread: the
+// main thread and the command worker both trace.
 
 #include <initializer_list>
 #include <string_view>

@@ -129,6 +129,9 @@ class StartUp(unittest.TestCase):
 
         second = self.start(QINGHE_WORKSPACE=os.path.join(self.dir, "another ws"))
         self.assertEqual(second.wait(timeout=60), 0)
+        # It leaves the session bus cleanly: GLib warns of nothing.
+        stderr = read_text(self.stderr_path)
+        self.assertEqual([line for line in stderr.splitlines() if "(qinghe:" in line], [], stderr)
         wait_for(lambda: self.x.holds_focus(window), what="the first window to be presented")
         self.assertEqual(programs_with(PROGRAM, "QINGHE_TEST_TRACE", self.trace), [first.pid])
         self.assertEqual(len(window_lines(self.xvfb.display)), 1)
