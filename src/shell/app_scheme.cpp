@@ -5,6 +5,7 @@
 #include "shell/app_uri.h"
 #include "shell/main_thread.h"
 #include "shell/parked_replies.h"
+#include "shell/test_trace.h"
 
 namespace qinghe::shell {
 namespace {
@@ -76,6 +77,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer user_data) {
   GBytes* body = g_bytes_new_take(buffer, file->decoded_size);
   finish(request, 200, "OK", body, mime_type_for(file->key));
   g_bytes_unref(body);
+  test_trace_mark("file_served");
 }
 
 }  // namespace

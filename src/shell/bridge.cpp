@@ -185,6 +185,9 @@ void Bridge::handle(const Request& request, const std::shared_ptr<PendingReply>&
     handle_invoke(request, reply);
   } else if (*request.kind == kOpenDialogKind) {
     handle_open_dialog(request, reply);
+  } else if (*request.kind == kLoadedKind && test_trace_enabled()) {
+    test_trace_mark("dom_content_loaded");
+    reply->answer(envelope_for(Answer{Answer::Kind::Value, "null"}));
   } else if (*request.kind == kPaintKind && test_trace_enabled()) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -205,6 +208,7 @@ void Bridge::handle_invoke(const Request& request, const std::shared_ptr<Pending
     return;
   }
   const std::string& name = *request.name;
+  test_trace_mark("command_received");
   reply->set_what(name);
   if (!settings_.grant->allows_command(settings_.window_label, name) || !*settings_.handler) {
     test_trace("invoke {} unknown", {name});
@@ -222,6 +226,7 @@ void Bridge::handle_invoke(const Request& request, const std::shared_ptr<Pending
           }
           static constexpr std::string_view kKinds[] = {"value", "error", "rejected"};
           test_trace("invoke {} {}", {name, kKinds[static_cast<int>(answer->kind)]});
+          test_trace_mark("command_answered");
           reply->answer(envelope_for(*answer));
         } catch (...) {
           // A failing command must not end the worker; the page gets a plain text.

@@ -116,7 +116,7 @@ constexpr std::string_view kScriptBody = R"JS(;
     } catch (error) {
       answer = rejected(typeof error === 'string' ? error : asText(error));
     }
-    return inTurn(answer);
+    return track(inTurn(answer));
   };
 
   const open = (options) => {
@@ -136,12 +136,38 @@ constexpr std::string_view kScriptBody = R"JS(;
   });
 )JS";
 
+// Every invoke call's promise passes through `track`, which hands it on
+// unchanged unless the first-paint report needs to count it (below).
+constexpr std::string_view kUntracked = R"JS(
+  const track = (answer) => answer;
+)JS";
+
+// The first-paint report counts the invoke calls still waiting for their
+// answers: a paint that came before them would show the page as it looks
+// before it has its data, not as it starts.
+constexpr std::string_view kTracked = R"JS(
+  let unanswered = 0;
+  const track = (answer) => {
+    unanswered += 1;
+    const settled = () => { unanswered -= 1; };
+    after(answer, settled, settled);
+    return answer;
+  };
+)JS";
+
+// "loaded" at DOMContentLoaded; "paint" once a frame has been painted with no
+// invoke call waiting: the first frame after DOMContentLoaded, or the first
+// after the last answer. Neither message is an invoke call, so neither counts.
 constexpr std::string_view kFirstPaintReport = R"JS(
   document.addEventListener('DOMContentLoaded', () => {
-    requestAnimationFrame(() => requestAnimationFrame(() => {
-      const ignore = () => {};
-      after(send({ __proto__: null, kind: 'paint', token }), ignore, ignore);
-    }));
+    const ignore = () => {};
+    const report = (kind) => after(send({ __proto__: null, kind, token }), ignore, ignore);
+    report('loaded');
+    const nextFrame = () => requestAnimationFrame(() => {
+      if (unanswered > 0) nextFrame();
+      else requestAnimationFrame(() => report('paint'));
+    });
+    nextFrame();
   }, { once: true });
 )JS";
 
@@ -172,6 +198,7 @@ std::string injected_script(std::string_view token, bool report_first_paint) {
   std::string script(kScriptStart);
   append_json_string(script, token);
   script += kScriptBody;
+  script += report_first_paint ? kTracked : kUntracked;
   if (report_first_paint) script += kFirstPaintReport;
   script += kScriptEnd;
   return script;

@@ -12,6 +12,7 @@
 #include "shell/context_menu.h"
 #include "shell/main_thread.h"
 #include "shell/stored_files.h"
+#include "shell/test_trace.h"
 
 namespace qinghe::shell {
 namespace {
@@ -42,6 +43,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: webkit_policy_decision_ignore(decision); return TRUE;
     default: return FALSE;  // responses: WebKit's default
   }
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_COMMITTED) test_trace_mark("load_committed");
 }
 
 void on_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
@@ -75,6 +80,7 @@ ShellResult<MainWindow> build_main_window(const WindowSpec& spec, Bridge& bridge
   g_object_unref(settings);
   g_object_unref(content);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  if (test_trace_enabled()) g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   keep_only_editing_menu_items(view);
 
 #if QINGHE_AUTOMATION
@@ -102,6 +108,7 @@ ShellResult<MainWindow> build_main_window(const WindowSpec& spec, Bridge& bridge
   const std::string page = std::string(kAppUriPrefix) + spec.page;
   webkit_web_view_load_uri(view, page.c_str());
   gtk_widget_show_all(window);
+  test_trace_mark("window_shown");
   return MainWindow{window, view};
 }
 

@@ -73,6 +73,7 @@ class ShellApp final : public AppHandle {
 
   ShellResult<void> build_window(const WindowSpec& spec) override {
     QINGHE_ASSERT_MAIN_THREAD();
+    test_trace_mark("window_build_started");
     if (bridge_) return std::unexpected(ShellError{"窗口 " + spec.label + " 已经存在"});
     BridgeSettings settings = bridge_settings_;
     settings.window_label = spec.label;
@@ -140,6 +141,7 @@ struct Shell::Parts {
       case Stage::Failed: return;
     }
     stage = Stage::SettingUp;
+    test_trace_mark("setup_started");
     BridgeSettings bridge{.window_label = {},
                           .grant = &config->grant,
                           .handler = &handler,
@@ -194,12 +196,15 @@ ShellResult<int> Shell::run(const AppConfig& config, const LaunchOptions& launch
     return std::unexpected(
         ShellError{std::string("无法连接图形显示（DISPLAY=") + (display && *display ? display : "未设置") + "）"});
   }
+  test_trace_mark("gtk_init_done");
   // The window's class is the identifier, as the desktop entry's
   // StartupWMClass says, so a desktop ties the window to its entry and icon.
   gdk_set_program_class(identifier.c_str());
   use_application_icon_for_windows();
+  test_trace_mark("window_icon_set");
 
   GtkApplication* application = registered_application(config);
+  test_trace_mark("registered");
   if (g_application_get_is_remote(G_APPLICATION(application))) {
     // Another instance runs: it presents its window; this start ends here.
     // For a remote instance the run only sends the activation, then leaves
