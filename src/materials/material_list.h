@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "commands/arguments.h"
 #include "db/connection.h"
+#include "materials/material_arguments.h"
 #include "materials/material_record.h"
 
 namespace qinghe {

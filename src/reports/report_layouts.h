@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/arguments.h"
 #include "ledger/case_detail.h"
 #include "ledger/case_record.h"
 #include "ledger/event_reads.h"
 #include "ledger/task_record.h"
 #include "ledger/work_records.h"
+#include "reports/report_arguments.h"
 #include "util/time.h"
 
 namespace qinghe {

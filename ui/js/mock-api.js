@@ -6,7 +6,8 @@
 //
 // Rejections are plain `{code, message}` objects, as the backend's are.
 
-import { EVENT_TYPE_LABELS, REPORT_KIND_LABELS, fileNameOf, labelOf } from './dom.js';
+import { fileNameOf } from './format.js';
+import { EVENT_TYPE_LABELS, REPORT_KIND_LABELS, labelOf } from './vocabulary.js';
 
 const HOUR = 3_600_000;
 const DAY = 24 * HOUR;

@@ -6,7 +6,7 @@
 // `AppError` on to their caller.
 
 import { api } from './api.js';
-import { monthRangeIso, todayKey } from './dom.js';
+import { monthRangeIso, todayKey } from './format.js';
 
 const MODULE_STATUS_LABELS = Object.freeze({
   cases: '案件台账',

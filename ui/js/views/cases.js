@@ -16,8 +16,21 @@
 // document, dialogs included.
 
 import { api, pickFiles } from '../api.js';
+import { html, icon, optionList, setHtml } from '../dom.js';
 import {
   AMOUNT_ERROR,
+  centsToYuanInput,
+  fileNameOf,
+  formatDateTime,
+  formatMoney,
+  formatSize,
+  fromLocalInput,
+  relativeDue,
+  taskDue,
+  toDateTimeInput,
+  yuanToCents,
+} from '../format.js';
+import {
   EVENT_TYPE_LABELS,
   EVENT_TYPE_OPTIONS,
   MATERIAL_SOURCE_LABELS,
@@ -25,24 +38,10 @@ import {
   PARTY_ROLE_LABELS,
   STAGE_OPTIONS,
   TASK_KIND_LABELS,
-  centsToYuanInput,
-  eventSourceLabel,
-  fileNameOf,
-  formatDateTime,
-  formatMoney,
-  formatSize,
-  formatTime,
-  fromLocalInput,
-  html,
-  icon,
+  eventSourceLabels,
   labelOf,
-  relativeDue,
-  setHtml,
-  taskDue,
-  toDateTimeInput,
-  windowedList,
-  yuanToCents,
-} from '../dom.js';
+} from '../vocabulary.js';
+import { windowedList } from '../windowed-lists.js';
 import { confirmAction, errorText, openFormDialog, reportFailure, toast } from '../dialogs.js';
 import {
   currentCase,
@@ -137,12 +136,6 @@ function disabledUnless(enabled) {
   return enabled ? '' : html` disabled aria-disabled="true"`;
 }
 
-function optionList(options, selected) {
-  return options.map(
-    ({ value, label }) => html`<option value="${value}"${value === selected ? html` selected` : ''}>${label}</option>`,
-  );
-}
-
 /**
  * A phone number as the party table shows it: "—" when empty, the whole
  * (trimmed) number when revealed, "****" for four characters or fewer, else
@@ -219,7 +212,7 @@ export function renderCaseList(currentState) {
     <label class="zk-case-archive-toggle"><input id="case-archived-filter" type="checkbox" data-change-action="case:archived"${caseFilter.includeArchived ? html` checked` : ''}>含已归档</label>
   </div>
   <div class="zk-case-scroll" data-scroll-region="case-list">${list}</div>
-  <div class="zk-list-footer"><span class="zk-list-time">更新于 ${formatTime(new Date())}</span><button type="button" class="link" data-action="case:new">${icon('plus')}新建</button></div>
+  <div class="zk-list-footer"><span class="zk-list-time">更新于 <span data-paint-time></span></span><button type="button" class="link" data-action="case:new">${icon('plus')}新建</button></div>
 </aside>`;
 }
 
@@ -250,6 +243,15 @@ function properties(rows, className = 'zk-properties') {
 
 function eventHeadline(event) {
   return `${labelOf(EVENT_TYPE_LABELS, event.eventType)} · ${event.title}`;
+}
+
+/**
+ * The source text of an event ("手工记录 · 补记"), each label kept on one
+ * line: a narrow column wraps the text between its labels, never inside one.
+ */
+function eventSource(event) {
+  const [first, ...more] = eventSourceLabels(event);
+  return html`<span class="source-label">${first}</span>${more.map((label) => html` <span class="source-label">· ${label}</span>`)}`;
 }
 
 /** The small line of a task: due time and kind, then assignee, basis and the AI mark when present. */
@@ -331,7 +333,7 @@ function recentEventsSection(events, archived) {
     (event) => html`<tr>
   <td class="mono">${formatDateTime(event.occurredAt)}</td>
   <td><strong>${eventHeadline(event)}</strong>${event.summary ? html`<small>${event.summary}</small>` : ''}</td>
-  <td>${eventSourceLabel(event)}</td>
+  <td>${eventSource(event)}</td>
 </tr>`,
   )}</tbody>
 </table>`
@@ -445,7 +447,7 @@ function eventRow(event) {
   <td><span class="mono">${formatDateTime(event.occurredAt)}</span><small>录入 ${formatDateTime(event.createdAt)}</small></td>
   <td><strong>${eventHeadline(event)}</strong>${event.summary ? html`<small>${event.summary}</small>` : ''}${eventMaterialChips(event)}</td>
   <td>${event.participants || '—'}</td>
-  <td>${eventSourceLabel(event)}</td>
+  <td>${eventSource(event)}</td>
   <td><div class="row-actions"><button type="button" class="link" data-action="case:event-edit" data-event-id="${event.id}">编辑</button></div></td>
 </tr>`;
 }

@@ -13,24 +13,17 @@
 // the table shows is what the backend answers when the lists are read again.
 
 import { api, pickFile, pickFiles } from '../api.js';
+import { html, icon, option, setHtml } from '../dom.js';
+import { formatDateTime, formatSize, fromLocalInput, toDateTimeInput } from '../format.js';
+import { caseOptions, region } from '../regions.js';
 import {
   EVENT_TYPE_LABELS,
   MATERIAL_CATEGORIES,
   MATERIAL_SOURCE_LABELS,
   MATERIAL_STATUS_LABELS,
-  caseOptions,
-  formatDateTime,
-  formatSize,
-  fromLocalInput,
-  html,
-  icon,
   labelOf,
-  option,
-  region,
-  setHtml,
-  toDateTimeInput,
-  windowedList,
-} from '../dom.js';
+} from '../vocabulary.js';
+import { windowedList } from '../windowed-lists.js';
 import { errorText, formField, openFormDialog, toast, withButtonBusy } from '../dialogs.js';
 import {
   checkMaterials,

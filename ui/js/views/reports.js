@@ -17,24 +17,10 @@
 // focus, caret and input-method composition are never disturbed.
 
 import { api } from '../api.js';
-import {
-  EVENT_TYPE_LABELS,
-  EVENT_TYPE_OPTIONS,
-  REPORT_KIND_LABELS,
-  STAGE_OPTIONS,
-  caseOptions,
-  dateKey,
-  dayRangeIso,
-  fileNameOf,
-  formatDate,
-  formatDateTime,
-  html,
-  icon,
-  labelOf,
-  monthBounds,
-  region,
-  todayKey,
-} from '../dom.js';
+import { html, icon, option } from '../dom.js';
+import { dateKey, dayRangeIso, fileNameOf, formatDate, formatDateTime, monthBounds, todayKey } from '../format.js';
+import { caseOptions, region } from '../regions.js';
+import { EVENT_TYPE_LABELS, EVENT_TYPE_OPTIONS, REPORT_KIND_LABELS, STAGE_OPTIONS, labelOf } from '../vocabulary.js';
 import { chooseAction, confirmAction, openFormDialog, reportFailure, toast } from '../dialogs.js';
 import { currentCase, loadCaseData, loadReports, markSaved, notify, setStatus, state } from '../store.js';
 
@@ -294,7 +280,7 @@ if (typeof document !== 'undefined') {
 function unlistedCurrentCase(state) {
   const current = currentCase();
   if (!current || state.cases.some((item) => item.id === current.id)) return '';
-  return html`<option value="${current.id}"${current.id === state.selectedCaseId ? html` selected` : ''}>${current.title}</option>`;
+  return option(current.id, current.title, current.id === state.selectedCaseId);
 }
 
 /** The command bar of the module. */
@@ -311,7 +297,7 @@ ${region(
     'report-case-picker',
     html`<label class="reports-case-picker"><span>案卷</span><select id="report-case-select" class="reports-case-select" data-change-action="report:case" aria-label="选择案卷"${
       empty ? html` disabled` : ''
-    }><option value="">${empty ? '暂无案卷' : '选择案卷'}</option>${caseOptions(state.cases, state.selectedCaseId)}${extra}</select></label>`,
+    }>${option('', empty ? '暂无案卷' : '选择案卷')}${caseOptions(state.cases, state.selectedCaseId)}${extra}</select></label>`,
   )}`;
 }
 

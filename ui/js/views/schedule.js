@@ -19,29 +19,23 @@
 // the shell's `task:toggle`, and the way back is the shell's `app:return`.
 
 import { api } from '../api.js';
+import { html, icon, option, optionList } from '../dom.js';
 import {
-  EVENT_TYPE_LABELS,
-  TASK_KIND_LABELS,
-  TASK_STATUS_LABELS,
-  caseOptions,
   dateKey,
   formatDate,
   formatDateTime,
   formatTime,
   fromLocalInput,
-  html,
-  icon,
-  labelOf,
   monthBounds,
   monthCells,
-  option,
-  region,
   shiftMonth,
   taskDue,
   toDateTimeInput,
   todayKey,
-  windowedList,
-} from '../dom.js';
+} from '../format.js';
+import { caseOptions, region } from '../regions.js';
+import { EVENT_TYPE_LABELS, TASK_KIND_LABELS, TASK_STATUS_LABELS, labelOf } from '../vocabulary.js';
+import { windowedList } from '../windowed-lists.js';
 import { confirmAction, errorText, openFormDialog, toast } from '../dialogs.js';
 import { loadCases, loadSchedule, notify, refreshCaseWorkspace, selectCase, state } from '../store.js';
 
@@ -204,7 +198,7 @@ function caseFilterSelect(currentState) {
 
 function statusFilterSelect(schedule) {
   return html`<select id="schedule-status-filter" class="select schedule-status-select" data-change-action="schedule:status" aria-label="按状态筛选">
-  ${STATUS_FILTERS.map(({ value, label }) => option(value, label, value === schedule.status))}
+  ${optionList(STATUS_FILTERS, schedule.status)}
 </select>`;
 }
 
@@ -562,25 +556,11 @@ function moveMonth(delta) {
   });
 }
 
-function goToday() {
-  const today = todayKey();
-  const { year, month } = keyParts(today);
-  const schedule = state.schedule;
-  if (year === schedule.year && month === schedule.month) {
-    schedule.selectedDate = today;
-    notify();
-    return undefined;
-  }
-  return queryWith((changed) => {
-    changed.year = year;
-    changed.month = month;
-    changed.selectedDate = today;
-  });
-}
-
-function selectDate(element) {
-  const date = element.dataset.date;
-  if (!/^\d{4}-\d{2}-\d{2}$/.test(date ?? '')) return undefined;
+/**
+ * Chooses the day `date` (a date key): within the shown month at once,
+ * otherwise through that month's query.
+ */
+function showDate(date) {
   const { year, month } = keyParts(date);
   const schedule = state.schedule;
   if (year === schedule.year && month === schedule.month) {
@@ -593,6 +573,16 @@ function selectDate(element) {
     changed.month = month;
     changed.selectedDate = date;
   });
+}
+
+function goToday() {
+  return showDate(todayKey());
+}
+
+function selectDate(element) {
+  const date = element.dataset.date;
+  if (!/^\d{4}-\d{2}-\d{2}$/.test(date ?? '')) return undefined;
+  return showDate(date);
 }
 
 /**

@@ -5,7 +5,8 @@
 // edits anything.
 
 import { api, isDesktop } from '../api.js';
-import { formatDateTime, html, icon } from '../dom.js';
+import { html, icon } from '../dom.js';
+import { formatDateTime } from '../format.js';
 import { errorText, toast } from '../dialogs.js';
 import { currentCase, notify } from '../store.js';
 
