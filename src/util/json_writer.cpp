@@ -74,6 +74,22 @@ bool plain_ascii_block(std::uint64_t block) {
 bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
 
 #if defined(__SSE2__)
+// Whether the `size` bytes at `text` (16 or more) are all printable ASCII
+// other than '"' and '\\'.
+bool all_plain_ascii(const char* text, std::size_t size) {
+  const auto plain = [](const char* block) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    // As signed bytes, everything from 0x80 on is below the space too.
+    const __m128i other = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+    return _mm_movemask_epi8(other) == 0;
+  };
+  for (std::size_t at = 0; at + 16 < size; at += 16)
+    if (!plain(text + at)) return false;
+  return plain(text + size - 16);
+}
+
 // How many bytes from `block + skip` on, within the 16 bytes at `block`, are
 // written as they stand, counted in whole sequences: printable ASCII other
 // than '"' and '\\', and three-byte UTF-8 sequences whose lead byte puts no
@@ -211,6 +227,11 @@ __attribute__((target("ssse3"))) std::size_t valid_plain_blocks(const char* data
 std::size_t plain_run_end(std::string_view s, std::size_t i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   const std::size_t size = s.size();
+#if defined(__SSE2__)
+  // Ids, times, paths and digests are plain ASCII through and through: that
+  // is settled first, sixteen bytes at a time, the last block overlapping.
+  if (size - i >= 16 && all_plain_ascii(s.data() + i, size - i)) return size;
+#endif
 #if defined(__x86_64__)
   if (size - i >= 32 && has_ssse3()) {
     i = valid_plain_blocks(s.data(), size, i);
@@ -376,11 +397,15 @@ JsonWriter& JsonWriter::close(char bracket) {
 // The comma, the quoted key and the colon: objects of list replies repeat the
 // same few keys on every row. The caller has made room.
 void JsonWriter::put_key(JsonKey name) {
-  if (comma_before_value()) put(',');
-  put('"');
-  put(name.text());
-  put('"');
-  put(':');
+  const std::string_view text = name.text();
+  char* next = end();  // a local cursor: stores through it cannot change the writer's members
+  if (comma_before_value()) *next++ = ',';
+  *next++ = '"';
+  std::memcpy(next, text.data(), text.size());
+  next += text.size();
+  *next++ = '"';
+  *next++ = ':';
+  size_ = static_cast<std::size_t>(next - out_.data());
 }
 
 JsonWriter& JsonWriter::key(JsonKey name) {
