@@ -13,6 +13,13 @@ namespace qinghe {
 
 class KeptTexts {
  public:
+  KeptTexts() = default;
+  // Moved, never copied: the views handed out point into these blocks, not a copy's.
+  KeptTexts(KeptTexts&&) = default;
+  KeptTexts& operator=(KeptTexts&&) = default;
+  KeptTexts(const KeptTexts&) = delete;
+  KeptTexts& operator=(const KeptTexts&) = delete;
+
   // A copy of `text`, valid as long as this store (moving the store keeps it valid).
   std::string_view keep(std::string_view text) {
     if (text.empty()) return kEmpty;
