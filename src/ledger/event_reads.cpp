@@ -79,7 +79,8 @@ std::string event_types_json(const std::vector<std::string>& entries) {
 
 CaseEvent read_event_row(Statement& row) { return CaseEvent{read_event_columns<std::string>(row), {}}; }
 
-// The list statement for the filter, bound and ready to step.
+}  // namespace
+
 Result<Statement> prepare_event_list(Connection& db, const EventFilter& filter) {
   const std::string_view query = trim_view(filter.query);
   const std::string case_id = filter.case_id.value_or("");
@@ -92,6 +93,8 @@ Result<Statement> prepare_event_list(Connection& db, const EventFilter& filter) 
       .bind(":types", event_types_json(filter.event_types));
   return statement;
 }
+
+namespace {
 
 template <class Text>
 void write_event_fields(JsonWriter& out, const BasicEventFields<Text>& event) {

@@ -56,6 +56,11 @@ Result<std::vector<EventMaterialRef>> load_event_materials(Connection& db, std::
 // The event with its materials, or NotFound 办案事件.
 Result<CaseEvent> load_event(Connection& db, std::string_view event_id);
 
+// The list statement for the filter (kListCaseEventsSql when it names a case,
+// kListEventsSql otherwise), bound and ready to step: one row per event as
+// read_event_columns reads it, in the order of list_events.
+Result<Statement> prepare_event_list(Connection& db, const EventFilter& filter);
+
 // Events passing the filter, latest occurrence first (then latest recorded),
 // each with its materials. Empty caseId/from/to texts and an eventTypes list
 // of only empty entries switch their filter off; period bounds are inclusive
