@@ -157,16 +157,6 @@ Result<CaseEvent> load_event(Connection& db, std::string_view event_id) {
   return std::move(*event);
 }
 
-Result<std::vector<CaseEvent>> list_events(Connection& db, const EventFilter& filter) {
-  Statement statement = TRY(prepare_event_list(db, filter));
-  std::vector<CaseEvent> events = TRY(collect_rows(statement, read_event_row));
-
-  // One materials statement, prepared once and run again for every event.
-  Statement materials = TRY(db.prepare(kEventMaterialsSql));
-  for (CaseEvent& event : events) event.materials = TRY(read_materials(materials, event.id));
-  return events;
-}
-
 Status write_event_list(Connection& db, const EventFilter& filter, JsonWriter& out) {
   Statement statement = TRY(prepare_event_list(db, filter));
   Statement materials = TRY(db.prepare(kEventMaterialsSql));

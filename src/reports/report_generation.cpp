@@ -40,7 +40,7 @@ Result<Period> parse_period(const ReportPreviewInput& input) {
 // compares its bounds with the stored Timestamp texts, so the bounds are
 // handed over in that same form: a bound sent with an offset or another number
 // of fraction digits then selects exactly the events its instant covers.
-// The rows are those of list_events, read where they stand instead of as a
+// The rows are those of the event list, read where they stand instead of as a
 // record of owned texts each: a year of a busy case is thousands of events.
 // Each event's materials are read while the list is still open, so that all
 // of them are read in the list's one read transaction; a draft's are not read.
