@@ -1,6 +1,6 @@
 // Deliverable versions (report_save, report_list, report_get) beside the SQL
-// they run, and the DOCX export of a 1 MB body beside `zip -6` over the same
-// four parts already on disk.
+// they run (the lists with the reply their rows make), and the DOCX export of
+// a 1 MB body beside `zip -6` over the same four parts already on disk.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -17,6 +17,7 @@
 #include "commands/handle_command.h"
 #include "db/workspace_db.h"
 #include "ledger/ledger_sql.h"
+#include "reports/deliverable_record.h"
 #include "reports/deliverable_sql.h"
 #include "reports/docx_document.h"
 #include "support/bench_workspace.h"
@@ -56,10 +57,23 @@ constexpr std::string_view kSavedOptions =
 constexpr std::string_view kSavedSourceRefs =
     R"([{"id":"e1","kind":"event","title":"电话","version":"2025-01-01T00:00:00.000Z"}])";
 
+// The list as the command runs it (its form for every case or for one), each
+// row written into a reply floor.
 void list_raw(Connection& db, std::string_view case_id) {
+  Statement list = prepare_or_die(db, list_deliverables_sql(case_id));
+  if (!case_id.empty()) list.bind(":case_id", case_id);
+  ReplyFloor reply;
+  write_all_rows(list, reply);
+  reply.finish();
+}
+
+// The same with the list in its one-statement form, which both forms match row for row.
+void list_reference(Connection& db, std::string_view case_id) {
   Statement list = prepare_or_die(db, kListDeliverablesSql);
   list.bind(":case_id", case_id);
-  read_all_rows(list);
+  ReplyFloor reply;
+  write_all_rows(list, reply);
+  reply.finish();
 }
 
 // The statements of one save, each finished before the next starts, as the
@@ -97,15 +111,16 @@ const bool versions_registered = [] {
       [] {
         return CommandCall{"report_list", R"({"caseId":""})"};
       },
-      [](Connection& db) { list_raw(db, ""); });
+      [](Connection& db) { list_raw(db, ""); }, [](Connection& db) { list_reference(db, ""); });
 
-  static std::atomic<std::size_t> list_command{0}, list_raw_counter{0};
+  static std::atomic<std::size_t> list_command{0}, list_raw_counter{0}, list_reference_counter{0};
   register_command_pair(
       "report_list_case",
       [] {
         return CommandCall{"report_list", arguments({{"caseId", pick(bench_workspace().case_ids, list_command)}})};
       },
-      [](Connection& db) { list_raw(db, pick(bench_workspace().case_ids, list_raw_counter)); });
+      [](Connection& db) { list_raw(db, pick(bench_workspace().case_ids, list_raw_counter)); },
+      [](Connection& db) { list_reference(db, pick(bench_workspace().case_ids, list_reference_counter)); });
 
   static std::atomic<std::size_t> get_command{0}, get_raw{0};
   register_command_pair(

@@ -1,8 +1,8 @@
-// material_list beside its raw SQL, and archiving a large file (1 GiB, and
-// 100 MB) beside two yardsticks: OpenSSL's SHA-256 over the same file, and a
-// plain copy of it as cp makes it, with fsync, into the same folder, all
-// measured in the same run. The archive copies, digests and flushes; it should
-// take no longer than the plain copy with its fsync.
+// material_list beside its raw SQL with the reply its rows make, and archiving
+// a large file (1 GiB, and 100 MB) beside two yardsticks: OpenSSL's SHA-256
+// over the same file, and a plain copy of it as cp makes it, with fsync, into
+// the same folder, all measured in the same run. The archive copies, digests
+// and flushes; it should take no longer than the plain copy with its fsync.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -34,15 +34,26 @@
 namespace qinghe::bench {
 namespace {
 
-void raw_list(Connection& db, std::string_view case_id) {
-  Statement statement = prepare_or_die(db, kListMaterialsSql);
+// The list's statement, each row written into a reply floor with the
+// material's absolute path, which the reply carries beside its stored path.
+void raw_list(Connection& db, std::string_view case_id, std::string_view sql) {
+  Statement statement = prepare_or_die(db, sql);
   statement.bind(":case_id", case_id)
       .bind(":category", "")
       .bind(":from", "")
       .bind(":to", "")
       .bind(":query", "")
       .bind(":like", "%%");
-  read_all_rows(statement);
+  ReplyFloor reply;
+  std::string path = bench_workspace().root + "/";
+  const std::size_t root_size = path.size();
+  while (step_or_die(statement)) {
+    reply.row(statement);
+    path.resize(root_size);
+    path.append(statement.text_view(4));
+    reply.text(path);
+  }
+  reply.finish();
 }
 
 const bool registered_list = [] {
@@ -51,14 +62,17 @@ const bool registered_list = [] {
       [] {
         return CommandCall{"material_list", R"({"filter":{}})"};
       },
-      [](Connection& db) { raw_list(db, ""); });
+      [](Connection& db) { raw_list(db, "", list_materials_sql("")); });
   register_command_pair(
       "material_list_case",
       [] {
         return CommandCall{"material_list",
                            nlohmann::json{{"filter", {{"caseId", bench_workspace().load_event_case}}}}.dump()};
       },
-      [](Connection& db) { raw_list(db, bench_workspace().load_event_case); });
+      [](Connection& db) {
+        raw_list(db, bench_workspace().load_event_case, list_materials_sql(bench_workspace().load_event_case));
+      },
+      [](Connection& db) { raw_list(db, bench_workspace().load_event_case, kListMaterialsSql); });
   return true;
 }();
 

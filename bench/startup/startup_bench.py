@@ -8,10 +8,16 @@ in one run under a private Xvfb. Goal: ours / bare <= 1.1 for both.
 
 Needs the test build (cmake -DQINGHE_AUTOMATION=ON): its bridge trace
 reports the first paint. Time: spawn (CLOCK_MONOTONIC) to the "paint" mark
-the page sends after the second animation frame following DOMContentLoaded.
-Memory: after the paint and a settling second, the sum over the tree of each
-process's peak resident size (VmHWM), and the sum of proportional set sizes
-(Pss) for reference; read once per run, so sampling never slows the timing."""
+the page sends after the second animation frame following DOMContentLoaded
+(for ours, following the answers to the page's start-up commands when they
+come later). Memory: after the paint and a settling second, the sum over the
+tree of each process's peak resident size (VmHWM), and the sum of
+proportional set sizes (Pss) for reference; read once per run, so sampling
+never slows the timing.
+
+--steps also prints the median time from spawn to each start-up step that
+the two programs mark in the trace ("mark STEP NS"): where ours spends the
+time the bare window does not."""
 
 import argparse
 import json
@@ -38,6 +44,24 @@ def pss_kib(pid):
     return 0
 
 
+def step_times(trace_text, started):
+    """{step: ms from spawn} from the trace's "mark" lines; a step marked more
+    than once (each stored file served, each command) gives its first and its
+    last time as "STEP (first)" and "STEP (last)"."""
+    times = {}
+    for line in trace_text.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[0] == "mark":
+            times.setdefault(parts[1], []).append((int(parts[2]) - started) / 1e6)
+    steps = {}
+    for step, marks in times.items():
+        if len(marks) == 1:
+            steps[step] = marks[0]
+        else:
+            steps[f"{step} (first)"], steps[f"{step} (last)"] = marks[0], marks[-1]
+    return steps
+
+
 def one_run(command, display, scratch, workspace, settle):
     trace = os.path.join(scratch, "trace")
     if os.path.exists(trace):
@@ -50,7 +74,8 @@ def one_run(command, display, scratch, workspace, settle):
         deadline = time.monotonic() + 60
         paint = None
         while paint is None:
-            for line in read_text(trace).splitlines():
+            text = read_text(trace)
+            for line in text.splitlines():
                 if line.startswith("paint "):
                     paint = int(line.split()[1])
             if paint is None:
@@ -64,6 +89,7 @@ def one_run(command, display, scratch, workspace, settle):
             "peak_rss_mib": sum(status_kib(pid, "VmHWM") for pid in tree) / 1024,
             "pss_mib": sum(pss_kib(pid) for pid in tree) / 1024,
             "processes": len(tree),
+            "steps": step_times(text, started),
         }
     finally:
         end_tree(process)
@@ -74,12 +100,36 @@ def summary(runs, key):
     return {"median": statistics.median(values), "min": min(values), "max": max(values)}
 
 
+def print_steps(results):
+    """Median ms from spawn to each step, ours and the bare window's side by
+    side, in the order of ours; a step one of them does not mark is blank."""
+    medians = {}
+    for name, runs in results.items():
+        marked = {}
+        for run in runs:
+            for step, ms in run["steps"].items():
+                marked.setdefault(step, []).append(ms)
+        medians[name] = {step: statistics.median(times) for step, times in marked.items()}
+    order = sorted(set(medians["qinghe"]) | set(medians["bare"]),
+                   key=lambda step: medians["qinghe"].get(step, medians["bare"].get(step)))
+    print(f"\nstart-up steps, median ms from spawn\n{'':28} {'qinghe':>8} {'bare':>8}")
+    for step in order + ["paint"]:
+        cells = []
+        for name in ("qinghe", "bare"):
+            if step == "paint":
+                cells.append(f"{statistics.median(run['paint_ms'] for run in results[name]):8.0f}")
+            else:
+                cells.append(f"{medians[name][step]:8.0f}" if step in medians[name] else f"{'':8}")
+        print(f"{step:28} {cells[0]} {cells[1]}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(HERE, "..", "..", "build", "test"))
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--settle", type=float, default=1.0, help="seconds between the paint and the memory read")
     parser.add_argument("--json", help="also write the figures to this file")
+    parser.add_argument("--steps", action="store_true", help="also print the median time to each start-up step")
     options = parser.parse_args()
     # Both windows show the same page: ours from the executable through the
     # shell, the bare one from disk, so the figures compare the shells.
@@ -117,6 +167,9 @@ def main():
     print(f"{'ratio':8} {ratio['paint_ms']:>24.3f} {ratio['peak_rss_mib']:>24.3f} {ratio['pss_mib']:>24.3f}")
     goal_met = ratio["paint_ms"] <= 1.1 and ratio["peak_rss_mib"] <= 1.1
     print("goal (ours / bare <= 1.1 for time and peak memory):", "met" if goal_met else "NOT met")
+    print("load average (1, 5, 15 min): {:.2f} {:.2f} {:.2f}".format(*os.getloadavg()))
+    if options.steps:
+        print_steps(results)
     if options.json:
         with open(options.json, "w") as out:
             json.dump({"runs": results, "figures": figures}, out, indent=2)

@@ -43,13 +43,17 @@ Connection& side_connection() {
   return db;
 }
 
-bool read_one_row(Statement& statement) {
+bool step_or_die(Statement& statement) {
   auto more = statement.step();
   if (!more) {
     std::fprintf(stderr, "bench: %s\n", more.error().display_text().c_str());
     std::abort();
   }
-  if (!*more) return false;
+  return *more;
+}
+
+bool read_one_row(Statement& statement) {
+  if (!step_or_die(statement)) return false;
   sqlite3_stmt* raw = statement.handle();
   const int columns = sqlite3_column_count(raw);
   for (int column = 0; column < columns; ++column) {
@@ -67,6 +71,25 @@ bool read_one_row(Statement& statement) {
 void read_all_rows(Statement& statement) {
   while (read_one_row(statement)) {
   }
+}
+
+void ReplyFloor::row(Statement& statement) {
+  sqlite3_stmt* raw = statement.handle();
+  const int columns = sqlite3_column_count(raw);
+  for (int column = 0; column < columns; ++column) {
+    if (sqlite3_column_type(raw, column) == SQLITE_INTEGER) {
+      integer(sqlite3_column_int64(raw, column));
+    } else {
+      const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(raw, column));
+      text(std::string_view(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(raw, column))));
+    }
+  }
+}
+
+void ReplyFloor::finish() { benchmark::DoNotOptimize(reply_.text().data()); }
+
+void write_all_rows(Statement& statement, ReplyFloor& reply) {
+  while (step_or_die(statement)) reply.row(statement);
 }
 
 namespace {

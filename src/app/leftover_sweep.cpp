@@ -94,7 +94,7 @@ bool has_id_between(std::string_view name, std::string_view prefix, std::string_
 // Staging copies of the archive ("<id>.part") and of the relocation
 // ("<id>.relocate"), and the probe every archive writes.
 bool is_staging_temporary(std::string_view name) {
-  return has_id_between(name, "", ".part") || has_id_between(name, "", ".relocate") || name == kWriteProbeName;
+  return has_id_between(name, "", ".part") || has_id_between(name, "", ".relocate") || is_write_probe_name(name);
 }
 
 // The hidden copy that placing a file across volumes writes beside its target.
@@ -136,11 +136,11 @@ class RecordedCopies {
   std::optional<Statement> statement_;  // declared after db_: finalized before the close
 };
 
-// Where unreferenced copies go: recovery/unreferenced-<date>/<case>/, made when first needed.
+// Where unreferenced copies go: <dated>/<case>/ (WorkspaceLayout::unreferenced),
+// made when first needed.
 class RecoveryFolder {
  public:
-  RecoveryFolder(std::string recovery, std::string date)
-      : recovery_(std::move(recovery)), dated_("unreferenced-" + std::move(date)) {}
+  explicit RecoveryFolder(std::string dated) : dated_(std::move(dated)) {}
 
   // Moves `name` out of the case folder without replacing anything, and
   // flushes both folders; false when it stays.
@@ -156,9 +156,8 @@ class RecoveryFolder {
  private:
   std::optional<Folder> case_folder(const std::string& case_name) {
     if (!dated_folder_) {
-      const std::string dated = join_path(recovery_, dated_);
-      if (mkdir(dated.c_str(), 0777) != 0 && errno != EEXIST) return std::nullopt;
-      dated_folder_ = Folder::open(AT_FDCWD, dated, true);
+      if (mkdir(dated_.c_str(), 0777) != 0 && errno != EEXIST) return std::nullopt;
+      dated_folder_ = Folder::open(AT_FDCWD, dated_, true);
       if (!dated_folder_) return std::nullopt;
     }
     if (mkdirat(dated_folder_->fd(), case_name.c_str(), 0777) != 0 && errno != EEXIST) return std::nullopt;
@@ -166,7 +165,6 @@ class RecoveryFolder {
     return Folder::open(dated_folder_->fd(), case_name, false);
   }
 
-  std::string recovery_;
   std::string dated_;
   std::optional<Folder> dated_folder_;
 };
@@ -221,7 +219,7 @@ SweepResult sweep_leftovers(std::string_view root) {
   const auto attachments = Folder::open(AT_FDCWD, layout.attachments, true);
   if (const auto staging = Folder::open(AT_FDCWD, layout.staging, true)) {
     RecordedCopies recorded(root);
-    RecoveryFolder recovery(layout.recovery, date_text_cn(now_instant()));
+    RecoveryFolder recovery(layout.unreferenced(date_text_cn(now_instant())));
     for (const Folder::Entry& entry : staging->entries()) {
       if (!is_placement_record_name(entry.name) || !attachments) continue;
       const auto stored_paths = read_placement_record(staging->fd(), entry.name);
@@ -232,7 +230,7 @@ SweepResult sweep_leftovers(std::string_view root) {
   }
   if (const auto exports = Folder::open(AT_FDCWD, layout.exports, true))
     result.removed += remove_matching(*exports, is_export_temporary);
-  if (attachments && attachments->remove(std::string(kWriteProbeName))) ++result.removed;
+  if (attachments) result.removed += remove_matching(*attachments, is_write_probe_name);
   return result;
 }
 

@@ -3,15 +3,16 @@
 // start-up before any command runs.
 //
 // Only names this program makes are looked at. Its temporaries are deleted:
-// `recovery/staging/<id>.part` and `<id>.relocate`, the write probes, and
-// `exports/.qinghe-export-<id>.part`. A placement note left in staging
+// `recovery/staging/<id>.part` and `<id>.relocate`, the write probes in
+// staging and attachments, and `exports/.qinghe-export-<id>.part`. A placement note left in staging
 // (`<id>.placing`, see placement_record.h) names the paths an archive or a
 // relocation was filling when it stopped: a copy at one of them that no
 // material row names may be the user's only copy of a file deleted since, so
 // it is moved, never deleted, to `recovery/unreferenced-<YYYY-MM-DD>/<case>/`;
 // the hidden temporaries of a copy across volumes (`.<id>.part`) in those
-// folders are deleted. The work is in proportion to what was left behind,
-// not to the size of the workspace.
+// folders are deleted. The work is in proportion to what was left behind and
+// to the attachments folder's own entries (one a case, looked at for probes),
+// never to the number of archived files.
 //
 // Nothing is swept while another process holds the temporaries lock: its
 // files are work in progress.

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <vector>
 
 #include "app/leftover_sweep.h"
 #include "db/workspace_db.h"
@@ -12,6 +14,47 @@
 #include "util/workspace_layout.h"
 
 namespace qinghe {
+namespace {
+
+constexpr std::string_view kEmptyDatabaseBesideCopiesMessage =
+    "工作区数据库文件为空，而附件目录中已有归档文件，请从备份恢复数据库后再打开：{}";
+
+// Whether a regular file lies anywhere below `folder` (symbolic links are not
+// followed). A folder that cannot be listed counts as holding one: what it
+// holds is unknown. A `folder` that is missing or not a folder holds nothing
+// (making the folders reports the latter).
+bool holds_any_file(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status top = fs::status(folder, error);
+  if (error) return error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory;
+  if (!fs::is_directory(top)) return false;
+  std::vector<fs::path> pending{fs::path(folder)};
+  while (!pending.empty()) {
+    const fs::path current = std::move(pending.back());
+    pending.pop_back();
+    fs::directory_iterator entries(current, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+      const fs::file_status status = entries->symlink_status(error);
+      if (fs::is_regular_file(status)) return true;
+      if (fs::is_directory(status)) pending.push_back(entries->path());
+    }
+    if (error) return true;
+  }
+  return false;
+}
+
+// An empty database file is a new workspace only while attachments holds no
+// file: beside archived copies it is a workspace whose records were lost, and
+// setting it up afresh would hide that. Refused before anything is written.
+Status refuse_empty_database_beside_copies(const WorkspaceLayout& layout) {
+  struct stat info {};
+  if (stat(layout.database.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0) return {};
+  if (!holds_any_file(layout.attachments)) return {};
+  return AppError::conflict(format_text(kEmptyDatabaseBesideCopiesMessage, {layout.database}));
+}
+
+}  // namespace
 
 std::optional<std::string> workspace_root_from_environment(const char* value) {
   if (value == nullptr) return std::nullopt;
@@ -52,6 +95,7 @@ Status prepare_workspace_database(std::string_view root) {
 namespace qinghe {
 
 Status prepare_workspace(std::string_view root) {
+  TRY(refuse_empty_database_beside_copies(WorkspaceLayout(root)));
   TRY(create_workspace_folders(root));
   TRY(prepare_workspace_database(root));
   sweep_leftovers(root);

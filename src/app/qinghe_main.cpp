@@ -6,7 +6,10 @@
 #if QINGHE_AUTOMATION
 #include <string_view>
 
+#include "shell/test_trace.h"
+
 int main(int argc, char** argv) {
+  qinghe::shell::test_trace_mark("main");
   bool automation = false;
   for (int i = 1; i < argc; ++i) automation = automation || std::string_view(argv[i]) == "--automation";
   return qinghe::run_app({.automation = automation});

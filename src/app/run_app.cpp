@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/app_config.h"
+#include "app/generated_config.h"
 #include "app/setup_hook.h"
 #include "commands/handle_command.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/app_config.h"
+#include "app/generated_config.h"
 #include "app/prepare_workspace.h"
 
 namespace qinghe {

@@ -7,6 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/workspace_commands.h"
+#include "ledger/ledger_arguments.h"
+#include "materials/material_arguments.h"
+#include "reports/report_arguments.h"
+#include "util/member_count.h"
 #include "util/result.h"
 #include "util/text.h"
 
@@ -39,6 +44,9 @@ struct Field {
   FieldKind kind;
   // Reads `value` into the record; the failure is the reader's description.
   std::expected<void, std::string> (*decode)(const Json& value, Record& out);
+  // The address of the member the field fills, for the compile-time check
+  // that a table fills each member of its record once.
+  const void* (*member)(const Record& record);
 };
 
 template <class Record>
@@ -130,6 +138,14 @@ using RecordOf = typename MemberTraits<decltype(Member)>::Record;
 template <auto Member>
 using TypeOf = typename MemberTraits<decltype(Member)>::Type;
 
+// A field's identity in the check below: where its member lies in a record.
+// (Addresses of distinct objects do not compare as constants in the
+// sanitizer build; members of one object do.)
+template <auto Member>
+constexpr const void* member_address(const RecordOf<Member>& record) {
+  return &(record.*Member);
+}
+
 using Step = std::expected<void, std::string>;
 
 // Reads the value with `read` into the member.
@@ -152,7 +168,7 @@ Step assign_optional(const Json& value, RecordOf<Member>& out) {
 
 template <auto Member>
 constexpr Field<RecordOf<Member>> text(std::string_view key, FieldKind kind = FieldKind::Text) {
-  return {key, kind, &assign<Member, read_text>};
+  return {key, kind, &assign<Member, read_text>, &member_address<Member>};
 }
 
 template <auto Member>
@@ -162,12 +178,12 @@ constexpr Field<RecordOf<Member>> required_text(std::string_view key) {
 
 template <auto Member>
 constexpr Field<RecordOf<Member>> optional_text(std::string_view key) {
-  return {key, FieldKind::OptionalText, &assign_optional<Member, read_text>};
+  return {key, FieldKind::OptionalText, &assign_optional<Member, read_text>, &member_address<Member>};
 }
 
 template <auto Member>
 constexpr Field<RecordOf<Member>> text_list(std::string_view key, FieldKind kind = FieldKind::TextList) {
-  return {key, kind, &assign<Member, read_text_list>};
+  return {key, kind, &assign<Member, read_text_list>, &member_address<Member>};
 }
 
 template <auto Member>
@@ -177,28 +193,57 @@ constexpr Field<RecordOf<Member>> required_text_list(std::string_view key) {
 
 template <auto Member>
 constexpr Field<RecordOf<Member>> boolean(std::string_view key) {
-  return {key, FieldKind::Bool, &assign<Member, read_bool>};
+  return {key, FieldKind::Bool, &assign<Member, read_bool>, &member_address<Member>};
 }
 
 template <auto Member>
 constexpr Field<RecordOf<Member>> optional_integer(std::string_view key) {
-  return {key, FieldKind::OptionalInteger, &assign_optional<Member, read_integer>};
+  return {key, FieldKind::OptionalInteger, &assign_optional<Member, read_integer>, &member_address<Member>};
 }
 
 template <auto Member>
 constexpr Field<RecordOf<Member>> optional_record(std::string_view key) {
-  return {key, FieldKind::OptionalRecord, &assign_optional<Member, read_record<typename TypeOf<Member>::value_type>>};
+  return {key, FieldKind::OptionalRecord, &assign_optional<Member, read_record<typename TypeOf<Member>::value_type>>,
+          &member_address<Member>};
 }
 
 template <auto Member>
 constexpr Field<RecordOf<Member>> record(std::string_view key) {
-  return {key, FieldKind::Record, &assign<Member, read_record<TypeOf<Member>>>};
+  return {key, FieldKind::Record, &assign<Member, read_record<TypeOf<Member>>>, &member_address<Member>};
 }
 
 template <auto Member>
 constexpr Field<RecordOf<Member>> any_json(std::string_view key) {
-  return {key, FieldKind::AnyJson, &assign<Member, read_any>};
+  return {key, FieldKind::AnyJson, &assign<Member, read_any>, &member_address<Member>};
 }
+
+// ---------------------------------------------------------------- the coverage check
+
+// A table fills every member of its record, each once: as many rows as the
+// record has members, no member named twice. A member added to a record
+// without its row, which would silently keep its default whatever the page
+// sends, does not compile.
+template <class Record>
+constexpr bool fills_each_member_once(std::span<const Field<Record>> fields) {
+  if (fields.size() != member_count<Record>()) return false;
+  Record probe{};  // not const: GCC 12 refuses a const std::string made in a constant expression
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    for (std::size_t j = i + 1; j < fields.size(); ++j)
+      if (fields[i].member(probe) == fields[j].member(probe)) return false;
+  return true;
+}
+
+// The check catches both faults.
+struct TwoTexts {
+  std::string first;
+  std::string second;
+};
+constexpr Field<TwoTexts> kBothRows[] = {text<&TwoTexts::first>("first"), text<&TwoTexts::second>("second")};
+constexpr Field<TwoTexts> kOneRowMissing[] = {text<&TwoTexts::first>("first")};
+constexpr Field<TwoTexts> kOneMemberTwice[] = {text<&TwoTexts::first>("first"), text<&TwoTexts::first>("second")};
+static_assert(fills_each_member_once<TwoTexts>(kBothRows));
+static_assert(!fills_each_member_once<TwoTexts>(kOneRowMissing));
+static_assert(!fills_each_member_once<TwoTexts>(kOneMemberTwice));
 
 // ---------------------------------------------------------------- the records
 
@@ -485,15 +530,17 @@ std::expected<Arguments, ArgumentRefusal> decode_arguments(const Json& payload) 
   return out;
 }
 
-// Each record's table, named as the decoding messages name it, and its decode_record.
-#define QINGHE_RECORD(Type, fields)                        \
-  namespace {                                              \
-  template <>                                              \
-  const RecordSpec<Type>& spec_of<Type>() {                \
-    static constexpr RecordSpec<Type> spec{#Type, fields}; \
-    return spec;                                           \
-  }                                                        \
-  }                                                        \
+// Each record's table, checked to fill each member once, named as the decoding
+// messages name it, and its decode_record.
+#define QINGHE_RECORD(Type, fields)                                                                      \
+  static_assert(fills_each_member_once<Type>(fields), "a member of " #Type " lacks its row or has two"); \
+  namespace {                                                                                            \
+  template <>                                                                                            \
+  const RecordSpec<Type>& spec_of<Type>() {                                                              \
+    static constexpr RecordSpec<Type> spec{#Type, fields};                                               \
+    return spec;                                                                                         \
+  }                                                                                                      \
+  }                                                                                                      \
   template std::expected<Type, std::string> decode_record<Type>(const Json&);
 QINGHE_RECORD(CaseFilter, kCaseFilter)
 QINGHE_RECORD(CaseInput, kCaseInput)
@@ -511,14 +558,16 @@ QINGHE_RECORD(ReportPreviewInput, kReportPreviewInput)
 QINGHE_RECORD(ReportSaveInput, kReportSaveInput)
 #undef QINGHE_RECORD
 
-// Each argument struct's table and its decode_arguments.
-#define QINGHE_ARGUMENTS(Type, fields)                   \
-  namespace {                                            \
-  template <>                                            \
-  std::span<const Field<Type>> argument_fields<Type>() { \
-    return fields;                                       \
-  }                                                      \
-  }                                                      \
+// Each argument struct's table, checked to fill each member once, and its
+// decode_arguments.
+#define QINGHE_ARGUMENTS(Type, fields)                                                                   \
+  static_assert(fills_each_member_once<Type>(fields), "a member of " #Type " lacks its row or has two"); \
+  namespace {                                                                                            \
+  template <>                                                                                            \
+  std::span<const Field<Type>> argument_fields<Type>() {                                                 \
+    return fields;                                                                                       \
+  }                                                                                                      \
+  }                                                                                                      \
   template std::expected<Type, ArgumentRefusal> decode_arguments<Type>(const Json&);
 QINGHE_ARGUMENTS(NoArguments, kNoArguments)
 QINGHE_ARGUMENTS(FolderKindArguments, kFolderKindArguments)

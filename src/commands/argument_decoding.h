@@ -1,7 +1,9 @@
 #pragma once
 // Decoding of argument values. Every record and every command's argument
-// struct is described once, as a table of fields (key, kind, member), and
-// decoded by generic routines:
+// struct (declared beside its domain: ledger/ledger_arguments.h,
+// materials/material_arguments.h, reports/report_arguments.h,
+// commands/workspace_commands.h) is described once, as a table of fields
+// (key, kind, member), and decoded by generic routines:
 // - a record from either of its two forms: an object (keys visited in
 //   ascending byte order, unknown keys ignored) or an array of its fields in
 //   declaration order. Failures are the JSON reader's description, e.g.
@@ -15,8 +17,6 @@
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
-
-#include "commands/arguments.h"
 
 namespace qinghe {
 

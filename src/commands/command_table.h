@@ -12,16 +12,18 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "commands/argument_decoding.h"
-#include "commands/command_context.h"
+#include "commands/workspace_state.h"
+#include "db/connection.h"
 #include "util/result.h"
 
 namespace qinghe {
 
-// What the frame prepares for a command beyond its arguments.
+// What the frame prepares for a command beyond its arguments; it follows from
+// the context type the body takes (command_body/context.h).
 enum class Needs {
-  Nothing,         // no workspace state, no connection (material_preview)
-  WorkspaceState,  // the state, no connection (workspace_open)
-  Database,        // the state and one connection (every other command)
+  Nothing,         // NoContext: no workspace state, no connection (material_preview)
+  WorkspaceState,  // WorkspaceContext: the state, no connection (workspace_open)
+  Database,        // DatabaseContext: the state and one connection (every other command)
 };
 
 struct CommandSpec {
@@ -29,8 +31,10 @@ struct CommandSpec {
   Needs needs;
   // Decodes the argument object into the command's argument struct.
   std::expected<std::any, ArgumentRefusal> (*decode)(const nlohmann::json& payload);
-  // Runs the body on what `decode` made.
-  Result<std::string> (*run)(const CommandContext& context, const std::any& arguments);
+  // Runs the body on what `decode` made, in the context `needs` names.
+  // REQUIRES: `state` is not null unless `needs` is Nothing; `connection` is
+  // not null when `needs` is Database.
+  Result<std::string> (*run)(const WorkspaceState* state, Connection* connection, const std::any& arguments);
 };
 
 // The command named exactly `name` (byte for byte), or null.

@@ -47,7 +47,7 @@ Answer run_frame(const CommandSpec& command, const nlohmann::json& arguments, st
     // Bodies return errors as values; this only keeps a stray exception (an
     // allocation failure, a library that throws) from crossing the boundary.
     try {
-      return command.run(CommandContext(state, connection ? &*connection : nullptr), *decoded);
+      return command.run(state, connection ? &*connection : nullptr, *decoded);
     } catch (const std::exception& error) {
       return AppError::internal(format_text("内部错误：{}", {error.what()}));
     }

@@ -3,7 +3,6 @@
 
 #include <array>
 
-#include "commands/command_bodies.h"
 #include "commands/workspace_commands.h"
 #include "util/checks.h"
 #include "util/fs.h"
@@ -44,7 +43,7 @@ Result<std::int64_t> count_open_tasks(Connection& connection) {
 
 namespace bodies {
 
-Result<std::string> workspace_info(const CommandContext& context, const NoArguments&) {
+Result<std::string> workspace_info(const DatabaseContext& context, const NoArguments&) {
   Connection& db = context.db();
   const std::int64_t schema_version = TRY(single_integer(db, kSchemaVersionQuery));
   const std::int64_t case_count = TRY(single_integer(db, kCaseCountQuery));
@@ -69,7 +68,7 @@ Result<std::string> workspace_info(const CommandContext& context, const NoArgume
   return out.take();
 }
 
-Result<std::string> workspace_open(const CommandContext& context, const FolderKindArguments& arguments) {
+Result<std::string> workspace_open(const WorkspaceContext& context, const FolderKindArguments& arguments) {
   struct Folder {
     std::string_view kind;
     std::string WorkspaceLayout::*path;

@@ -1,11 +1,8 @@
 #include "db/connection.h"
 
-namespace qinghe {
+#include "db/db_error.h"
 
-AppError db_error(sqlite3* db, int code) {
-  const char* message = db && sqlite3_extended_errcode(db) == code ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-  return AppError::db(code, message ? message : sqlite3_errstr(code));
-}
+namespace qinghe {
 
 Result<Connection> Connection::open(const std::string& path) {
   sqlite3* db = nullptr;

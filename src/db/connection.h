@@ -39,7 +39,4 @@ class Connection {
   sqlite3* db_ = nullptr;
 };
 
-// Db error for a result code, with the connection's message when it has one.
-AppError db_error(sqlite3* db, int code);
-
 }  // namespace qinghe

@@ -1,6 +1,6 @@
 #include "db/statement.h"
 
-#include "db/connection.h"
+#include "db/db_error.h"
 #include "util/text.h"
 
 namespace qinghe {

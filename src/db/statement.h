@@ -48,6 +48,8 @@ class Statement {
   // Rewinds the statement (bindings stay) and forgets a remembered failure.
   void reset();
 
+  // Column reads. REQUIRES: the latest step() answered true (a row is ready)
+  // and `column` is below the statement's column count.
   std::string text(int column);
   std::optional<std::string> optional_text(int column);
   // The same reads without a copy: the text stays valid until the next step() or reset().

@@ -1,10 +1,10 @@
 // The bodies of the case and party commands: each runs one ledger operation
 // on the command's connection and writes its record as the reply.
 
-#include "commands/command_bodies.h"
 #include "ledger/case_detail.h"
 #include "ledger/case_list.h"
 #include "ledger/case_writes.h"
+#include "ledger/ledger_commands.h"
 #include "ledger/parties.h"
 
 namespace qinghe::bodies {
@@ -18,40 +18,40 @@ std::string detail_text(const CaseDetail& detail) {
 
 }  // namespace
 
-Result<std::string> case_list(const CommandContext& context, const FilterArguments<CaseFilter>& arguments) {
+Result<std::string> case_list(const DatabaseContext& context, const FilterArguments<CaseFilter>& arguments) {
   JsonWriter out;
   TRY(write_case_list(context.db(), arguments.filter, out));
   return out.take();
 }
 
-Result<std::string> case_get(const CommandContext& context, const CaseIdArguments& arguments) {
+Result<std::string> case_get(const DatabaseContext& context, const CaseIdArguments& arguments) {
   return case_detail_reply(context.db(), arguments.case_id);
 }
 
-Result<std::string> case_create(const CommandContext& context, const InputArguments<CaseInput>& arguments) {
+Result<std::string> case_create(const DatabaseContext& context, const InputArguments<CaseInput>& arguments) {
   return detail_text(TRY(create_case(context.db(), arguments.input)));
 }
 
-Result<std::string> case_update(const CommandContext& context, const CaseUpdateArguments& arguments) {
+Result<std::string> case_update(const DatabaseContext& context, const CaseUpdateArguments& arguments) {
   return detail_text(TRY(update_case(context.db(), arguments.case_id, arguments.input)));
 }
 
-Result<std::string> case_archive(const CommandContext& context, const CaseIdArguments& arguments) {
+Result<std::string> case_archive(const DatabaseContext& context, const CaseIdArguments& arguments) {
   return detail_text(TRY(archive_case(context.db(), arguments.case_id)));
 }
 
-Result<std::string> case_restore(const CommandContext& context, const CaseIdArguments& arguments) {
+Result<std::string> case_restore(const DatabaseContext& context, const CaseIdArguments& arguments) {
   return detail_text(TRY(restore_case(context.db(), arguments.case_id)));
 }
 
-Result<std::string> party_save(const CommandContext& context, const InputArguments<PartyInput>& arguments) {
+Result<std::string> party_save(const DatabaseContext& context, const InputArguments<PartyInput>& arguments) {
   const Party party = TRY(save_party(context.db(), arguments.input));
   JsonWriter out;
   write_party(out, party);
   return out.take();
 }
 
-Result<std::string> party_delete(const CommandContext& context, const PartyIdArguments& arguments) {
+Result<std::string> party_delete(const DatabaseContext& context, const PartyIdArguments& arguments) {
   TRY(delete_party(context.db(), arguments.party_id));
   return std::string("null");
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The one normalisation of a case's master data before create and update.
 
-#include "commands/arguments.h"
+#include "ledger/ledger_arguments.h"
 #include "util/result.h"
 
 namespace qinghe {

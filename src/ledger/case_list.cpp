@@ -58,8 +58,11 @@ template <class Text>
 BasicCaseSummary<Text> read_case_summary(Statement& row) {
   BasicCaseSummary<Text> summary;
   summary.record = read_case_columns<Text>(row);
-  summary.party_count = row.integer(16);
-  summary.figures = {row.integer(17), row.integer(18), row.integer(19), row.optional_text_as<Text>(20)};
+  // The list's own columns follow the case's, in the order both forms select them.
+  constexpr int kFirst = kCaseColumnCount;
+  summary.party_count = row.integer(kFirst);
+  summary.figures = {row.integer(kFirst + 1), row.integer(kFirst + 2), row.integer(kFirst + 3),
+                     row.optional_text_as<Text>(kFirst + 4)};
   return summary;
 }
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/arguments.h"
 #include "db/connection.h"
 #include "ledger/case_detail.h"
+#include "ledger/ledger_arguments.h"
 #include "util/json_writer.h"
 
 namespace qinghe {

@@ -2,12 +2,14 @@
 // The sixteen fields of a case, read through one select list, and the two
 // lookups every guarded write of the ledger, the archive and the reports uses.
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "db/connection.h"
 #include "util/json_writer.h"
+#include "util/member_count.h"
 
 namespace qinghe {
 
@@ -38,11 +40,17 @@ using CaseRecordView = BasicCaseRecord<std::string_view>;
 inline constexpr std::string_view kCaseColumns =
     "c.id, c.title, c.case_number, c.cause, c.stage, c.representation, c.client_name, c.opponent_name, c.court, "
     "c.lawyer, c.amount_cents, c.commissioned_on, c.summary, c.status, c.created_at, c.updated_at";
+// The number of columns in kCaseColumns: a query that selects more after them
+// reads its own columns from this position on.
+inline constexpr int kCaseColumnCount = 16;
+static_assert(std::ranges::count(kCaseColumns, ',') + 1 == kCaseColumnCount);
+static_assert(member_count<CaseRecord>() == kCaseColumnCount);
 
 inline constexpr std::string_view kCaseNotFoundEntity = "案件";
 inline constexpr std::string_view kCaseArchivedMessage = "案卷已归档，不能新增记录；请先恢复案卷";
 
-// Reads columns 0–15 in kCaseColumns order (defined for CaseRecord and CaseRecordView).
+// Reads the first kCaseColumnCount columns in kCaseColumns order (defined for
+// CaseRecord and CaseRecordView).
 template <class Text>
 BasicCaseRecord<Text> read_case_columns(Statement& row);
 inline CaseRecord read_case_row(Statement& row) { return read_case_columns<std::string>(row); }

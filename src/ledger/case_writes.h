@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "commands/arguments.h"
 #include "db/connection.h"
 #include "ledger/case_detail.h"
+#include "ledger/ledger_arguments.h"
 
 namespace qinghe {
 

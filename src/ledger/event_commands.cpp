@@ -1,8 +1,8 @@
 // The bodies of the event commands: list, record and correct case events.
 
-#include "commands/command_bodies.h"
 #include "ledger/event_reads.h"
 #include "ledger/event_writes.h"
+#include "ledger/ledger_commands.h"
 
 namespace qinghe::bodies {
 namespace {
@@ -15,17 +15,17 @@ std::string event_text(const CaseEvent& event) {
 
 }  // namespace
 
-Result<std::string> event_list(const CommandContext& context, const FilterArguments<EventFilter>& arguments) {
+Result<std::string> event_list(const DatabaseContext& context, const FilterArguments<EventFilter>& arguments) {
   JsonWriter out;
   TRY(write_event_list(context.db(), arguments.filter, out));
   return out.take();
 }
 
-Result<std::string> event_create(const CommandContext& context, const InputArguments<EventInput>& arguments) {
+Result<std::string> event_create(const DatabaseContext& context, const InputArguments<EventInput>& arguments) {
   return event_text(TRY(create_event(context.db(), arguments.input)));
 }
 
-Result<std::string> event_update(const CommandContext& context, const EventUpdateArguments& arguments) {
+Result<std::string> event_update(const DatabaseContext& context, const EventUpdateArguments& arguments) {
   return event_text(TRY(update_event(context.db(), arguments.event_id, arguments.input)));
 }
 

@@ -79,7 +79,8 @@ std::string event_types_json(const std::vector<std::string>& entries) {
 
 CaseEvent read_event_row(Statement& row) { return CaseEvent{read_event_columns<std::string>(row), {}}; }
 
-// The list statement for the filter, bound and ready to step.
+}  // namespace
+
 Result<Statement> prepare_event_list(Connection& db, const EventFilter& filter) {
   const std::string_view query = trim_view(filter.query);
   const std::string case_id = filter.case_id.value_or("");
@@ -92,6 +93,8 @@ Result<Statement> prepare_event_list(Connection& db, const EventFilter& filter) 
       .bind(":types", event_types_json(filter.event_types));
   return statement;
 }
+
+namespace {
 
 template <class Text>
 void write_event_fields(JsonWriter& out, const BasicEventFields<Text>& event) {
@@ -152,16 +155,6 @@ Result<CaseEvent> load_event(Connection& db, std::string_view event_id) {
   if (!event) return AppError::not_found(std::string(kEventNotFoundEntity), std::string(event_id));
   event->materials = TRY(load_event_materials(db, event->id));
   return std::move(*event);
-}
-
-Result<std::vector<CaseEvent>> list_events(Connection& db, const EventFilter& filter) {
-  Statement statement = TRY(prepare_event_list(db, filter));
-  std::vector<CaseEvent> events = TRY(collect_rows(statement, read_event_row));
-
-  // One materials statement, prepared once and run again for every event.
-  Statement materials = TRY(db.prepare(kEventMaterialsSql));
-  for (CaseEvent& event : events) event.materials = TRY(read_materials(materials, event.id));
-  return events;
 }
 
 Status write_event_list(Connection& db, const EventFilter& filter, JsonWriter& out) {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/arguments.h"
 #include "db/connection.h"
+#include "ledger/ledger_arguments.h"
 #include "util/json_writer.h"
 
 namespace qinghe {
@@ -56,13 +56,17 @@ Result<std::vector<EventMaterialRef>> load_event_materials(Connection& db, std::
 // The event with its materials, or NotFound 办案事件.
 Result<CaseEvent> load_event(Connection& db, std::string_view event_id);
 
-// Events passing the filter, latest occurrence first (then latest recorded),
-// each with its materials. Empty caseId/from/to texts and an eventTypes list
-// of only empty entries switch their filter off; period bounds are inclusive
-// text comparisons; the trimmed query is searched unescaped in title, summary
-// and participants, so '%' and '_' act as wildcards there.
-Result<std::vector<CaseEvent>> list_events(Connection& db, const EventFilter& filter);
-// The same list written as one JSON array, each event with its materials as it is read.
+// The list statement for the filter (kListCaseEventsSql when it names a case,
+// kListEventsSql otherwise), bound and ready to step: one row per event as
+// read_event_columns reads it, latest occurrence first (then latest recorded).
+// Empty caseId/from/to texts and an eventTypes list of only empty entries
+// switch their filter off; period bounds are inclusive text comparisons; the
+// trimmed query is searched unescaped in title, summary and participants, so
+// '%' and '_' act as wildcards there.
+Result<Statement> prepare_event_list(Connection& db, const EventFilter& filter);
+
+// The events of prepare_event_list written as one JSON array, each with its
+// materials as it is read.
 Status write_event_list(Connection& db, const EventFilter& filter, JsonWriter& out);
 
 // Writes one CaseEvent object with its materials.

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "commands/arguments.h"
 #include "db/connection.h"
 #include "ledger/event_reads.h"
+#include "ledger/ledger_arguments.h"
 
 namespace qinghe {
 

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "commands/arguments.h"
 #include "db/connection.h"
+#include "ledger/ledger_arguments.h"
 #include "ledger/task_record.h"
 
 namespace qinghe {

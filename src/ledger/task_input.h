@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "commands/arguments.h"
 #include "db/connection.h"
+#include "ledger/ledger_arguments.h"
 
 namespace qinghe {
 

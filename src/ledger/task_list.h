@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "commands/arguments.h"
 #include "db/connection.h"
+#include "ledger/ledger_arguments.h"
 #include "ledger/task_record.h"
 #include "util/json_writer.h"
 

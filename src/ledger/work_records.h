@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/arguments.h"
 #include "db/connection.h"
+#include "ledger/ledger_arguments.h"
 #include "util/json_writer.h"
 
 namespace qinghe {

@@ -20,12 +20,22 @@ constexpr std::string_view kProbeContent = "ok";
 
 AppError last_io_error() { return AppError::io_errno(errno); }
 
+// Whether the open file differs from what `first` saw of it, or `copied`
+// bytes are not all it held then: it was written to, truncated or touched
+// while it was being copied.
+Result<bool> changed_since(int file, const struct stat& first, std::int64_t copied) {
+  struct stat now {};
+  if (fstat(file, &now) != 0) return last_io_error();
+  return now.st_size != first.st_size || now.st_mtim.tv_sec != first.st_mtim.tv_sec ||
+         now.st_mtim.tv_nsec != first.st_mtim.tv_nsec || copied != static_cast<std::int64_t>(first.st_size);
+}
+
 }  // namespace
 
 Status write_probe(std::string_view folder) {
   TRY(create_folder_all(folder));
-  const std::string probe = join_path(folder, kWriteProbeName);
-  UniqueFd file(open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+  const std::string probe = join_path(folder, format_text("{}-{}", {kWriteProbeName, new_id()}));
+  UniqueFd file(open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
   if (!file) return last_io_error();
   const Status written =
       write_all(file.get(), reinterpret_cast<const unsigned char*>(kProbeContent.data()), kProbeContent.size());
@@ -38,7 +48,14 @@ Status write_probe(std::string_view folder) {
   return {};
 }
 
-Result<FileDigest> copy_file_hashed(const std::string& source, const std::string& destination, std::string_view seam) {
+bool is_write_probe_name(std::string_view name) {
+  if (!name.starts_with(kWriteProbeName)) return false;
+  const std::string_view rest = name.substr(kWriteProbeName.size());
+  return rest.empty() || (rest.starts_with('-') && is_record_id(rest.substr(1)));
+}
+
+Result<FileDigest> copy_file_hashed(const std::string& source, const std::string& destination, std::string_view seam,
+                                    std::string_view changed_message) {
   UniqueFd input = TRY(open_regular_file(source));
   struct stat info {};
   if (fstat(input.get(), &info) != 0) return last_io_error();
@@ -53,6 +70,13 @@ Result<FileDigest> copy_file_hashed(const std::string& source, const std::string
   Result<FileDigest> copied = copy_and_digest(input.get(), output.get(), seam);
   Status closed = output.close();
   if (copied && !closed) copied = closed.error();
+  if (copied) {
+    if (const Result<bool> changed = changed_since(input.get(), info, copied->size); !changed) {
+      copied = changed.error();
+    } else if (*changed) {
+      copied = AppError::conflict(format_text(changed_message, {source}));
+    }
+  }
   if (!copied) remove_quietly(destination);
   return copied;
 }

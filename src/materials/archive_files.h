@@ -14,17 +14,33 @@ namespace qinghe {
 
 inline constexpr std::string_view kWriteProbeName = ".qinghe-write-probe";
 
-// Creates `folder` with all missing parents, writes the probe file "ok" into it
-// and deletes it again. Io of the step that fails.
+// Creates `folder` with all missing parents, writes a probe file "ok" into it
+// and deletes it again. Io of the step that fails. Each call's probe has a
+// name of its own (kWriteProbeName, "-" and a new id), so that calls of two
+// processes at once never delete each other's probe.
 Status write_probe(std::string_view folder);
+
+// Whether `name` is a probe's name, of this form or the plain kWriteProbeName
+// of earlier versions: what a crash between writing and deleting leaves.
+bool is_write_probe_name(std::string_view name);
+
+// The refusal of a copy whose source changed while it was copied (see
+// copy_file_hashed), the placeholder holding the source's path.
+inline constexpr std::string_view kChangedWhileArchivingMessage = "文件在归档过程中发生变化：{}";
 
 // Copies the regular file `source` into the new file `destination` (created,
 // never replacing anything) by copy_and_digest (file_copy.h): digest and size
-// describe exactly the bytes the copy holds, even when the source changes or
-// vanishes meanwhile, and the copy is flushed (fsync) before this returns. On
-// any failure nothing is left at `destination`. The test seam `seam` is
-// reached once the first piece is written.
-Result<FileDigest> copy_file_hashed(const std::string& source, const std::string& destination, std::string_view seam);
+// describe exactly the bytes the copy holds, and the copy is flushed (fsync)
+// before this returns. A copy is only ever the whole of one state of the
+// source: when the open source's size or modification time at the end of the
+// copy differ from those at its open, or the bytes copied from that size, the
+// source changed meanwhile and the call fails with Conflict `changed_message`
+// (one placeholder: the source's path). A source deleted meanwhile is still
+// whole to the open file and is copied. On any failure nothing is left at
+// `destination`. The test seam `seam` is reached once the first piece is
+// written.
+Result<FileDigest> copy_file_hashed(const std::string& source, const std::string& destination, std::string_view seam,
+                                    std::string_view changed_message = kChangedWhileArchivingMessage);
 
 // Puts the flushed copy `staged` at `target` by one rename, which replaces an
 // existing target atomically. When that rename fails (another volume), the

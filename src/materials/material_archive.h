@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/arguments.h"
 #include "db/connection.h"
+#include "materials/material_arguments.h"
 #include "materials/material_record.h"
 #include "util/time.h"
 

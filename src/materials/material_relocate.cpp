@@ -18,6 +18,7 @@ constexpr std::string_view kMarkRelocatedSql =
 
 constexpr std::string_view kNotAFileMessage = "重新定位失败：所选文件不存在";
 constexpr std::string_view kDigestMismatchMessage = "重新定位失败：所选文件内容与归档原件不一致（哈希校验不通过）";
+constexpr std::string_view kChangedWhileCopyingMessage = "重新定位失败：所选文件在复制过程中发生变化：{}";
 
 AppError digest_mismatch() { return AppError::conflict(std::string(kDigestMismatchMessage)); }
 
@@ -55,7 +56,8 @@ Result<Material> relocate_material(Connection& db, std::string_view root, std::s
 
   // The picked file may change after it was hashed: the bytes actually copied are checked again.
   StagedCopy staged(join_path(staging, format_text("{}.relocate", {new_id()})));
-  const FileDigest copied = TRY(copy_file_hashed(new_path, staged.path(), "relocate.copy-started"));
+  const FileDigest copied =
+      TRY(copy_file_hashed(new_path, staged.path(), "relocate.copy-started", kChangedWhileCopyingMessage));
   if (!same_digest(copied.sha256, material.sha256)) return digest_mismatch();
   test_seam("relocate.verified");
 

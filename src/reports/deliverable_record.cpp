@@ -11,9 +11,26 @@ namespace {
 constexpr std::string_view kById = " WHERE d.id = ?1";
 constexpr std::string_view kOfCaseNewestFirst =
     " WHERE (:case_id = '' OR d.case_id = :case_id) ORDER BY d.created_at DESC";
+// The list in two forms, because SQLite plans the one statement above by
+// walking the (case_id, created_at) index from end to end, with or without a
+// case: one case's versions are then found among every case's, and every
+// version's row is read in the index's order, so that in a large workspace the
+// same table pages are read again and again. Every case reads the table from
+// front to back instead, and sorts; one case takes its versions from the index
+// already newest first. Versions saved in the same millisecond come case by
+// case, then in the order they were saved, as the one statement gives them.
+constexpr std::string_view kEveryCaseNewestFirst =
+    "FROM deliverables d NOT INDEXED JOIN cases c ON c.id = d.case_id ORDER BY d.created_at DESC, d.case_id";
+constexpr std::string_view kOneCaseNewestFirst = " WHERE d.case_id = :case_id ORDER BY d.created_at DESC";
 }  // namespace
 const std::string_view kLoadDeliverableSql = joined_sql<kDeliverableSelect, kById>;
 const std::string_view kListDeliverablesSql = joined_sql<kDeliverableSelect, kOfCaseNewestFirst>;
+const std::string_view kListAllDeliverablesSql = joined_sql<kDeliverableColumns, kEveryCaseNewestFirst>;
+const std::string_view kListCaseDeliverablesSql = joined_sql<kDeliverableSelect, kOneCaseNewestFirst>;
+
+std::string_view list_deliverables_sql(std::string_view case_id) {
+  return case_id.empty() ? kListAllDeliverablesSql : kListCaseDeliverablesSql;
+}
 
 namespace {
 
@@ -91,8 +108,8 @@ Result<Deliverable> load_deliverable(Connection& db, std::string_view deliverabl
 }
 
 Status write_deliverable_list(Connection& db, std::string_view case_id, JsonWriter& out) {
-  Statement statement = TRY(db.prepare(kListDeliverablesSql));
-  statement.bind(":case_id", case_id);
+  Statement statement = TRY(db.prepare(list_deliverables_sql(case_id)));
+  if (!case_id.empty()) statement.bind(":case_id", case_id);
   std::string options_buffer;
   std::string source_refs_buffer;
   out.begin_array();

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "db/connection.h"
+#include "db/sql_text.h"
 #include "util/json_writer.h"
 #include "util/result.h"
 
@@ -37,10 +38,11 @@ using Deliverable = BasicDeliverable<std::string>;
 
 inline constexpr std::string_view kDeliverableNotFoundEntity = "输出物";
 
-inline constexpr std::string_view kDeliverableSelect =
+inline constexpr std::string_view kDeliverableColumns =
     "SELECT d.id, d.case_id, c.title, d.kind, d.title, d.period_start, d.period_end, d.body, d.format, "
-    "d.options_json, d.source_refs_json, d.version, d.created_at, d.updated_at, d.exported_at, d.export_path "
-    "FROM deliverables d JOIN cases c ON c.id = d.case_id";
+    "d.options_json, d.source_refs_json, d.version, d.created_at, d.updated_at, d.exported_at, d.export_path ";
+inline constexpr std::string_view kDeliverableFrom = "FROM deliverables d JOIN cases c ON c.id = d.case_id";
+inline constexpr std::string_view kDeliverableSelect = joined_sql<kDeliverableColumns, kDeliverableFrom>;
 
 // Reads columns 0–15 of kDeliverableSelect; the two JSON columns are parsed
 // and written back in their canonical compact form.
@@ -55,6 +57,11 @@ std::string serialize_deliverable(const Deliverable& deliverable);
 
 // The version with `deliverable_id`, or NotFound 输出物 with the id as passed.
 Result<Deliverable> load_deliverable(Connection& db, std::string_view deliverable_id);
+
+// The form of the list statement that write_deliverable_list runs for
+// `case_id`: kListAllDeliverablesSql when it is empty (no parameter), else
+// kListCaseDeliverablesSql (:case_id).
+std::string_view list_deliverables_sql(std::string_view case_id);
 
 // Every version of the case (every case when `case_id` is empty), newest
 // first, written whole as one JSON array row by row, without holding them all.

@@ -8,10 +8,15 @@
 
 namespace qinghe {
 
-// deliverable_record.cpp: one version by id; the versions of a case (every
-// case when :case_id is empty), newest first.
+// deliverable_record.cpp: one version by id. The versions of a case (every
+// case when :case_id is empty), newest first, in one statement; the list runs
+// it in two forms that give the same rows in the same order:
+// kListAllDeliverablesSql for every case, kListCaseDeliverablesSql for one
+// (list_deliverables_sql in deliverable_record.h says which).
 extern const std::string_view kLoadDeliverableSql;
 extern const std::string_view kListDeliverablesSql;
+extern const std::string_view kListAllDeliverablesSql;
+extern const std::string_view kListCaseDeliverablesSql;
 
 // deliverable_versions.cpp: the next version number of (case, kind), and the insert.
 extern const std::string_view kNextVersionSql;

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "commands/arguments.h"
 #include "db/connection.h"
 #include "reports/deliverable_record.h"
+#include "reports/report_arguments.h"
 #include "util/result.h"
 
 namespace qinghe {

@@ -2,7 +2,8 @@
 // lawyer to review and writes nothing; report_save, report_list, report_get
 // and report_export keep its versions and export them.
 
-#include "commands/command_bodies.h"
+#include "reports/report_commands.h"
+
 #include "reports/deliverable_export.h"
 #include "reports/deliverable_record.h"
 #include "reports/deliverable_versions.h"
@@ -11,30 +12,31 @@
 
 namespace qinghe::bodies {
 
-Result<std::string> report_preview(const CommandContext& context, const InputArguments<ReportPreviewInput>& arguments) {
+Result<std::string> report_preview(const DatabaseContext& context,
+                                   const InputArguments<ReportPreviewInput>& arguments) {
   const ReportPreview preview = TRY(generate_report(context.db(), arguments.input));
   JsonWriter out;
   write_report_preview(out, preview);
   return out.take();
 }
 
-Result<std::string> report_save(const CommandContext& context, const InputArguments<ReportSaveInput>& arguments) {
+Result<std::string> report_save(const DatabaseContext& context, const InputArguments<ReportSaveInput>& arguments) {
   const Deliverable saved = TRY(save_deliverable(context.db(), arguments.input));
   return serialize_deliverable(saved);
 }
 
-Result<std::string> report_list(const CommandContext& context, const CaseIdArguments& arguments) {
+Result<std::string> report_list(const DatabaseContext& context, const CaseIdArguments& arguments) {
   JsonWriter out;
   TRY(write_deliverable_list(context.db(), arguments.case_id, out));
   return out.take();
 }
 
-Result<std::string> report_get(const CommandContext& context, const DeliverableIdArguments& arguments) {
+Result<std::string> report_get(const DatabaseContext& context, const DeliverableIdArguments& arguments) {
   const Deliverable deliverable = TRY(load_deliverable(context.db(), arguments.deliverable_id));
   return serialize_deliverable(deliverable);
 }
 
-Result<std::string> report_export(const CommandContext& context, const ReportExportArguments& arguments) {
+Result<std::string> report_export(const DatabaseContext& context, const ReportExportArguments& arguments) {
   const ExportResult result =
       TRY(export_deliverable(context.db(), context.root(), arguments.deliverable_id, arguments.format));
   return serialize_export_result(result);

@@ -3,6 +3,7 @@
 #include "ledger/case_detail.h"
 #include "ledger/case_record.h"
 #include "ledger/event_reads.h"
+#include "ledger/ledger_sql.h"
 #include "ledger/task_list.h"
 #include "ledger/work_records.h"
 #include "reports/labels.h"
@@ -35,20 +36,50 @@ Result<Period> parse_period(const ReportPreviewInput& input) {
 }
 
 // The confirmed events of the case in the period, of the chosen types, newest
-// first. The event list compares its bounds with the stored Timestamp texts,
-// so the bounds are handed over in that same form: a bound sent with an
-// offset or another number of fraction digits then selects exactly the events
-// its instant covers.
-Result<std::vector<CaseEvent>> included_events(Connection& db, const std::string& case_id, const Period& period,
-                                               const std::vector<std::string>& event_types) {
+// first, each with its materials, their texts kept in `texts`. The event list
+// compares its bounds with the stored Timestamp texts, so the bounds are
+// handed over in that same form: a bound sent with an offset or another number
+// of fraction digits then selects exactly the events its instant covers.
+// The rows are those of the event list, read where they stand instead of as a
+// record of owned texts each: a year of a busy case is thousands of events.
+// Each event's materials are read while the list is still open, so that all
+// of them are read in the list's one read transaction; a draft's are not read.
+Result<std::vector<ReportEvent>> included_events(Connection& db, const std::string& case_id, const Period& period,
+                                                 const std::vector<std::string>& event_types, KeptTexts& texts) {
   EventFilter filter;
   filter.case_id = case_id;
   filter.query = "";
   filter.from = format_timestamp(period.from);
   filter.to = format_timestamp(period.to);
   filter.event_types = event_types;
-  std::vector<CaseEvent> events = TRY(list_events(db, filter));
-  std::erase_if(events, [](const CaseEvent& event) { return event.status != "confirmed"; });
+  Statement list = TRY(prepare_event_list(db, filter));
+  Statement materials = TRY(db.prepare(kEventMaterialsSql));
+  std::vector<ReportEvent> events;
+  while (TRY(list.step())) {
+    const BasicEventFields<std::string_view> row = read_event_columns<std::string_view>(list);
+    TRY(list.column_status());
+    if (row.status != "confirmed") continue;
+    ReportEvent& event = events.emplace_back();
+    event.id = texts.keep(row.id);
+    event.case_id = texts.keep(row.case_id);
+    event.event_type = texts.keep(row.event_type);
+    event.title = texts.keep(row.title);
+    event.summary = texts.keep(row.summary);
+    event.occurred_at = texts.keep(row.occurred_at);
+    event.created_at = texts.keep(row.created_at);
+    event.updated_at = texts.keep(row.updated_at);
+    event.participants = texts.keep(row.participants);
+    event.status = texts.keep(row.status);
+    event.source = texts.keep(row.source);
+    event.backfilled = row.backfilled;
+    materials.reset();
+    materials.bind(1, row.id);
+    while (TRY(materials.step())) {
+      event.materials.push_back(
+          {texts.keep(materials.text_view(0)), texts.keep(materials.text_view(1)), texts.keep(materials.text_view(2))});
+      TRY(materials.column_status());
+    }
+  }
   return events;
 }
 
@@ -76,38 +107,10 @@ Status gather_tasks(Connection& db, const std::string& case_id, const Period& pe
 // The material names of the included events, event by event, and the number
 // of included records that are internal.
 void collect_names_and_counts(ReportData& data) {
-  for (const CaseEvent& event : data.events)
-    for (const EventMaterialRef& material : event.materials) data.material_names.push_back(material.original_name);
+  for (const ReportEvent& event : data.events)
+    for (const auto& material : event.materials) data.material_names.push_back(material.original_name);
   for (const WorkRecord& record : data.records)
     if (record.visibility == "internal") ++data.internal_count;
-}
-
-std::vector<ReportItem> report_items(const std::vector<CaseEvent>& events, bool include_attachments) {
-  std::vector<ReportItem> items;
-  items.reserve(events.size());
-  for (const CaseEvent& event : events) {
-    ReportItem item{event.id, event.occurred_at, event.event_type, event.title, event.summary, event.backfilled, {}};
-    if (include_attachments)
-      for (const EventMaterialRef& material : event.materials) item.materials.push_back(material.original_name);
-    items.push_back(std::move(item));
-  }
-  return items;
-}
-
-// Events, then the records the body may show, then (with attachments) every
-// material of every included event.
-std::vector<SourceRef> source_refs(const ReportData& data, const ReportOptions& options) {
-  std::vector<SourceRef> refs;
-  for (const CaseEvent& event : data.events) refs.push_back({"event", event.id, event.title, event.updated_at});
-  for (const WorkRecord& record : data.records) {
-    if (record.visibility == "internal" && !options.include_internal) continue;
-    refs.push_back({"work_record", record.id, record.title, format_text("v{}", {decimal_text(record.version)})});
-  }
-  if (options.include_attachments)
-    for (const CaseEvent& event : data.events)
-      for (const EventMaterialRef& material : event.materials)
-        refs.push_back({"material", material.id, material.original_name, material.status});
-  return refs;
 }
 
 // The same counts for every kind, whether or not its body has the section.
@@ -128,17 +131,17 @@ Result<ReportPreview> generate_report(Connection& db, const ReportPreviewInput& 
 
   CaseRecord case_record = TRY(load_case(db, input.case_id));
   CaseDetail detail = TRY(load_case_detail(db, std::move(case_record)));
+  ReportPreview preview;
   ReportData data;
   data.case_record = std::move(detail.record);
   data.parties = std::move(detail.parties);
-  data.events = TRY(included_events(db, data.case_record.id, period, options.event_types));
+  data.events = TRY(included_events(db, data.case_record.id, period, options.event_types, preview.texts));
   data.records = TRY(included_records(db, data.case_record.id, period));
   TRY(gather_tasks(db, data.case_record.id, period, data));
   collect_names_and_counts(data);
 
   const std::string header = report_header(data.case_record, datetime_text_or_raw(input.from),
                                            datetime_text_or_raw(input.to), options.stage, now_instant());
-  ReportPreview preview;
   preview.body = report_body(report_kind_of(input.kind), data, options, header);
   preview.case_id = input.case_id;
   preview.kind = input.kind;
@@ -146,9 +149,14 @@ Result<ReportPreview> generate_report(Connection& db, const ReportPreviewInput& 
                                                       date_text_or_raw(input.from), date_text_or_raw(input.to)});
   preview.period_start = input.from;
   preview.period_end = input.to;
-  preview.items = report_items(data.events, options.include_attachments);
-  preview.source_refs = source_refs(data, options);
   preview.excluded = excluded_counts(data, options);
+  // The items and source references are written from the records themselves:
+  // every included event, and the records the body may show.
+  preview.events = std::move(data.events);
+  preview.referenced_records = std::move(data.records);
+  if (!options.include_internal)
+    std::erase_if(preview.referenced_records, [](const WorkRecord& record) { return record.visibility == "internal"; });
+  preview.include_attachments = options.include_attachments;
   preview.generated_at = now_timestamp();  // read after the body, apart from the header's own reading
   return preview;
 }

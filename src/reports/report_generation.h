@@ -2,8 +2,8 @@
 // generate_report: one case's records of one period turned into a preview of
 // a work log, a client report or a review summary. Reads only; writes nothing.
 
-#include "commands/arguments.h"
 #include "db/connection.h"
+#include "reports/report_arguments.h"
 #include "reports/report_preview.h"
 #include "util/result.h"
 

@@ -21,30 +21,87 @@ static_assert(kReviewSummaryTail.size() == 469);
 
 std::string_view or_text(std::string_view value, std::string_view fallback) { return value.empty() ? fallback : value; }
 
-// The +08:00 day and "%H:%M" time of a stored occurrence; a text that does not
-// parse is its own day and has the time "--:--".
-struct EventMoment {
-  std::string day;
-  std::string time;
-};
-
-EventMoment event_moment(std::string_view occurred_at) {
-  const auto instant = parse_rfc3339(occurred_at);
-  if (!instant) return {std::string(occurred_at), "--:--"};
-  return {date_text_cn(*instant), time_text_cn(*instant)};
+// The bodies are written piece by piece straight into one text: a long period
+// has thousands of lines, and a text made for each line only to be copied
+// into the body would cost more than the line itself.
+void append(std::string& out, std::initializer_list<std::string_view> pieces) {
+  for (const std::string_view piece : pieces) out.append(piece);
 }
 
-// Every line feed replaced by "；", so that a summary fits on one line.
-std::string joined_summary(std::string_view summary) {
-  std::string out;
-  out.reserve(summary.size());
-  for (const char c : summary) {
-    if (c == '\n')
-      out += "；";
-    else
-      out.push_back(c);
+void append_two_digits(std::string& out, int value) {
+  const char digits[] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+  out.append(digits, 2);
+}
+
+// "%Y-%m-%d" of the +08:00 wall clock; a year without four digits is written
+// by the shared helper, with its sign.
+void append_cn_date(std::string& out, Instant instant, const LocalDateTime& local) {
+  const std::int64_t year = local.date.year;
+  if (year < 0 || year > 9999) {
+    out += date_text_cn(instant);
+    return;
   }
-  return out;
+  append_two_digits(out, static_cast<int>(year / 100));
+  append_two_digits(out, static_cast<int>(year % 100));
+  out.push_back('-');
+  append_two_digits(out, local.date.month);
+  out.push_back('-');
+  append_two_digits(out, local.date.day);
+}
+
+void append_cn_time(std::string& out, const LocalDateTime& local) {
+  append_two_digits(out, local.hour);
+  out.push_back(':');
+  append_two_digits(out, local.minute);
+}
+
+// What date_text_or_raw gives, appended.
+void append_date_or_raw(std::string& out, std::string_view text) {
+  const auto instant = parse_rfc3339(text);
+  if (!instant) {
+    out += text;
+    return;
+  }
+  append_cn_date(out, *instant, shift_to_cn_offset(*instant));
+}
+
+// What datetime_text_or_raw gives, appended.
+void append_datetime_or_raw(std::string& out, std::string_view text) {
+  const auto instant = parse_rfc3339(text);
+  if (!instant) {
+    out += text;
+    return;
+  }
+  const LocalDateTime local = shift_to_cn_offset(*instant);
+  append_cn_date(out, *instant, local);
+  out.push_back(' ');
+  append_cn_time(out, local);
+}
+
+// The +08:00 day and "%H:%M" time of a stored occurrence, written into
+// `day` and `time`; a text that does not parse is its own day and has the
+// time "--:--".
+void event_moment(std::string_view occurred_at, std::string& day, std::string& time) {
+  day.clear();
+  time.clear();
+  const auto instant = parse_rfc3339(occurred_at);
+  if (!instant) {
+    day = occurred_at;
+    time = "--:--";
+    return;
+  }
+  const LocalDateTime local = shift_to_cn_offset(*instant);
+  append_cn_date(day, *instant, local);
+  append_cn_time(time, local);
+}
+
+// The summary with every line feed replaced by "；", so that it fits on one line.
+void append_joined_summary(std::string& out, std::string_view summary) {
+  for (std::size_t end; (end = summary.find('\n')) != std::string_view::npos; summary.remove_prefix(end + 1)) {
+    out.append(summary.substr(0, end));
+    out += "；";
+  }
+  out.append(summary);
 }
 
 // Appends "  {line}\n" for each line of the summary: lines end at a line feed
@@ -55,49 +112,61 @@ void append_indented_lines(std::string& out, std::string_view summary) {
     const std::size_t end = summary.find('\n');
     std::string_view line = summary.substr(0, end);
     if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    out += "  ";
-    out += line;
-    out += '\n';
+    append(out, {"  ", line, "\n"});
     if (end == std::string_view::npos) break;
     summary.remove_prefix(end + 1);
   }
 }
 
-std::string joined_names(const std::vector<EventMaterialRef>& materials) {
-  std::string out;
+void append_joined_names(std::string& out, const std::vector<BasicEventMaterialRef<std::string_view>>& materials) {
   for (std::size_t i = 0; i < materials.size(); ++i) {
     if (i != 0) out += "、";
     out += materials[i].original_name;
   }
-  return out;
 }
 
-void append_work_log_event(std::string& out, const CaseEvent& event, std::string_view time,
+// Room for what the body copies from the events, so that a long period's
+// body is not copied into larger buffers again and again as it grows.
+std::size_t event_text_size(const std::vector<ReportEvent>& events) {
+  std::size_t size = 0;
+  for (const ReportEvent& event : events) {
+    size += 96 + event.title.size() + 2 * event.summary.size() + event.participants.size();
+    for (const auto& material : event.materials) size += 3 + material.original_name.size();
+  }
+  return size;
+}
+
+void append_work_log_event(std::string& out, const ReportEvent& event, std::string_view time,
                            const ReportOptions& options) {
-  out += format_text("- **{} {}｜{}**\n", {time, event_type_label(event.event_type), event.title});
+  append(out, {"- **", time, " ", event_type_label(event.event_type), "｜", event.title, "**\n"});
   if (!event.summary.empty()) append_indented_lines(out, event.summary);
-  if (!event.participants.empty()) out += format_text("  参与人：{}\n", {event.participants});
+  if (!event.participants.empty()) append(out, {"  参与人：", event.participants, "\n"});
   // The event's own source is not shown: every confirmed event reads as a manual record.
   out += event.backfilled ? "  来源：手工记录（补记）\n" : "  来源：手工记录\n";
-  if (options.include_attachments && !event.materials.empty())
-    out += format_text("  附件：{}\n", {joined_names(event.materials)});
+  if (options.include_attachments && !event.materials.empty()) {
+    out += "  附件：";
+    append_joined_names(out, event.materials);
+    out += '\n';
+  }
 }
 
-void append_work_log_events(std::string& out, const std::vector<CaseEvent>& events, const ReportOptions& options) {
+void append_work_log_events(std::string& out, const std::vector<ReportEvent>& events, const ReportOptions& options) {
   if (events.empty()) {
     out += "本期没有已确认的办案事件。\n\n";
     return;
   }
   // Consecutive events of one +08:00 day share one heading.
   std::string current_day;
+  std::string day;
+  std::string time;
   for (std::size_t i = 0; i < events.size(); ++i) {
-    EventMoment moment = event_moment(events[i].occurred_at);
-    if (i == 0 || moment.day != current_day) {
+    event_moment(events[i].occurred_at, day, time);
+    if (i == 0 || day != current_day) {
       if (i != 0) out += '\n';
-      current_day = std::move(moment.day);
-      out += format_text("### {}\n\n", {current_day});
+      current_day.swap(day);
+      append(out, {"### ", current_day, "\n\n"});
     }
-    append_work_log_event(out, events[i], moment.time, options);
+    append_work_log_event(out, events[i], time, options);
   }
   out += '\n';
 }
@@ -110,8 +179,8 @@ void append_work_log_records(std::string& out, const std::vector<WorkRecord>& re
   for (const WorkRecord& record : records) {
     const bool internal = record.visibility == "internal";
     if (internal && !options.include_internal) continue;
-    out += format_text("### {}{}（v{}）\n\n{}\n\n",
-                       {internal ? "[内部] " : "", record.title, decimal_text(record.version), record.body});
+    append(out, {"### ", internal ? "[内部] " : "", record.title, "（v", decimal_text(record.version), "）\n\n",
+                 record.body, "\n\n"});
   }
 }
 
@@ -119,11 +188,11 @@ void append_work_log_tasks(std::string& out, const std::vector<Task>& tasks) {
   if (tasks.empty()) return;
   out += "## 期间待办与期限\n\n";
   for (const Task& task : tasks) {
-    out +=
-        format_text("- [{}] {} {}（{}）", {task.status == "done" ? "已完成" : "未完成",
-                                           datetime_text_or_raw(task.due_at), task.title, task_kind_label(task.kind)});
-    if (!task.assignee.empty()) out += format_text("；负责人：{}", {task.assignee});
-    if (!task.basis.empty()) out += format_text("；依据：{}", {task.basis});
+    append(out, {"- [", task.status == "done" ? "已完成" : "未完成", "] "});
+    append_datetime_or_raw(out, task.due_at);
+    append(out, {" ", task.title, "（", task_kind_label(task.kind), "）"});
+    if (!task.assignee.empty()) append(out, {"；负责人：", task.assignee});
+    if (!task.basis.empty()) append(out, {"；依据：", task.basis});
     out += '\n';
   }
   out += '\n';
@@ -133,20 +202,25 @@ void append_progress_sentence(std::string& out, const CaseRecord& case_record) {
   const std::string_view stage = or_text(case_record.stage, "办理中");
   const std::string_view summary = trim_view(case_record.summary);
   if (summary.empty())
-    out += format_text("本案目前处于「{}」阶段，具体进展见本期工作记录。", {stage});
+    append(out, {"本案目前处于「", stage, "」阶段，具体进展见本期工作记录。"});
   else
-    out += format_text("本案目前处于「{}」阶段。{}", {stage, summary});
+    append(out, {"本案目前处于「", stage, "」阶段。", summary});
 }
 
-void append_client_report_events(std::string& out, const std::vector<CaseEvent>& events) {
+void append_client_report_events(std::string& out, const std::vector<ReportEvent>& events) {
   if (events.empty()) {
     out += "本期暂无需要向您说明的进展。\n\n";
     return;
   }
-  for (const CaseEvent& event : events) {
-    out += format_text("- {}\u3000{}：{}",
-                       {date_text_or_raw(event.occurred_at), event_type_label(event.event_type), event.title});
-    if (!event.summary.empty()) out += format_text("（{}）", {joined_summary(event.summary)});
+  for (const ReportEvent& event : events) {
+    out += "- ";
+    append_date_or_raw(out, event.occurred_at);
+    append(out, {"\u3000", event_type_label(event.event_type), "：", event.title});
+    if (!event.summary.empty()) {
+      out += "（";
+      append_joined_summary(out, event.summary);
+      out += "）";
+    }
     out += '\n';
   }
   out += '\n';
@@ -159,8 +233,13 @@ void append_client_report_tasks(std::string& out, const std::vector<Task>& open_
   bool any = false;
   for (const Task& task : open_tasks) {
     if (task.kind != "todo") continue;
-    const std::string due = task.due_at.empty() ? "" : format_text("（{}前）", {datetime_text_or_raw(task.due_at)});
-    out += format_text("- {}{}\n", {task.title, due});
+    append(out, {"- ", task.title});
+    if (!task.due_at.empty()) {
+      out += "（";
+      append_datetime_or_raw(out, task.due_at);
+      out += "前）";
+    }
+    out += '\n';
     any = true;
   }
   out += any ? "\n" : "暂无需要您配合的事项。\n\n";
@@ -169,8 +248,9 @@ void append_client_report_tasks(std::string& out, const std::vector<Task>& open_
   any = false;
   for (const Task& task : open_tasks) {
     if (task.kind == "todo") continue;
-    out += format_text("- {}\u3000{}（{}）\n",
-                       {datetime_text_or_raw(task.due_at), task.title, task_kind_label(task.kind)});
+    out += "- ";
+    append_datetime_or_raw(out, task.due_at);
+    append(out, {"\u3000", task.title, "（", task_kind_label(task.kind), "）\n"});
     any = true;
   }
   out += any ? "\n" : "暂无已安排的下一节点。\n\n";
@@ -179,20 +259,20 @@ void append_client_report_tasks(std::string& out, const std::vector<Task>& open_
 void append_client_report_appendices(std::string& out, const ReportData& data, const ReportOptions& options) {
   if (options.include_attachments && !data.material_names.empty()) {
     out += "## 附：本期材料\n\n（以下为归档材料名称，原件保留在律师本地案卷中。）\n\n";
-    for (const std::string& name : data.material_names) out += format_text("- {}\n", {name});
+    for (const std::string_view name : data.material_names) append(out, {"- ", name, "\n"});
     out += '\n';
   }
   if (options.include_contacts && !data.parties.empty()) {
     out += "## 附：联系方式\n\n（本节由律师在导出前选择包含，请确认收件范围。）\n\n";
     for (const Party& party : data.parties)
-      out +=
-          format_text("- {}（{}）{}\n", {party.name, party_role_label(party.role), or_text(party.phone, "未登记电话")});
+      append(out,
+             {"- ", party.name, "（", party_role_label(party.role), "）", or_text(party.phone, "未登记电话"), "\n"});
     out += '\n';
   }
   if (options.include_internal && data.internal_count >= 1) {
     out += "## 内部备注（请勿直接外发）\n\n";
     for (const WorkRecord& record : data.records)
-      if (record.visibility == "internal") out += format_text("### {}\n\n{}\n\n", {record.title, record.body});
+      if (record.visibility == "internal") append(out, {"### ", record.title, "\n\n", record.body, "\n\n"});
   }
 }
 
@@ -215,7 +295,9 @@ std::string report_header(const CaseRecord& case_record, std::string_view from_t
 }
 
 std::string work_log_body(const ReportData& data, const ReportOptions& options, std::string_view header) {
-  std::string out = format_text("# 办案日志 · {}\n\n{}\n## 办案流水\n\n", {data.case_record.title, header});
+  std::string out;
+  out.reserve(header.size() + data.case_record.title.size() + event_text_size(data.events) + 1024);
+  append(out, {"# 办案日志 · ", data.case_record.title, "\n\n", header, "\n## 办案流水\n\n"});
   append_work_log_events(out, data.events, options);
   append_work_log_records(out, data.records, options);
   append_work_log_tasks(out, data.period_tasks);
@@ -224,8 +306,10 @@ std::string work_log_body(const ReportData& data, const ReportOptions& options, 
 }
 
 std::string client_report_body(const ReportData& data, const ReportOptions& options, std::string_view header) {
-  std::string out = format_text("# 案件进展汇报\n\n**致：** {}\n\n{}\n## 一、当前进展\n\n",
-                                {or_text(data.case_record.client_name, "委托人"), header});
+  std::string out;
+  out.reserve(header.size() + event_text_size(data.events) + 1024);
+  append(out, {"# 案件进展汇报\n\n**致：** ", or_text(data.case_record.client_name, "委托人"), "\n\n", header,
+               "\n## 一、当前进展\n\n"});
   append_progress_sentence(out, data.case_record);
   out += "\n\n## 二、已做工作\n\n";
   append_client_report_events(out, data.events);
@@ -236,12 +320,20 @@ std::string client_report_body(const ReportData& data, const ReportOptions& opti
 }
 
 std::string review_summary_body(const ReportData& data, std::string_view header) {
-  std::string out = format_text("# 办案复盘（草稿） · {}\n\n{}\n## 一、案件过程\n\n", {data.case_record.title, header});
+  std::string out;
+  out.reserve(header.size() + data.case_record.title.size() + event_text_size(data.events) + kReviewSummaryTail.size() +
+              256);
+  append(out, {"# 办案复盘（草稿） · ", data.case_record.title, "\n\n", header, "\n## 一、案件过程\n\n"});
   if (data.events.empty()) out += "本期没有已确认的办案事件。\n";
-  for (const CaseEvent& event : data.events) {
-    out += format_text("- {}\u3000{}：{}\n",
-                       {date_text_or_raw(event.occurred_at), event_type_label(event.event_type), event.title});
-    if (!event.summary.empty()) out += format_text("  {}\n", {joined_summary(event.summary)});
+  for (const ReportEvent& event : data.events) {
+    out += "- ";
+    append_date_or_raw(out, event.occurred_at);
+    append(out, {"\u3000", event_type_label(event.event_type), "：", event.title, "\n"});
+    if (!event.summary.empty()) {
+      out += "  ";
+      append_joined_summary(out, event.summary);
+      out += '\n';
+    }
   }
   out += kReviewSummaryTail;
   return out;

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/arguments.h"
 #include "ledger/case_detail.h"
 #include "ledger/case_record.h"
 #include "ledger/event_reads.h"
 #include "ledger/task_record.h"
 #include "ledger/work_records.h"
+#include "reports/report_arguments.h"
 #include "util/time.h"
 
 namespace qinghe {
@@ -24,16 +24,22 @@ enum class ReportKind { WorkLog, ClientReport, ReviewSummary };
 // The kind of a code already checked against kDeliverableKinds.
 ReportKind report_kind_of(std::string_view checked_code);
 
+// An included event with its materials, its texts borrowed from where the
+// generation keeps them (KeptTexts).
+struct ReportEvent : BasicEventFields<std::string_view> {
+  std::vector<BasicEventMaterialRef<std::string_view>> materials;  // oldest archived first
+};
+
 // What one generation gathered, each list in the order the texts show it.
 struct ReportData {
   CaseRecord case_record;
-  std::vector<Party> parties;               // role order; also the contacts
-  std::vector<CaseEvent> events;            // included events, newest first, with materials
-  std::vector<WorkRecord> records;          // included records, latest saved first
-  std::vector<Task> period_tasks;           // not cancelled, due in the period; earliest due first
-  std::vector<Task> open_tasks;             // open whatever their due time; earliest due first
-  std::vector<std::string> material_names;  // of every included event, event by event
-  std::int64_t internal_count = 0;          // included records that are internal
+  std::vector<Party> parties;                    // role order; also the contacts
+  std::vector<ReportEvent> events;               // included events, newest first, with materials
+  std::vector<WorkRecord> records;               // included records, latest saved first
+  std::vector<Task> period_tasks;                // not cancelled, due in the period; earliest due first
+  std::vector<Task> open_tasks;                  // open whatever their due time; earliest due first
+  std::vector<std::string_view> material_names;  // of every included event, event by event
+  std::int64_t internal_count = 0;               // included records that are internal
 };
 
 // The six-line header block. `from_text` and `to_text` are the period bounds

@@ -7,31 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "ledger/work_records.h"
+#include "reports/kept_texts.h"
+#include "reports/report_layouts.h"
 #include "util/json_writer.h"
 
 namespace qinghe {
-
-// One included event as the preview lists it.
-struct ReportItem {
-  std::string event_id;
-  std::string occurred_at;  // the stored text
-  std::string event_type;
-  std::string title;
-  std::string summary;
-  bool backfilled = false;
-  // The original names of the event's materials when attachments are
-  // included, in the event's material order; empty otherwise.
-  std::vector<std::string> materials;
-};
-
-// A record the deliverable rests on. `version` is the event's updatedAt, "v{n}"
-// for a work record, or the material's status.
-struct SourceRef {
-  std::string kind;  // one of kSourceRefKinds
-  std::string id;
-  std::string title;
-  std::string version;
-};
 
 // What the switches of the request left out; 0 for a switch that is on.
 struct ExcludedCounts {
@@ -40,6 +21,9 @@ struct ExcludedCounts {
   std::int64_t attachment_count = 0;
 };
 
+// The items and the source references are written from the records they name,
+// which the preview keeps, rather than from copies of their fields: a long
+// period names thousands of events.
 struct ReportPreview {
   std::string case_id;
   std::string kind;
@@ -48,12 +32,23 @@ struct ReportPreview {
   std::string period_end;    // the request's to, as sent
   std::string generated_at;
   std::string body;
-  std::vector<ReportItem> items;
-  std::vector<SourceRef> source_refs;
+  // The included events, newest first, each with its materials: one item
+  // each, and the first source references. Their texts are kept in `texts`.
+  std::vector<ReportEvent> events;
+  KeptTexts texts;
+  // The included records that the source references name, latest saved
+  // first: internal ones only when the request includes them.
+  std::vector<WorkRecord> referenced_records;
+  // Whether the items list the names of their events' materials and the
+  // source references end with every material of every included event.
+  bool include_attachments = false;
   ExcludedCounts excluded;
 };
 
-// Writes the preview as one JSON object, every key in reply order.
+// Writes the preview as one JSON object, every key in reply order. An item is
+// {eventId, occurredAt, eventType, title, summary, backfilled, materials}; a
+// source reference is {kind, id, title, version}: an event with its
+// updatedAt, a work record with "v{version}", a material with its status.
 void write_report_preview(JsonWriter& out, const ReportPreview& preview);
 
 }  // namespace qinghe

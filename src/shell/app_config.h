@@ -1,7 +1,7 @@
 #pragma once
 // What the shell is told about the application before it runs: identity,
 // package information and the one access grant that decides what the page in
-// the main window may call. The application fills it in (app/app_config.h);
+// the main window may call. The application fills it in (app/generated_config.h);
 // the stored front-end files are the shell's own table (shell/stored_files.h).
 
 #include <algorithm>

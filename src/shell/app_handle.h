@@ -2,6 +2,7 @@
 // What the setup hook may ask of the shell — the per-user data directory, the
 // primary display, the managed-state store and the window builder — and what
 // it hands back. The shell implements AppHandle; tests hand the hook a fake.
+// The shell calls the hook, and the hook calls AppHandle, on the main thread.
 // No GTK type appears here.
 
 #include <expected>

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "shell/app_uri.h"
+#include "shell/main_thread.h"
 #include "shell/parked_replies.h"
+#include "shell/test_trace.h"
 
 namespace qinghe::shell {
 namespace {
@@ -54,6 +56,7 @@ bool finish_parked_reply(WebKitURISchemeRequest* request, std::string_view path)
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer user_data) {
+  QINGHE_ASSERT_MAIN_THREAD();
   const auto* scheme = static_cast<const SchemeFiles*>(user_data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
@@ -74,6 +77,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer user_data) {
   GBytes* body = g_bytes_new_take(buffer, file->decoded_size);
   finish(request, 200, "OK", body, mime_type_for(file->key));
   g_bytes_unref(body);
+  test_trace_mark("file_served");
 }
 
 }  // namespace

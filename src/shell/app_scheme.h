@@ -18,7 +18,8 @@ inline constexpr std::string_view kContentSecurityPolicy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
     "frame-src 'none'; child-src 'none'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'";
 
-// Registers the scheme on `context`. `files` must outlive the context.
+// Registers the scheme on `context`. `files` must outlive the context. Main
+// thread; WebKit hands each request over on the main thread too.
 void register_app_scheme(WebKitWebContext* context, std::span<const StoredFile> files);
 
 }  // namespace qinghe::shell

@@ -1,6 +1,6 @@
 #pragma once
 // The application URL scheme: the page and its files live at qinghe://app/…,
-// served only from the stored front-end files.
+// served only from the stored front-end files. Pure functions: any thread.
 
 #include <optional>
 #include <string>

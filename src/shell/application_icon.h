@@ -13,10 +13,11 @@ struct IconImage {
   std::span<const unsigned char> png;
 };
 
-// The generated table, smallest first.
+// The generated table, smallest first. Any thread.
 std::span<const IconImage> application_icon_images();
 
 // Makes the stored icon the default icon of every window the program opens.
+// Main thread.
 void use_application_icon_for_windows();
 
 }  // namespace qinghe::shell

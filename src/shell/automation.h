@@ -10,6 +10,7 @@
 namespace qinghe::shell {
 
 #if QINGHE_AUTOMATION
+// Main thread; the driver's requests arrive there too.
 void enable_automation(WebKitWebContext* context, WebKitWebView* view, const AppConfig& config);
 #endif
 

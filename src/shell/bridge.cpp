@@ -8,6 +8,7 @@
 #include "shell/app_uri.h"
 #include "shell/bridge_protocol.h"
 #include "shell/dialog_options.h"
+#include "shell/main_thread.h"
 #include "shell/open_dialog.h"
 #include "shell/parked_replies.h"
 #include "shell/test_trace.h"
@@ -32,34 +33,36 @@ struct ReplyChannel {
   JSCContext* context;
 };
 
-struct Delivery {
-  ReplyChannel channel;
-  std::string envelope;
+// One answer on its way to the page. WebKit may be touched only on the main
+// thread, so the answer is delivered there, and the references are dropped
+// there too.
+class Delivery final : public MainThreadMailbox::Letter {
+ public:
+  Delivery(ReplyChannel channel, std::string envelope, std::string what)
+      : channel_(channel), envelope_(std::move(envelope)), what_(std::move(what)) {}
+
+  ~Delivery() override {
+    QINGHE_ASSERT_MAIN_THREAD();
+    webkit_script_message_reply_unref(channel_.reply);
+    g_object_unref(channel_.context);
+  }
+
+  void open() override {
+    QINGHE_ASSERT_MAIN_THREAD();
+    if (envelope_.size() >= kParkFromBytes) envelope_ = parked_note(park_reply(std::move(envelope_)));
+    JSCValue* value = jsc_value_new_string(channel_.context, envelope_.c_str());
+    webkit_script_message_reply_return_value(channel_.reply, value);
+    g_object_unref(value);
+  }
+
+  // The window, and the page with it, is gone.
+  void discard() override { test_trace("answer to {} dropped on the main thread after the event loop", {what_}); }
+
+ private:
+  ReplyChannel channel_;
+  std::string envelope_;
+  std::string what_;
 };
-
-gboolean deliver(gpointer data) {
-  auto* delivery = static_cast<Delivery*>(data);
-  if (delivery->envelope.size() >= kParkFromBytes)
-    delivery->envelope = parked_note(park_reply(std::move(delivery->envelope)));
-  JSCValue* value = jsc_value_new_string(delivery->channel.context, delivery->envelope.c_str());
-  webkit_script_message_reply_return_value(delivery->channel.reply, value);
-  g_object_unref(value);
-  return G_SOURCE_REMOVE;
-}
-
-void release_delivery(gpointer data) {
-  auto* delivery = static_cast<Delivery*>(data);
-  webkit_script_message_reply_unref(delivery->channel.reply);
-  g_object_unref(delivery->channel.context);
-  delete delivery;
-}
-
-// WebKit may be touched only on the main thread: an answer given elsewhere is
-// handed to the main loop; on the main thread it is delivered at once.
-void deliver_on_main_thread(ReplyChannel channel, std::string envelope) {
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, deliver, new Delivery{channel, std::move(envelope)},
-                             release_delivery);
-}
 
 std::optional<std::string> string_property(JSCValue* object, const char* name) {
   if (!jsc_value_object_has_property(object, name)) return std::nullopt;
@@ -78,15 +81,25 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
 
 // The one-shot answer of one message: the first answer wins, later ones are
 // ignored, and a message dropped without an answer is rejected with a plain
-// text, so no promise in the page is left pending.
+// text, so no promise in the page is left pending. Made on the main thread;
+// answered, and dropped, on the main thread or the command worker.
 class Bridge::PendingReply {
  public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, std::string what)
-      : channel_(ReplyChannel{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))}),
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, std::string what, MainThreadMailbox& mailbox)
+      : mailbox_(mailbox),
+        channel_(ReplyChannel{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))}),
         what_(std::move(what)) {}
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
-  ~PendingReply() { answer(rejection_envelope(unanswered_command_text(what_))); }
+  ~PendingReply() {
+    std::string what;
+    {
+      std::lock_guard lock(mutex_);
+      if (!channel_) return;
+      what = what_;
+    }
+    reject(unanswered_command_text(what));
+  }
 
   void set_what(std::string what) {
     std::lock_guard lock(mutex_);
@@ -95,26 +108,30 @@ class Bridge::PendingReply {
 
   void answer(std::string envelope) {
     ReplyChannel channel{};
+    std::string what;
     {
       std::lock_guard lock(mutex_);
       if (!channel_) return;
       channel = *channel_;
       channel_.reset();
+      what = what_;
     }
-    deliver_on_main_thread(channel, std::move(envelope));
+    mailbox_.post(std::make_unique<Delivery>(channel, std::move(envelope), std::move(what)));
   }
 
   void reject(std::string_view text) { answer(rejection_envelope(text)); }
 
  private:
+  MainThreadMailbox& mailbox_;
   std::mutex mutex_;
-  std::optional<ReplyChannel> channel_;
-  std::string what_;
+  std::optional<ReplyChannel> channel_ QINGHE_GUARDED_BY(mutex_);
+  std::string what_ QINGHE_GUARDED_BY(mutex_);
 };
 
 Bridge::Bridge(BridgeSettings settings) : settings_(std::move(settings)), token_(new_id()) {}
 
 bool Bridge::install(WebKitUserContentManager* manager) {
+  QINGHE_ASSERT_MAIN_THREAD();
   const std::string name(kBridgeHandlerName);
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(manager, name.c_str(), nullptr))
     return false;
@@ -132,12 +149,14 @@ bool Bridge::install(WebKitUserContentManager* manager) {
 }
 
 void Bridge::attach(WebKitWebView* view, GtkWindow* window) {
+  QINGHE_ASSERT_MAIN_THREAD();
   view_ = view;
   window_ = window;
 }
 
 gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                             gpointer self) {
+  QINGHE_ASSERT_MAIN_THREAD();
   auto* bridge = static_cast<Bridge*>(self);
   Request request;
   if (jsc_value_is_object(message)) {
@@ -147,7 +166,8 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKit
     request.args = string_property(message, "args");
     request.options = string_property(message, "options");
   }
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message), request.kind.value_or("?"));
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message), request.kind.value_or("?"),
+                                                *bridge->settings_.mailbox);
   bridge->handle(request, pending);
   return TRUE;
 }
@@ -165,6 +185,9 @@ void Bridge::handle(const Request& request, const std::shared_ptr<PendingReply>&
     handle_invoke(request, reply);
   } else if (*request.kind == kOpenDialogKind) {
     handle_open_dialog(request, reply);
+  } else if (*request.kind == kLoadedKind && test_trace_enabled()) {
+    test_trace_mark("dom_content_loaded");
+    reply->answer(envelope_for(Answer{Answer::Kind::Value, "null"}));
   } else if (*request.kind == kPaintKind && test_trace_enabled()) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -185,6 +208,7 @@ void Bridge::handle_invoke(const Request& request, const std::shared_ptr<Pending
     return;
   }
   const std::string& name = *request.name;
+  test_trace_mark("command_received");
   reply->set_what(name);
   if (!settings_.grant->allows_command(settings_.window_label, name) || !*settings_.handler) {
     test_trace("invoke {} unknown", {name});
@@ -202,6 +226,7 @@ void Bridge::handle_invoke(const Request& request, const std::shared_ptr<Pending
           }
           static constexpr std::string_view kKinds[] = {"value", "error", "rejected"};
           test_trace("invoke {} {}", {name, kKinds[static_cast<int>(answer->kind)]});
+          test_trace_mark("command_answered");
           reply->answer(envelope_for(*answer));
         } catch (...) {
           // A failing command must not end the worker; the page gets a plain text.

@@ -10,16 +10,18 @@
 // the command worker in arrival order, so the page sees its calls answered in
 // the order it made them while the window stays responsive. Answers are
 // delivered on the main loop; a large one is parked for the page to fetch
-// (see parked_replies.h).
+// (see parked_replies.h), and the injected script holds back the answers to
+// later calls until it has fetched it, so the order holds for those too.
 
 #include <webkit2/webkit2.h>
 
 #include <string>
 
 #include "shell/app_config.h"
+#include "shell/command_handler.h"
 #include "shell/command_worker.h"
+#include "shell/main_thread_mailbox.h"
 #include "shell/managed_state.h"
-#include "shell/shell.h"
 
 namespace qinghe::shell {
 
@@ -29,9 +31,14 @@ struct BridgeSettings {
   const CommandHandler* handler = nullptr;
   const ManagedState* state = nullptr;
   CommandWorker* worker = nullptr;
+  // Where the answers go to reach the page on the main thread.
+  MainThreadMailbox* mailbox = nullptr;
   bool dialogs = false;
 };
 
+// Made, installed and attached on the main thread, where WebKit also hands
+// over every message; only the command, and the answer it gives, run on the
+// command worker.
 class Bridge {
  public:
   explicit Bridge(BridgeSettings settings);
@@ -45,6 +52,7 @@ class Bridge {
   void attach(WebKitWebView* view, GtkWindow* window);
 
  private:
+  // Main thread, all of them.
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
                              gpointer self);
   struct Request;

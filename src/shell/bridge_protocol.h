@@ -7,6 +7,8 @@
 //   {"ok":false,"error":"text"}                 rejects with the plain text
 // Strings both ways: the shell parses with its own JSON reader, and the page
 // parses one string instead of receiving a large object value.
+//
+// Pure functions: any thread.
 
 #include <string>
 #include <string_view>
@@ -19,7 +21,9 @@ namespace qinghe::shell {
 inline constexpr std::string_view kBridgeHandlerName = "qinghe";
 inline constexpr std::string_view kInvokeKind = "invoke";
 inline constexpr std::string_view kOpenDialogKind = "dialog.open";
-// Sent only when the test build reports the first paint.
+// Sent only when the test build reports the first paint: "loaded" at
+// DOMContentLoaded, "paint" after the page's first paint with its data.
+inline constexpr std::string_view kLoadedKind = "loaded";
 inline constexpr std::string_view kPaintKind = "paint";
 
 std::string envelope_for(const Answer& answer);
@@ -32,9 +36,13 @@ bool is_trusted_request(std::string_view page_uri, std::string_view token, std::
 
 // The script injected at document start into the top frame of our pages. It
 // defines the frozen, non-enumerable `window.qingheShell` with
-// `invoke(name, args)` and `open(options)`, both returning promises.
-// `report_first_paint` (test builds) adds one "paint" message after the
-// second animation frame following DOMContentLoaded.
+// `invoke(name, args)` and `open(options)`, both returning promises. The
+// promises of invoke calls settle in the order the calls were made, parked
+// answers included; a dialog's settles whenever the user closes it.
+// `report_first_paint` (test builds) adds one "loaded" message at
+// DOMContentLoaded and one "paint" message two animation frames later, or,
+// when invoke calls are still waiting for their answers then, two frames
+// after the frame at which none is left.
 std::string injected_script(std::string_view token, bool report_first_paint);
 
 // Plain-text rejections the shell itself gives.

@@ -1,6 +1,7 @@
 #include "shell/close_confirmation.h"
 
 #include "shell/app_uri.h"
+#include "shell/main_thread.h"
 #include "shell/test_trace.h"
 
 namespace qinghe::shell {
@@ -29,6 +30,7 @@ bool page_can_answer(WebKitWebView* view) {
 }
 
 void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
+  QINGHE_ASSERT_MAIN_THREAD();
   GError* error = nullptr;
   JSCValue* answer = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
@@ -45,6 +47,7 @@ void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  QINGHE_ASSERT_MAIN_THREAD();
   auto* request = static_cast<CloseRequest*>(data);
   if (request->asking) return TRUE;
   if (!page_can_answer(request->view)) return FALSE;  // GTK closes the window

@@ -12,6 +12,7 @@
 namespace qinghe::shell {
 
 // Connects the question to `window`'s delete-event; `view` shows the page.
+// Main thread, as are the window's events and the page's answer.
 void confirm_close_with_page(GtkWidget* window, WebKitWebView* view);
 
 }  // namespace qinghe::shell

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "shell/thread_annotations.h"
+
 namespace qinghe::shell {
 
 class CommandWorker {
@@ -23,18 +25,21 @@ class CommandWorker {
   CommandWorker(const CommandWorker&) = delete;
   CommandWorker& operator=(const CommandWorker&) = delete;
 
-  // Queues `job`; after finish() a job is run at once on the caller's thread.
+  // Any thread (the bridge posts on the main thread). Queues `job`; after
+  // finish() a job is run at once on the caller's thread.
   void post(Job job);
-  // Runs what is queued, then joins the thread. Idempotent.
+  // The owner's thread (the main thread), never from a job: runs what is
+  // queued, then joins the thread. Idempotent.
   void finish();
 
  private:
+  // The worker thread.
   void run();
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<Job> jobs_;
-  bool finishing_ = false;
+  std::deque<Job> jobs_ QINGHE_GUARDED_BY(mutex_);
+  bool finishing_ QINGHE_GUARDED_BY(mutex_) = false;
   std::thread thread_;
 };
 

@@ -8,6 +8,7 @@
 
 namespace qinghe::shell {
 
+// Main thread, as is every menu the view then opens.
 void keep_only_editing_menu_items(WebKitWebView* view);
 
 }  // namespace qinghe::shell

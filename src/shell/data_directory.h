@@ -1,6 +1,6 @@
 #pragma once
 // The per-user data folder by the XDG rules: $XDG_DATA_HOME when it is an
-// absolute path, else $HOME/.local/share when HOME is absolute.
+// absolute path, else $HOME/.local/share when HOME is absolute. Any thread.
 
 #include <optional>
 #include <string>

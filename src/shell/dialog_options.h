@@ -3,6 +3,7 @@
 // sends and receives them:
 //   options {title, multiple, directory, filters: [{name, extensions: ["pdf", …]}]}
 //   answer  a path (single choice), a list of paths (multiple), or null (cancelled)
+// Pure functions: any thread.
 
 #include <expected>
 #include <string>

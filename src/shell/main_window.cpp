@@ -10,7 +10,9 @@
 #include "shell/automation.h"
 #include "shell/close_confirmation.h"
 #include "shell/context_menu.h"
+#include "shell/main_thread.h"
 #include "shell/stored_files.h"
+#include "shell/test_trace.h"
 
 namespace qinghe::shell {
 namespace {
@@ -43,12 +45,17 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   }
 }
 
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_COMMITTED) test_trace_mark("load_committed");
+}
+
 void on_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
 
 }  // namespace
 
 ShellResult<MainWindow> build_main_window(const WindowSpec& spec, Bridge& bridge, const AppConfig& config,
                                           GtkApplication* application, bool automation) {
+  QINGHE_ASSERT_MAIN_THREAD();
   // Ephemeral: the web engine writes nothing into the user's folders.
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
   register_app_scheme(context, stored_front_end_files());
@@ -73,6 +80,7 @@ ShellResult<MainWindow> build_main_window(const WindowSpec& spec, Bridge& bridge
   g_object_unref(settings);
   g_object_unref(content);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  if (test_trace_enabled()) g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   keep_only_editing_menu_items(view);
 
 #if QINGHE_AUTOMATION
@@ -100,6 +108,7 @@ ShellResult<MainWindow> build_main_window(const WindowSpec& spec, Bridge& bridge
   const std::string page = std::string(kAppUriPrefix) + spec.page;
   webkit_web_view_load_uri(view, page.c_str());
   gtk_widget_show_all(window);
+  test_trace_mark("window_shown");
   return MainWindow{window, view};
 }
 

@@ -19,7 +19,7 @@ struct MainWindow {
 };
 
 // Builds and shows the window on `spec.page` as a window of `application`,
-// so closing it ends the application's event loop.
+// so closing it ends the application's event loop. Main thread.
 ShellResult<MainWindow> build_main_window(const WindowSpec& spec, Bridge& bridge, const AppConfig& config,
                                           GtkApplication* application, bool automation);
 

@@ -1,11 +1,13 @@
 #pragma once
 // The shell's managed-state store. It holds one value, the WorkspaceState,
-// registered once by the setup hook and read by every command afterwards.
+// registered once by the setup hook (main thread) and read by every command
+// afterwards (command worker). Any thread.
 
 #include <mutex>
 #include <optional>
 
 #include "commands/workspace_state.h"
+#include "shell/thread_annotations.h"
 
 namespace qinghe::shell {
 
@@ -29,7 +31,7 @@ class ManagedState {
 
  private:
   mutable std::mutex mutex_;
-  std::optional<WorkspaceState> workspace_;
+  std::optional<WorkspaceState> workspace_ QINGHE_GUARDED_BY(mutex_);
 };
 
 }  // namespace qinghe::shell

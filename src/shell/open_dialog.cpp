@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "shell/main_thread.h"
+
 namespace qinghe::shell {
 namespace {
 
@@ -28,6 +30,7 @@ std::string utf8_file_name(const char* file_name) {
 }
 
 void on_response(GtkNativeDialog* dialog, gint response, gpointer user_data) {
+  QINGHE_ASSERT_MAIN_THREAD();
   std::unique_ptr<PendingDialog> pending(static_cast<PendingDialog*>(user_data));
   std::vector<std::string> paths;
   if (response == GTK_RESPONSE_ACCEPT) {
@@ -71,6 +74,7 @@ std::optional<std::expected<std::string, std::string>> prepared_answer() {
 
 void show_open_dialog(GtkWindow* parent, const DialogOptions& options, DialogAnswer done,
                       std::function<void(std::string error_text)> failed) {
+  QINGHE_ASSERT_MAIN_THREAD();
 #if QINGHE_AUTOMATION
   if (auto prepared = prepared_answer()) {
     if (*prepared)

@@ -13,8 +13,9 @@ namespace qinghe::shell {
 
 using DialogAnswer = std::function<void(std::string answer_json)>;
 
-// Shows the dialog; `done` runs on the main thread when it closes. An error
-// text (test builds: the prepared answers cannot be read) goes to `failed`.
+// Main thread. Shows the dialog; `done` runs on the main thread when it
+// closes. An error text (test builds: the prepared answers cannot be read)
+// goes to `failed`, also on the main thread.
 void show_open_dialog(GtkWindow* parent, const DialogOptions& options, DialogAnswer done,
                       std::function<void(std::string error_text)> failed);
 

@@ -1,51 +1,58 @@
 #include "shell/parked_replies.h"
 
-#include <chrono>
-#include <map>
-#include <mutex>
+#include <algorithm>
 
 #include "util/ids.h"
 
 namespace qinghe::shell {
 namespace {
 
-constexpr auto kUnfetchedLifetime = std::chrono::minutes(1);
-
-struct Parked {
-  std::string envelope;
-  std::chrono::steady_clock::time_point parked_at;
-};
-
-struct Store {
-  std::mutex mutex;
-  std::map<std::string, Parked, std::less<>> replies;
-};
-
-Store& store() {
-  static Store instance;
-  return instance;
+ParkedReplies& program_store() {
+  static ParkedReplies store(kParkedBytesLimit, kUnfetchedLifetime);
+  return store;
 }
 
 }  // namespace
 
-std::string park_reply(std::string envelope) {
+std::string ParkedReplies::park(std::string envelope, Clock::time_point now) {
   std::string id = new_id();
-  const auto now = std::chrono::steady_clock::now();
-  Store& parked = store();
-  std::lock_guard lock(parked.mutex);
-  std::erase_if(parked.replies, [&](const auto& entry) { return now - entry.second.parked_at > kUnfetchedLifetime; });
-  parked.replies.emplace(id, Parked{std::move(envelope), now});
+  std::lock_guard lock(mutex_);
+  bytes_ += envelope.size();
+  parked_.push_back(Parked{id, std::move(envelope), now});
+  sweep(now);
   return id;
 }
 
-std::optional<std::string> take_parked_reply(std::string_view id) {
-  Store& parked = store();
-  std::lock_guard lock(parked.mutex);
-  const auto found = parked.replies.find(id);
-  if (found == parked.replies.end()) return std::nullopt;
-  std::string envelope = std::move(found->second.envelope);
-  parked.replies.erase(found);
+std::optional<std::string> ParkedReplies::take(std::string_view id, Clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  sweep(now);
+  const auto found = std::ranges::find(parked_, id, &Parked::id);
+  if (found == parked_.end()) return std::nullopt;
+  std::string envelope = std::move(found->envelope);
+  bytes_ -= envelope.size();
+  parked_.erase(found);
   return envelope;
+}
+
+std::size_t ParkedReplies::parked_bytes() const {
+  std::lock_guard lock(mutex_);
+  return bytes_;
+}
+
+void ParkedReplies::sweep(Clock::time_point now) {
+  while (!parked_.empty() &&
+         (now - parked_.front().parked_at > lifetime_ || (bytes_ > bytes_limit_ && parked_.size() > 1))) {
+    bytes_ -= parked_.front().envelope.size();
+    parked_.pop_front();
+  }
+}
+
+std::string park_reply(std::string envelope) {
+  return program_store().park(std::move(envelope), ParkedReplies::Clock::now());
+}
+
+std::optional<std::string> take_parked_reply(std::string_view id) {
+  return program_store().take(id, ParkedReplies::Clock::now());
 }
 
 std::string parked_note(std::string_view id) { return "{\"parked\":\"" + std::string(id) + "\"}"; }

@@ -7,25 +7,72 @@
 // fetched body crosses as its UTF-8 bytes (for a 20,000-row library the page
 // shows it about a fifth sooner and the web process holds ~120 MiB less).
 //
-// An envelope is handed out once; one not fetched within a minute (a page
-// that was reloaded meanwhile) is dropped when the next one is parked.
+// An envelope is handed out once. Envelopes the page never fetches (a page
+// reloaded while they were on their way) do not pile up: one parked longer
+// than a minute is dropped, and whenever the envelopes parked together hold
+// more than 64 MiB the oldest are dropped until they fit (the newest is kept
+// whatever its size). Both bounds are applied on every park and every take.
+// A page that fetches a dropped envelope gets 404 and shows that the answer
+// could not be read.
+//
+// Every function here may be called from any thread.
 
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "shell/thread_annotations.h"
 
 namespace qinghe::shell {
 
 // Envelopes from this size on are parked; smaller ones go as a string.
 inline constexpr std::size_t kParkFromBytes = 256 * 1024;
 
+// The bounds of the program's store.
+inline constexpr std::size_t kParkedBytesLimit = 64 * 1024 * 1024;
+inline constexpr std::chrono::steady_clock::duration kUnfetchedLifetime = std::chrono::minutes(1);
+
 // The path under the app origin that serves a parked envelope.
 inline constexpr std::string_view kParkedReplyPath = "/reply/";
 
-// Parks `envelope` and returns its id (a random UUID). Thread-safe.
-std::string park_reply(std::string envelope);
+class ParkedReplies {
+ public:
+  using Clock = std::chrono::steady_clock;
 
-// Takes the envelope parked under `id`, if any (it is then gone). Thread-safe.
+  ParkedReplies(std::size_t bytes_limit, Clock::duration lifetime) : bytes_limit_(bytes_limit), lifetime_(lifetime) {}
+  ParkedReplies(const ParkedReplies&) = delete;
+  ParkedReplies& operator=(const ParkedReplies&) = delete;
+
+  // Parks `envelope` and returns its id (a random UUID).
+  std::string park(std::string envelope, Clock::time_point now);
+  // Takes the envelope parked under `id`, if any (it is then gone).
+  std::optional<std::string> take(std::string_view id, Clock::time_point now);
+  // The bytes of the envelopes parked now.
+  std::size_t parked_bytes() const;
+
+ private:
+  struct Parked {
+    std::string id;
+    std::string envelope;
+    Clock::time_point parked_at;
+  };
+
+  // Drops what has waited too long, then the oldest while over the limit.
+  void sweep(Clock::time_point now);
+
+  const std::size_t bytes_limit_;
+  const Clock::duration lifetime_;
+  mutable std::mutex mutex_;
+  std::deque<Parked> parked_ QINGHE_GUARDED_BY(mutex_);  // oldest first
+  std::size_t bytes_ QINGHE_GUARDED_BY(mutex_) = 0;
+};
+
+// The program's store, with the bounds above, on the steady clock.
+std::string park_reply(std::string envelope);
 std::optional<std::string> take_parked_reply(std::string_view id);
 
 // The small envelope that names a parked one: {"parked":"<id>"}.

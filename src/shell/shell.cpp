@@ -12,6 +12,8 @@
 #include "shell/bridge.h"
 #include "shell/command_worker.h"
 #include "shell/data_directory.h"
+#include "shell/main_thread.h"
+#include "shell/main_thread_mailbox.h"
 #include "shell/main_window.h"
 #include "shell/managed_state.h"
 #include "shell/startup_failure.h"
@@ -30,7 +32,8 @@ std::optional<std::string> home_from_password_database() {
   return std::string(found->pw_dir ? found->pw_dir : "");
 }
 
-// The AppHandle the setup hook talks to while the shell is starting.
+// The AppHandle the setup hook talks to while the shell is starting, on the
+// main thread.
 class ShellApp final : public AppHandle {
  public:
   ShellApp(GtkApplication* application, const AppConfig& config, ManagedState& state, BridgeSettings bridge_settings,
@@ -52,6 +55,7 @@ class ShellApp final : public AppHandle {
   }
 
   std::optional<DisplayGeometry> primary_display() override {
+    QINGHE_ASSERT_MAIN_THREAD();
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return std::nullopt;
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
@@ -68,6 +72,8 @@ class ShellApp final : public AppHandle {
   void manage(WorkspaceState state) override { state_.manage(std::move(state)); }
 
   ShellResult<void> build_window(const WindowSpec& spec) override {
+    QINGHE_ASSERT_MAIN_THREAD();
+    test_trace_mark("window_build_started");
     if (bridge_) return std::unexpected(ShellError{"窗口 " + spec.label + " 已经存在"});
     BridgeSettings settings = bridge_settings_;
     settings.window_label = spec.label;
@@ -89,7 +95,7 @@ class ShellApp final : public AppHandle {
 // The application object on the session bus. Registering finds out whether
 // another instance owns the identifier; GLib itself carries on as an instance
 // of its own when no session bus is reachable, and any other failure to
-// register falls back to that too, so the program always starts.
+// register falls back to that too, so the program always starts. Main thread.
 GtkApplication* registered_application(const AppConfig& config) {
   const std::string identifier(config.identifier);
   GtkApplication* application = gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
@@ -116,13 +122,16 @@ struct Shell::Parts {
   Stage stage = Stage::NotStarted;
   const AppConfig* config = nullptr;
   bool automation = false;
+  // Before the worker, whose answers it carries, so it outlives it.
+  MainThreadMailbox mailbox;
   // After everything its commands use, so it is finished and joined first.
   CommandWorker worker;
   std::unique_ptr<ShellApp> app;
 
   // The first activation runs the setup hook; a later one (a second start of
-  // the program) presents the main window.
+  // the program) presents the main window. Main thread, from the event loop.
   void activate(GtkApplication* application) {
+    QINGHE_ASSERT_MAIN_THREAD();
     switch (stage) {
       case Stage::NotStarted: break;
       case Stage::Running:
@@ -132,11 +141,13 @@ struct Shell::Parts {
       case Stage::Failed: return;
     }
     stage = Stage::SettingUp;
+    test_trace_mark("setup_started");
     BridgeSettings bridge{.window_label = {},
                           .grant = &config->grant,
                           .handler = &handler,
                           .state = &state,
                           .worker = &worker,
+                          .mailbox = &mailbox,
                           .dialogs = dialogs};
     app = std::make_unique<ShellApp>(application, *config, state, std::move(bridge), automation);
     if (setup) {
@@ -170,6 +181,12 @@ Shell& Shell::command_handler(CommandHandler handler) {
 }
 
 ShellResult<int> Shell::run(const AppConfig& config, const LaunchOptions& launch) {
+  // This thread holds the default main context for the whole run, not only
+  // while the event loop runs: an answer that the worker gives after the loop
+  // has ended then waits for this thread, where GLib would otherwise run it on
+  // the worker at once.
+  const MainContextHold main_context;
+  if (!main_context.held()) return std::unexpected(ShellError{"GLib 的默认主循环已被另一个线程占用"});
   const std::string identifier(config.identifier);
   g_set_prgname(std::string(config.package.package_name).c_str());
   g_set_application_name(std::string(config.product_name).c_str());
@@ -179,15 +196,20 @@ ShellResult<int> Shell::run(const AppConfig& config, const LaunchOptions& launch
     return std::unexpected(
         ShellError{std::string("无法连接图形显示（DISPLAY=") + (display && *display ? display : "未设置") + "）"});
   }
+  test_trace_mark("gtk_init_done");
   // The window's class is the identifier, as the desktop entry's
   // StartupWMClass says, so a desktop ties the window to its entry and icon.
   gdk_set_program_class(identifier.c_str());
   use_application_icon_for_windows();
+  test_trace_mark("window_icon_set");
 
   GtkApplication* application = registered_application(config);
+  test_trace_mark("registered");
   if (g_application_get_is_remote(G_APPLICATION(application))) {
     // Another instance runs: it presents its window; this start ends here.
-    g_application_activate(G_APPLICATION(application));
+    // For a remote instance the run only sends the activation, then leaves
+    // the session bus cleanly before the application object goes.
+    g_application_run(G_APPLICATION(application), 0, nullptr);
     g_object_unref(application);
     return 0;
   }
@@ -201,8 +223,13 @@ ShellResult<int> Shell::run(const AppConfig& config, const LaunchOptions& launch
   g_application_run(G_APPLICATION(application), 0, nullptr);
   test_trace("event loop ended");
   // The window is gone; commands the page already sent finish before the
-  // process ends (an archive is never cut off halfway).
+  // process ends (an archive is never cut off halfway). Their answers have no
+  // page left to go to: they are dropped here, on this thread. The run has
+  // already given the identifier back on the session bus, so a start of the
+  // program meanwhile becomes an instance of its own and shows its window
+  // rather than handing its activation to this one, whose loop has ended.
   parts_->worker.finish();
+  parts_->mailbox.close();
   g_object_unref(application);
   return parts_->stage == Parts::Stage::Failed ? 1 : 0;
 }

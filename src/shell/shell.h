@@ -12,23 +12,18 @@
 //
 // Commands run on one worker thread in the order the page sent them; when the
 // event loop ends, run() returns only after the commands already sent have
-// finished. No GTK type appears here.
+// finished, and drops their answers on the main thread, since no page is left
+// to take them. No GTK type appears here.
 
 #include <functional>
 #include <memory>
-#include <optional>
-#include <string_view>
 
-#include "commands/answer.h"
-#include "commands/workspace_state.h"
 #include "shell/app_config.h"
 #include "shell/app_handle.h"
+#include "shell/command_handler.h"
 
 namespace qinghe::shell {
 
-// Runs one command to its answer; none when it does not know the name.
-using CommandHandler = std::function<std::optional<Answer>(std::string_view name, std::string_view arguments_json,
-                                                           const WorkspaceState* state)>;
 using SetupHook = std::function<SetupResult(AppHandle& app)>;
 
 struct LaunchOptions {
@@ -36,6 +31,9 @@ struct LaunchOptions {
   bool automation = false;
 };
 
+// Built, set up and run on one thread, which run() makes the main thread
+// (shell/main_thread.h): the event loop, the setup hook, GTK and WebKit all
+// stay on it.
 class Shell {
  public:
   Shell();

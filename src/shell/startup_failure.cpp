@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "shell/main_thread.h"
 #include "shell/test_trace.h"
 
 namespace qinghe::shell {
 
 void report_startup_failure(std::string_view text) {
+  QINGHE_ASSERT_MAIN_THREAD();
   const std::string message(text);
   std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n", message.c_str());
 

@@ -4,6 +4,7 @@
 // because a start from the desktop's launcher has no terminal to read it in,
 // into a modal error dialog with the same text. Returns once the user has
 // closed the dialog; the caller then ends the program with a failure status.
+// Main thread.
 
 #include <string_view>
 

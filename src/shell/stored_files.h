@@ -1,6 +1,7 @@
 #pragma once
 // The front-end files stored in the executable, Brotli-compressed at build
 // time, keyed by "/" + their path below ui/ ("/index.html", "/js/main.js").
+// Any thread.
 
 #include <cstddef>
 #include <span>

@@ -2,6 +2,9 @@
 
 #if QINGHE_AUTOMATION
 
+#include <time.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,6 +34,13 @@ void test_trace(std::string_view pattern, std::initializer_list<std::string_view
   text += '\n';
   std::fwrite(text.data(), 1, text.size(), file);
   std::fflush(file);
+}
+
+void test_trace_mark(std::string_view step) {
+  if (!trace_file()) return;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  test_trace("mark {} {}", {step, decimal_text(static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec)});
 }
 
 }  // namespace qinghe::shell

@@ -32,7 +32,7 @@ class JsonKey {
 
 class JsonWriter {
  public:
-  JsonWriter() { out_.reserve(128); }
+  JsonWriter();
 
   JsonWriter& begin_object() { return open('{'); }
   JsonWriter& end_object() { return close('}'); }
@@ -53,10 +53,11 @@ class JsonWriter {
   // Inserts text that is already one complete JSON value.
   JsonWriter& raw(std::string_view json);
 
-  // Shorthands for one key with its value.
-  JsonWriter& field(JsonKey name, std::string_view text) { return key(name).string(text); }
-  JsonWriter& field(JsonKey name, const char* text) { return key(name).string(text); }
-  JsonWriter& field(JsonKey name, const std::string& text) { return key(name).string(text); }
+  // Shorthands for one key with its value; a key with its text is written in
+  // one step, as list replies write most of their fields.
+  JsonWriter& field(JsonKey name, std::string_view text);
+  JsonWriter& field(JsonKey name, const char* text) { return field(name, std::string_view(text)); }
+  JsonWriter& field(JsonKey name, const std::string& text) { return field(name, std::string_view(text)); }
   JsonWriter& field(JsonKey name, std::int64_t value) { return key(name).integer(value); }
   JsonWriter& field(JsonKey name, bool value) { return key(name).boolean(value); }
   JsonWriter& field(JsonKey name, const std::optional<std::string>& text) { return key(name).optional_string(text); }
@@ -67,22 +68,33 @@ class JsonWriter {
     return key(name).optional_integer(value);
   }
 
-  const std::string& text() const { return out_; }
-  std::string take() { return std::move(out_); }
+  std::string_view text() const { return {out_.data(), size_}; }
+  std::string take() {
+    out_.resize(size_);
+    size_ = 0;
+    return std::move(out_);
+  }
 
  private:
   // Makes sure `bytes` more bytes fit without the text moving mid-write.
   void room(std::size_t bytes) {
-    if (out_.capacity() - out_.size() < bytes) grow(bytes);
+    if (out_.size() - size_ < bytes) grow(bytes);
   }
   void grow(std::size_t bytes);
+  // The text is written through a cursor into out_, whose every byte is
+  // usable: room() has made sure beforehand that what follows fits.
+  char* end() { return out_.data() + size_; }
+  void put(char c) { out_.data()[size_++] = c; }
+  void put(std::string_view text);
+  void put_key(JsonKey name);
   // Ends the key or the previous element before a value: answers whether a
   // comma is due, and marks the open container as holding a value.
   bool comma_before_value();
   void before_value();
   JsonWriter& open(char bracket);
   JsonWriter& close(char bracket);
-  std::string out_;
+  std::string out_;           // the text is its first size_ bytes
+  std::size_t size_ = 0;      // bytes written
   int depth_ = 0;             // open objects and arrays
   bool needs_comma_ = false;  // whether the innermost open one already holds a value
   bool after_key_ = false;

@@ -12,4 +12,8 @@ WorkspaceLayout::WorkspaceLayout(std::string_view root_path)
       recovery(join_path(root_path, "recovery")),
       staging(join_path(recovery, "staging")) {}
 
+std::string WorkspaceLayout::unreferenced(std::string_view date) const {
+  return join_path(recovery, "unreferenced-" + std::string(date));
+}
+
 }  // namespace qinghe

@@ -25,6 +25,11 @@ struct WorkspaceLayout {
   std::string exports;
   std::string recovery;
   std::string staging;
+
+  // recovery/unreferenced-<date>: where the start-up sweep moves the archived
+  // copies that no material names, one folder for each day (`date` is
+  // "YYYY-MM-DD").
+  std::string unreferenced(std::string_view date) const;
 };
 
 }  // namespace qinghe

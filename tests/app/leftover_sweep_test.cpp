@@ -38,9 +38,11 @@ class LeftoverSweep : public ::testing::Test {
     note_ = "recovery/staging/" + new_id() + ".placing";
     put(note_, unreferenced_ + "\n" + recorded_ + "\n" + folder + new_id() + "-未移动.pdf\n" +
                    "attachments/../workspace.db\n");
-    // The program's own temporaries.
+    // The program's own temporaries; a probe has a name of its own for each
+    // call, or the one fixed name of earlier versions.
     temporaries_ = {"recovery/staging/" + new_id() + ".part", "recovery/staging/" + new_id() + ".relocate",
-                    "recovery/staging/.qinghe-write-probe",   "attachments/.qinghe-write-probe",
+                    "recovery/staging/.qinghe-write-probe",   "recovery/staging/.qinghe-write-probe-" + new_id(),
+                    "attachments/.qinghe-write-probe",        "attachments/.qinghe-write-probe-" + new_id(),
                     folder + "." + new_id() + ".part",        "exports/.qinghe-export-" + new_id() + ".part"};
     // Files the program did not make, or that no note names: they stay where they are.
     kept_ = {recorded_,
@@ -48,6 +50,8 @@ class LeftoverSweep : public ::testing::Test {
              "recovery/staging/" + new_id() + ".part.bak",
              "exports/某某借款纠纷-办案日志-v1.md",
              "exports/.qinghe-export-x.part",
+             "attachments/.qinghe-write-probe-x",
+             "recovery/staging/.qinghe-write-probe.bak",
              folder + "自己放的文件.pdf",
              "attachments/另一个案件/" + new_id() + "-没有记录也没有便条.pdf",
              "attachments/另一个案件/." + new_id() + ".part"};

@@ -182,5 +182,74 @@ TEST(SetupWorkspace, FailuresStopBeforeStateAndWindow) {
   }
 }
 
+// An empty database file is a new workspace only while attachments holds no
+// file: beside archived copies its records were lost, and the start is
+// refused with the database named, writing nothing at all.
+TEST(SetupWorkspace, AnEmptyDatabaseBesideArchivedCopiesIsRefused) {
+  enum class Database { Missing, Empty, Populated };
+  struct Case {
+    const char* label;
+    Database database;
+    std::vector<std::string> attachments;  // files below attachments (a trailing "/" makes a folder)
+    bool refused;
+  };
+  const Case cases[] = {
+      {"no database", Database::Missing, {"case-a/起诉状.pdf"}, false},
+      {"empty database, empty attachments", Database::Empty, {}, false},
+      {"empty database, only empty folders", Database::Empty, {"case-a/", "case-b/sub/"}, false},
+      {"empty database, a file deep in attachments", Database::Empty, {"case-a/", "case-b/证据/2024/录音.m4a"}, true},
+      {"populated database beside copies", Database::Populated, {"case-a/起诉状.pdf"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    const std::string root = dir.join("workspace");
+    const std::string database = root + "/workspace.db";
+    ASSERT_TRUE(create_folder_all(root + "/attachments").has_value());
+    for (const std::string& entry : c.attachments) {
+      const std::string path = root + "/attachments/" + entry;
+      if (entry.ends_with("/")) {
+        ASSERT_TRUE(create_folder_all(path).has_value());
+      } else {
+        ASSERT_TRUE(create_folder_all(parent_folder(path)).has_value());
+        testing::write_file(path, "副本");
+      }
+    }
+    if (c.database == Database::Empty) testing::write_file(database, "");
+    if (c.database == Database::Populated) {
+      ASSERT_TRUE(prepare_workspace_database(root).has_value());
+      ASSERT_TRUE(open_workspace_db(root).value().execute("INSERT INTO app_meta VALUES ('kept', 'yes')").has_value());
+    }
+    ScopedWorkspaceVariable variable(root.c_str());
+    FakeShell shell;
+
+    auto result = setup_hook(shell);
+
+    if (c.refused) {
+      ASSERT_FALSE(result.has_value());
+      ASSERT_TRUE(std::holds_alternative<AppError>(result.error().error()));
+      EXPECT_EQ(std::get<AppError>(result.error().error()).kind(), AppError::Kind::Conflict);
+      EXPECT_EQ(result.error().display_text(),
+                "工作区数据库文件为空，而附件目录中已有归档文件，请从备份恢复数据库后再打开：" + database);
+      EXPECT_EQ(testing::read_file(database), "");
+      for (const char* made : {"/workspace.db-wal", "/workspace.db-shm", "/exports", "/recovery"})
+        EXPECT_FALSE(testing::path_exists(root + made)) << made;
+      EXPECT_EQ(testing::read_file(root + "/attachments/case-b/证据/2024/录音.m4a"), "副本");
+      EXPECT_TRUE(shell.managed.empty());
+      EXPECT_TRUE(shell.windows.empty());
+    } else {
+      ASSERT_TRUE(result.has_value()) << result.error().display_text();
+      EXPECT_EQ(read_initialized_at(root).size(), 24u);
+      EXPECT_EQ(shell.managed.size(), 1u);
+      if (c.database == Database::Populated) {
+        Connection connection = open_workspace_db(root).value();
+        Statement kept = connection.prepare("SELECT value FROM app_meta WHERE key = 'kept'").value();
+        ASSERT_TRUE(kept.step().value());
+        EXPECT_EQ(kept.text(0), "yes");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qinghe

@@ -4,6 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ledger/ledger_arguments.h"
+#include "materials/material_arguments.h"
+#include "reports/report_arguments.h"
+
 namespace qinghe {
 namespace {
 

@@ -33,6 +33,15 @@ TEST(CommandFrame, ThirtyTwoNamesMatchedExactly) {
   }
 }
 
+TEST(CommandFrame, WhatEachCommandNeedsFollowsFromItsBody) {
+  for (const CommandSpec& command : all_commands()) {
+    const Needs expected = command.name == "material_preview" ? Needs::Nothing
+                           : command.name == "workspace_open" ? Needs::WorkspaceState
+                                                              : Needs::Database;
+    EXPECT_EQ(command.needs, expected) << command.name;
+  }
+}
+
 TEST(CommandFrame, WhichFailureWins) {
   TestWorkspace workspace;
   break_database(workspace);

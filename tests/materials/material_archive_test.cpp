@@ -1,10 +1,12 @@
 // material_archive: copies, fingerprints, rows, the optional new event, and a
 // clean workspace after every refusal or failure.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -305,12 +307,24 @@ TEST(MaterialArchive, ProbesWriteAndRemoveTheirFiles) {
   std::filesystem::remove_all(workspace.root() + "/recovery");
   std::filesystem::remove_all(workspace.root() + "/attachments");
   const std::string file = picked_file(workspace, "a.pdf", "a");
-  archive_ok(workspace, case_id, {file});
-  EXPECT_FALSE(testing::path_exists(workspace.root() + "/attachments/.qinghe-write-probe"));
-  EXPECT_FALSE(testing::path_exists(workspace.root() + "/recovery/staging/.qinghe-write-probe"));
+  const std::string stored = archive_ok(workspace, case_id, {file})[0]["storedPath"];
+  // No probe stays behind, whatever its name: only the copy.
+  EXPECT_EQ(attachment_files(workspace), std::vector<std::string>{stored.substr(std::string("attachments/").size())});
+  EXPECT_EQ(staging_files(workspace), std::vector<std::string>{});
   EXPECT_TRUE(testing::is_directory(workspace.root() + "/recovery/staging"));
 
-  // An attachments folder that cannot be written to is refused before any copy.
+  // A staging folder that cannot be written to is refused before any copy.
+  if (geteuid() != 0) {
+    const std::string staging = workspace.root() + "/recovery/staging";
+    ASSERT_EQ(chmod(staging.c_str(), 0500), 0);
+    const auto denied = workspace.error("material_archive", {{"input", archive_input(case_id, {file})}});
+    chmod(staging.c_str(), 0700);
+    EXPECT_EQ(denied, nlohmann::json::parse(R"({"code":"io","message":"文件操作失败：Permission denied"})"));
+    EXPECT_EQ(attachment_files(workspace).size(), 1u);
+    EXPECT_EQ(staging_files(workspace), std::vector<std::string>{});
+  }
+
+  // So is an attachments folder that cannot be made.
   std::filesystem::remove_all(workspace.root() + "/attachments");
   testing::write_file(workspace.root() + "/attachments", "not a folder");
   const auto error = workspace.error("material_archive", {{"input", archive_input(case_id, {file})}});
@@ -339,42 +353,64 @@ TEST(MaterialArchive, FallsBackToACopyAcrossFileSystems) {
   EXPECT_EQ(testing::files_under(other_volume.path()), std::vector<std::string>{});
 }
 
-// What the original does while it is being copied: the row describes the bytes
-// archived. The seam comes after the first piece, so the file is longer than one.
-TEST(MaterialArchive, DigestAndSizeDescribeTheBytesWrittenWhenTheOriginalChangesMidway) {
+// What the original does while it is being copied. An archive holds the whole
+// of one state of each file or nothing: a file truncated, grown or touched
+// midway refuses the call, and the copies made before it go too. A file
+// deleted midway is still whole to the open file and is archived as it was.
+// The seam comes after the first piece, so the file is longer than one.
+TEST(MaterialArchive, AnOriginalThatChangesWhileItIsCopiedRefusesTheArchive) {
   if (!kTestSeamsBuilt) GTEST_SKIP() << "test seams exist only in the test build";
   TestWorkspace workspace;
   const std::string case_id = add_case(workspace);
   const std::string content(kCopyChunkSize + 3'000'000, 'a');
+  const std::string steady = picked_file(workspace, "起诉状.pdf", "起诉状正文");
   struct Case {
     const char* label;
     std::function<void(const std::string& original)> meddle;
-    bool whole_original;  // the archived copy is the original as it was
+    bool refused;
   };
   const Case cases[] = {
-      {"truncated and rewritten", [](const std::string& f) { testing::write_file(f, std::string(1'000'000, 'b')); },
-       false},
-      {"deleted", [](const std::string& f) { std::filesystem::remove(f); }, true},
+      // In place, to a length beyond what was copied so far: the copy ends as a prefix.
+      {"shrunk", [&](const std::string& f) { std::filesystem::resize_file(f, content.size() - 1'000'000); }, true},
+      {"grown",
+       [](const std::string& f) {
+         std::ofstream out(f, std::ios::binary | std::ios::app);
+         out << "追加的一行";
+       },
+       true},
+      // Same length, same bytes, another modification time.
+      {"touched",
+       [](const std::string& f) {
+         const timespec times[2] = {{0, UTIME_OMIT}, {1'600'000'000, 0}};
+         ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+       },
+       true},
+      {"deleted", [](const std::string& f) { std::filesystem::remove(f); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string file = picked_file(workspace, "正在写入.txt", content);
 #if defined(QINGHE_AUTOMATION)
+    int copies_started = 0;
     set_test_seam_hook([&](std::string_view point) {
-      if (point == "archive.copy-started") c.meddle(file);
+      if (point == "archive.copy-started" && ++copies_started == 2) c.meddle(file);  // the second file's copy
     });
 #endif
-    const auto material = archive_ok(workspace, case_id, {file})[0];
+    const auto result = workspace.call("material_archive", {{"input", archive_input(case_id, {steady, file})}});
 #if defined(QINGHE_AUTOMATION)
     set_test_seam_hook({});
 #endif
-    const std::string archived = testing::read_file(material["absolutePath"]);
-    EXPECT_EQ(material["sizeBytes"], archived.size());
-    EXPECT_EQ(material["sha256"], sha256_of(archived));
-    if (c.whole_original)
-      EXPECT_EQ(archived, content);
-    else
-      EXPECT_NE(archived, content);
+    if (c.refused) {
+      EXPECT_EQ(result.json(),
+                (nlohmann::json{{"code", "conflict"}, {"message", "文件在归档过程中发生变化：" + file}}));
+      expect_nothing_archived(workspace);
+    } else {
+      ASSERT_TRUE(result.ok()) << result.answer.text;
+      const auto material = result.json()[1];
+      EXPECT_EQ(testing::read_file(material["absolutePath"]), content);
+      EXPECT_EQ(material["sizeBytes"], content.size());
+      EXPECT_EQ(material["sha256"], sha256_of(content));
+    }
   }
 }
 

@@ -115,27 +115,36 @@ TEST_F(Relocation, FallsBackToACopyBesideTheTargetAcrossFileSystems) {
 
 TEST_F(Relocation, AFileThatChangesOrVanishesAfterItsCheckReplacesNothing) {
   if (!kTestSeamsBuilt) GTEST_SKIP() << "test seams exist only in the test build";
+  const std::string found = workspace_.path("picked/找回.pdf");
+  const std::string mismatch = "重新定位失败：所选文件内容与归档原件不一致（哈希校验不通过）";
+  const std::string changed = "重新定位失败：所选文件在复制过程中发生变化：" + found;
   struct Case {
     const char* label;
+    const char* point;  // where the picked file is meddled with
     std::function<void(const std::string& picked)> meddle;
     const char* code;
+    std::string message;  // empty: not compared
   };
   const Case cases[] = {
-      {"changed", [](const std::string& f) { testing::write_file(f, kContent.substr(0, 1000) + "篡改"); }, "conflict"},
-      {"deleted", [](const std::string& f) { std::filesystem::remove(f); }, "io"},
+      {"changed before the copy", "relocate.hashed",
+       [](const std::string& f) { testing::write_file(f, kContent.substr(0, 1000) + "篡改"); }, "conflict", mismatch},
+      {"deleted before the copy", "relocate.hashed", [](const std::string& f) { std::filesystem::remove(f); }, "io",
+       ""},
+      {"shrunk during the copy", "relocate.copy-started",
+       [](const std::string& f) { std::filesystem::resize_file(f, kContent.size() / 2); }, "conflict", changed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::string found = picked_file(workspace_, "找回.pdf", kContent);
+    picked_file(workspace_, "找回.pdf", kContent);
 #if defined(QINGHE_AUTOMATION)
     set_test_seam_hook([&](std::string_view point) {
-      if (point == "relocate.hashed") c.meddle(found);
+      if (point == c.point) c.meddle(found);
     });
 #endif
     const auto error = refuse(found);
     EXPECT_EQ(error["code"], c.code);
-    if (std::string(c.code) == "conflict") {
-      EXPECT_EQ(error["message"], "重新定位失败：所选文件内容与归档原件不一致（哈希校验不通过）");
+    if (!c.message.empty()) {
+      EXPECT_EQ(error["message"], c.message);
     }
     expect_copy_untouched();
   }
@@ -176,7 +185,13 @@ TEST_F(Relocation, AFallbackCopyThatDiffersFromTheStagedOneIsDiscarded) {
     testing::write_file(other_volume.path() + "/" + *copy, "损坏");
   });
 #endif
-  EXPECT_EQ(refuse(found)["code"], "io");
+  // The staged copy changed while it was copied beside the target.
+  const auto error = refuse(found);
+  EXPECT_EQ(error["code"], "conflict");
+  const std::string message = error["message"];
+  EXPECT_TRUE(message.starts_with("文件在归档过程中发生变化：" + workspace_.root() + "/recovery/staging/") &&
+              message.ends_with(".relocate"))
+      << message;
   expect_copy_untouched();
   EXPECT_EQ(testing::files_under(other_volume.path()), std::vector<std::string>{});
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "reports/deliverable_helpers.h"
@@ -217,6 +218,34 @@ TEST(ReportList, ListsOneCaseOrEveryCaseNewestFirst) {
   const testing::CallResult loaded = workspace.call("report_get", {{"deliverableId", b1}});
   EXPECT_EQ(listed.answer.text, "[" + loaded.answer.text + "]");
   EXPECT_EQ(listed.json()[0]["body"], "乙案正文");
+}
+
+// The list of every case and the list of one are two statements: versions of
+// one millisecond come out alike in both, case by case, then as saved.
+TEST(ReportList, VersionsOfOneInstantComeCaseByCaseThenAsSaved) {
+  TestWorkspace workspace;
+  const std::string one_case = testing::add_case(workspace, "甲案");
+  const std::string other_case = testing::add_case(workspace, "乙案");
+  std::vector<std::string> saved;  // alternately of the two cases
+  for (int i = 0; i < 6; ++i)
+    saved.push_back(testing::save_deliverable(workspace, i % 2 ? other_case : one_case)["id"]);
+  ASSERT_TRUE(workspace.db().execute("UPDATE deliverables SET created_at = '2025-01-01T00:00:00.000Z'").has_value());
+  const std::string newest = testing::save_deliverable(workspace, other_case)["id"];
+
+  const auto ids = [&](std::string_view case_id) {
+    std::vector<std::string> out;
+    for (const json& item : workspace.ok("report_list", {{"caseId", case_id}})) out.push_back(item["id"]);
+    return out;
+  };
+  const std::vector<std::string> of_one = {saved[0], saved[2], saved[4]};
+  const std::vector<std::string> of_other = {saved[1], saved[3], saved[5]};
+  std::vector<std::string> every = {newest};
+  for (const auto* ids_of_case :
+       one_case < other_case ? std::array{&of_one, &of_other} : std::array{&of_other, &of_one})
+    every.insert(every.end(), ids_of_case->begin(), ids_of_case->end());
+  EXPECT_EQ(ids(""), every);
+  EXPECT_EQ(ids(one_case), of_one);
+  EXPECT_EQ(ids(other_case), (std::vector<std::string>{newest, saved[1], saved[3], saved[5]}));
 }
 
 TEST(ReportList, AColumnOfAnotherStorageTypeFailsTheList) {

@@ -8,12 +8,12 @@
 namespace qinghe {
 namespace {
 
-CaseEvent event(std::string occurred_at, std::string summary) {
-  CaseEvent e;
+ReportEvent event(std::string_view occurred_at, std::string_view summary) {
+  ReportEvent e;
   e.event_type = "phone";
   e.title = "通话";
-  e.occurred_at = std::move(occurred_at);
-  e.summary = std::move(summary);
+  e.occurred_at = occurred_at;
+  e.summary = summary;
   return e;
 }
 

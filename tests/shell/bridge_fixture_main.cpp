@@ -3,7 +3,10 @@
 // can see every kind of answer cross the bridge:
 //   workspace_info    echoes its argument text as the value
 //   case_get          answers the error reply of a missing case
-//   case_list         rejects with a plain text
+//   case_list         with `filter.rows`, a list of that many case rows of
+//                     about 80 bytes each (so 4,000 rows make an answer that
+//                     is parked); without a `filter` object, rejects with a
+//                     plain text
 //   material_preview  answers the managed workspace root
 //   task_list         answers "later" after a pause of 20 ms
 //   report_get        answers what another thread worked out
@@ -25,7 +28,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/app_config.h"
+#include <nlohmann/json.hpp>
+
+#include "app/generated_config.h"
 #include "app/setup_hook.h"
 #include "shell/shell.h"
 #include "util/app_error.h"
@@ -48,12 +53,25 @@ Answer long_command() {
   return {Answer::Kind::Value, "\"exported\""};
 }
 
+Answer case_rows(std::string_view arguments) {
+  const auto payload = nlohmann::json::parse(arguments, nullptr, false);
+  const auto filter = payload.is_object() ? payload.find("filter") : payload.end();
+  if (!payload.is_object() || filter == payload.end() || !filter->is_object())
+    return {Answer::Kind::Rejected, "invalid args `filter` for command `case_list`"};
+  const std::int64_t rows = filter->value("rows", std::int64_t{0});
+  qinghe::JsonWriter writer;
+  writer.begin_array();
+  for (std::int64_t row = 0; row < rows; ++row)
+    writer.begin_object().field("row", row).field("title", "张三诉李四买卖合同纠纷（第一审）").end_object();
+  return {Answer::Kind::Value, writer.end_array().take()};
+}
+
 std::optional<Answer> scripted_handler(std::string_view name, std::string_view arguments,
                                        const qinghe::WorkspaceState* state) {
   if (name == "workspace_info") return Answer{Answer::Kind::Value, std::string(arguments)};
   if (name == "case_get")
     return Answer{Answer::Kind::Error, qinghe::error_to_ipc(qinghe::AppError::not_found("案件", "x"))};
-  if (name == "case_list") return Answer{Answer::Kind::Rejected, "invalid args `filter` for command `case_list`"};
+  if (name == "case_list") return case_rows(arguments);
   if (name == "material_preview") {
     qinghe::JsonWriter writer;
     writer.begin_object().key("root");

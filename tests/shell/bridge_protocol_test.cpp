@@ -54,8 +54,10 @@ TEST(BridgeScript, CarriesTheTokenAsAStringAndReportsPaintOnlyWhenAsked) {
   const std::string plain = injected_script("0b6f-\"x\"", false);
   EXPECT_NE(plain.find(R"(const token = "0b6f-\"x\"";)"), std::string::npos);
   EXPECT_NE(plain.find("'qingheShell'"), std::string::npos);
-  EXPECT_EQ(plain.find("kind: 'paint'"), std::string::npos);
-  EXPECT_NE(injected_script("t", true).find("kind: 'paint'"), std::string::npos);
+  for (const std::string_view test_only : {"report('paint')", "report('loaded')", "unanswered"}) {
+    EXPECT_EQ(plain.find(test_only), std::string::npos) << test_only;
+    EXPECT_NE(injected_script("t", true).find(test_only), std::string::npos) << test_only;
+  }
 }
 
 }  // namespace

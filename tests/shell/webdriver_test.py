@@ -13,11 +13,12 @@ closing the window."""
 import argparse
 import json
 import os
+import subprocess
 import time
 import unittest
 
-from window_harness import (DriverProcess, Session, SessionBus, XDisplay, Xvfb, program_environment, read_text,
-                            run_tests, scratch_dir, wait_for)
+from window_harness import (DriverProcess, Session, SessionBus, XDisplay, Xvfb, end_tree, program_environment,
+                            read_text, run_tests, scratch_dir, wait_for)
 
 PROGRAM = None
 FIXTURE = None
@@ -307,6 +308,9 @@ class BridgeFixture(unittest.TestCase):
                                              requestAnimationFrame(next); });
             return frames;""")
         self.assertEqual(frames, 3)
+        # The open-file dialog is no command: it answers while the command runs.
+        self.assertEqual(session.run("return await window.qingheShell.open({ multiple: false });"),
+                         _dialog_answers[0])
         self.assertFalse(os.path.exists(os.path.join(_gate, "finished")))
         self.assertEqual(session.sync("return window.answered"), [], "a call was answered before the one sent first")
 
@@ -314,6 +318,26 @@ class BridgeFixture(unittest.TestCase):
         answered = wait_for(lambda: (lambda a: a if len(a) == 3 else None)(session.sync("return window.answered")),
                             60, what="all three answers")
         self.assertEqual(answered, ["exported", {"after": True}, "未知命令：no_such_command"])
+
+    def test_overlapping_calls_settle_in_the_order_they_were_made(self):
+        # The first list is large, so it is parked and fetched as bytes; the
+        # small answers to the calls after it (a list, a refusal, arguments
+        # that cannot be encoded) must not overtake it, or a stale list would
+        # overwrite the one the page asked for last.
+        result = self.session.run("""
+            const shell = window.qingheShell;
+            const calls = [shell.invoke('case_list', { filter: { rows: 6000 } }),
+                           shell.invoke('case_list', { filter: { rows: 1 } }),
+                           shell.invoke('no_such_command', {}),
+                           shell.invoke('workspace_info', { n: 1n }),
+                           shell.invoke('case_list', { filter: { rows: 5000 } }),
+                           shell.invoke('case_list', { filter: { rows: 2 } })];
+            const seen = [];
+            calls.forEach((call, i) => call.then(() => seen.push(i), () => seen.push(i)));
+            const settled = await Promise.all(calls.map(settle));
+            return { seen, rows: settled.map((s) => (Array.isArray(s.value) ? s.value.length : typeof s.rejected)) };""")
+        self.assertEqual(result["seen"], [0, 1, 2, 3, 4, 5])
+        self.assertEqual(result["rows"], [6000, 1, "string", "string", 5000, 2])
 
     def test_many_calls_in_flight_each_get_their_own_answer(self):
         result = self.session.run("""
@@ -337,9 +361,15 @@ class ClosingTheWindow(unittest.TestCase):
         if self.session is not None and self.session.program_running():
             self.session.close()
 
-    def start(self, binary):
-        self.session = Session(_driver, binary)
+    def start(self, binary, stderr_log=None):
+        self.session = Session(_driver, binary, stderr_log=stderr_log)
         return self.session, _x.window_titled(TITLE)
+
+    def close_while_a_command_runs(self, window):
+        """Closes the window while the long command runs; returns once the event loop has ended."""
+        ended = trace_count("event loop ended")
+        _x.request_close(window)
+        wait_trace("event loop ended", ended + 1)
 
     def test_the_page_keeps_the_window_open_or_lets_it_close(self):
         session, window = self.start(PROGRAM)
@@ -365,22 +395,60 @@ class ClosingTheWindow(unittest.TestCase):
         session.wait_for_the_end("the program to end when the page's answer fails")
 
     def test_closing_waits_for_the_command_that_runs(self):
-        session, window = self.start(FIXTURE)
+        stderr_log = os.path.join(_scratch.name, "closing-stderr.log")
+        session, window = self.start(FIXTURE, stderr_log=stderr_log)
         fresh_gate()
-        session.sync("window.qingheShell.invoke('report_export', {}); return true;")
+        queued = ("report_export", "workspace_info", "no_such_command")
+        dropped = [f"answer to {name} dropped on the main thread after the event loop" for name in queued]
+        before = [trace_count(line) for line in dropped]
+        session.sync("const shell = window.qingheShell;"
+                     "for (const name of arguments[0]) shell.invoke(name, {}).catch(() => {});"
+                     "return true;", list(queued))
         wait_for(lambda: os.path.exists(os.path.join(_gate, "started")), 60, what="the long command to start")
         # The page defines no question, so the window closes at once and the
         # event loop ends; the program stays until the command is done.
-        ended = trace_count("event loop ended")
-        _x.request_close(window)
-        wait_trace("event loop ended", ended + 1)
+        self.close_while_a_command_runs(window)
         self.assertEqual(_x.windows_titled(TITLE), [])
         self.assertTrue(session.program_running(), "the program ended while its command ran")
         self.assertFalse(os.path.exists(os.path.join(_gate, "finished")))
         open(os.path.join(_gate, "release"), "w").close()
         session.wait_for_the_end("the program to end once its command is done")
         self.assertTrue(os.path.exists(os.path.join(_gate, "finished")), "the command was cut off")
+        # The answers of that command and of the calls behind it never reached
+        # WebKit from the worker: the main thread dropped them (an answer
+        # touched off the main thread ends the program with an assertion).
+        self.assertEqual([trace_count(line) - count for line, count in zip(dropped, before)], [1, 1, 1])
+        # Nor did GLib or GTK complain in the program itself (its web process
+        # may warn of a missing accessibility bus).
+        stderr = read_text(stderr_log)
+        own = [line for line in stderr.splitlines() if "(qinghe:" in line or "assertion failed" in line]
+        self.assertEqual(own, [], stderr)
 
+    def test_a_start_while_the_last_command_finishes_shows_its_own_window(self):
+        session, window = self.start(FIXTURE)
+        fresh_gate()
+        session.sync("window.qingheShell.invoke('report_export', {}); return true;")
+        wait_for(lambda: os.path.exists(os.path.join(_gate, "started")), 60, what="the long command to start")
+        self.close_while_a_command_runs(window)
+        # The program that waits for its command has no event loop left to
+        # present a window with: a start now must become an instance of its
+        # own and show its own window.
+        trace = os.path.join(_scratch.name, "second-start-trace")
+        stderr_path = os.path.join(_scratch.name, "second-start-stderr.log")
+        env = program_environment(_xvfb.display, _scratch.name, _bus, QINGHE_TEST_TRACE=trace,
+                                  QINGHE_WORKSPACE=os.path.join(_scratch.name, "second start"))
+        with open(stderr_path, "wb") as stderr:
+            second = subprocess.Popen([PROGRAM], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                      stderr=stderr)
+        try:
+            _x.window_titled(TITLE)
+            wait_for(lambda: "invoke workspace_info value" in read_text(trace), 60, what="the second page's first call")
+            self.assertIsNone(second.poll(), f"the second start ended: {read_text(stderr_path)}")
+            self.assertTrue(session.program_running(), "the first program ended while its command ran")
+        finally:
+            open(os.path.join(_gate, "release"), "w").close()
+            session.wait_for_the_end("the first program to end once its command is done")
+            end_tree(second)
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()

@@ -129,11 +129,31 @@ class StartUp(unittest.TestCase):
 
         second = self.start(QINGHE_WORKSPACE=os.path.join(self.dir, "another ws"))
         self.assertEqual(second.wait(timeout=60), 0)
+        # It leaves the session bus cleanly: GLib warns of nothing.
+        stderr = read_text(self.stderr_path)
+        self.assertEqual([line for line in stderr.splitlines() if "(qinghe:" in line], [], stderr)
         wait_for(lambda: self.x.holds_focus(window), what="the first window to be presented")
         self.assertEqual(programs_with(PROGRAM, "QINGHE_TEST_TRACE", self.trace), [first.pid])
         self.assertEqual(len(window_lines(self.xvfb.display)), 1)
         self.assertEqual(read_text(self.trace).count("invoke workspace_info value"), 1, "a second page was loaded")
         self.assertFalse(os.path.exists(os.path.join(self.dir, "another ws")), "the second start set up a workspace")
+
+    def test_the_start_up_steps_are_traced_in_their_order(self):
+        # The start-up benchmark's step table and first paint read these lines.
+        self.start(QINGHE_WORKSPACE=os.path.join(self.dir, "ws"))
+        wait_for(lambda: "\npaint " in read_text(self.trace), what="the first paint")
+        lines = read_text(self.trace).splitlines()
+        marks = [line.split()[1] for line in lines if line.startswith("mark ")]
+        firsts = [step for index, step in enumerate(marks) if step not in marks[:index]]
+        self.assertEqual(firsts[:7], ["main", "gtk_init_done", "window_icon_set", "registered", "setup_started",
+                                      "window_build_started", "window_shown"])
+        self.assertLess(firsts.index("load_committed"), firsts.index("dom_content_loaded"))
+        self.assertLess(firsts.index("file_served"), firsts.index("dom_content_loaded"))
+        # The paint reported is the page with its start-up data, not the
+        # loading text it paints while the answers are on their way.
+        paint = next(index for index, line in enumerate(lines) if line.startswith("paint "))
+        for answer in ("invoke workspace_info value", "invoke case_list value"):
+            self.assertLess(lines.index(answer), paint, answer)
 
     def test_without_a_session_bus_the_program_still_starts(self):
         self.start(bus=None, QINGHE_WORKSPACE=os.path.join(self.dir, "ws"))

@@ -61,7 +61,7 @@ TEST(JsonWriter, EscapesLikeNlohmann) {
   for (const auto& text : fixed) EXPECT_EQ(escaped(text), nlohmann_escaped(text)) << text;
 }
 
-// Long plain runs are copied eight bytes at a time: a byte that needs care must
+// Long plain runs are scanned a block at a time: a byte that needs care must
 // stop the run wherever it stands in the block.
 TEST(JsonWriter, EscapesInsideLongPlainRuns) {
   const std::string specials[] = {"\"", "\\", "\n", "\x1f", "\x01", "\x7f", "\x80", "\xff", "中", "\xe4\xb8"};
@@ -69,6 +69,47 @@ TEST(JsonWriter, EscapesInsideLongPlainRuns) {
     for (std::size_t at = 0; at <= 24; ++at) {
       const std::string text = std::string(at, 'a') + special + std::string(24 - at, 'b');
       EXPECT_EQ(escaped(text), nlohmann_escaped(text)) << at;
+    }
+  }
+}
+
+// CJK prose is classified sixteen bytes at a time: a sequence may straddle the
+// end of a block, and whatever needs care (an escape, a byte that does not
+// belong, a sequence of another length or with a limited lead) must be found
+// at every place of a block, after every shift of the sequences against it.
+TEST(JsonWriter, EscapesAmongCjkAtEveryPlaceOfABlock) {
+  const std::string specials[] = {"\"",
+                                  "\\",
+                                  "\n",
+                                  "\x7f",
+                                  "\xc3\xa9",
+                                  "\xc3",
+                                  "\x80",
+                                  "\xbf\xbf",
+                                  "\xe4\xb8",
+                                  "\xe4",
+                                  "\xed\x9f\xbf",
+                                  "\xed\xa0\x80",
+                                  "\xe0\xa0\x80",
+                                  "\xe0\x9f\xbf",
+                                  "\xef\xbf\xbf",
+                                  "\xf0\x9f\x98\x80",
+                                  "\xf4\x90\x80\x80",
+                                  "\xff",
+                                  "\xe1\x80\x80",
+                                  "a"};
+  for (std::size_t shift = 0; shift < 3; ++shift) {
+    for (const std::string& special : specials) {
+      for (std::size_t before = 0; before <= 16; ++before) {
+        std::string text(shift, 'x');
+        for (std::size_t i = 0; i < before; ++i) text += "中";
+        text += special;
+        for (std::size_t i = 0; i < 12; ++i) text += "文";
+        EXPECT_EQ(escaped(text), nlohmann_escaped(text)) << shift << " " << before;
+        // The same with the text cut short inside its last sequence.
+        text.pop_back();
+        EXPECT_EQ(escaped(text), nlohmann_escaped(text)) << shift << " " << before << " cut";
+      }
     }
   }
 }
@@ -110,7 +151,7 @@ TEST(JsonWriter, RandomStringsRoundTripThroughNlohmann) {
                                 "\u2028"};
   for (int round = 0; round < 20000; ++round) {
     std::string text;
-    const int length = static_cast<int>(random() % 24);
+    const int length = static_cast<int>(random() % 64);
     for (int i = 0; i < length; ++i) {
       if (random() % 4 == 0) {
         text.push_back(static_cast<char>(random() % 256));

@@ -8,6 +8,7 @@
 // any plain text is shown as text. Toast messages are set as text.
 
 import { html, icon, isHtml, option, optionList, setHtml } from './dom.js';
+import { focusAt, focusPlace } from './focus.js';
 import { typedYearInRange } from './format.js';
 import { afterRepaint, notify, setStatus } from './store.js';
 
@@ -21,6 +22,10 @@ const INITIAL_FOCUS = 'input:not([type="hidden"]), select, textarea, button.btn-
 let closeCurrent = null;
 /** The open dialog's `mayReplace` (see `mayReplaceModal`), or null while none is open. */
 let settleCurrent = null;
+/** Where the focus stood before the open dialog opened (`focusPlace`): it goes back there on close. */
+let openerOfCurrent = null;
+/** True while a dialog closes to make way for the next: the focus then stays for the next one. */
+let makingWay = false;
 
 function mountPoint(id) {
   return document.getElementById(id) ?? document.body;
@@ -40,16 +45,28 @@ function classOf(table, key, fallback) {
  * close it, except that Escape and the backdrop first ask whether to
  * discard while `hasChanges()` answers true: those two are the ways a
  * dialog is closed by accident. Returns the backdrop element.
+ *
+ * The keyboard stays in the dialog: it opens on its first field (or its
+ * primary button), else on its panel, which is no control, so that Enter
+ * answers nothing; Tab and Shift+Tab go round its own controls. Closing
+ * gives the focus back to where it stood before the dialog opened (see
+ * `focusAt`); a dialog that opens in place of another inherits that place.
  */
 export function openModal({ title, subtitle = '', body = '', footer, size = 'md', onMount, onClose, hasChanges } = {}) {
-  closeModal();
+  const opener = document.getElementById('modal-root')?.contains(document.activeElement) ? openerOfCurrent : focusPlace();
+  makingWay = true;
+  try {
+    closeModal();
+  } finally {
+    makingWay = false;
+  }
 
   const sizeClass = classOf(MODAL_SIZE_CLASSES, size, 'md');
   const backdrop = document.createElement('div');
   backdrop.className = 'modal-backdrop';
   setHtml(
     backdrop,
-    html`<section class="${sizeClass ? `modal ${sizeClass}` : 'modal'}" role="dialog" aria-modal="true" aria-label="${title}">
+    html`<section class="${sizeClass ? `modal ${sizeClass}` : 'modal'}" role="dialog" aria-modal="true" aria-label="${title}" tabindex="-1">
   <header class="modal-head">
     <div>
       <h2 class="modal-title">${title}</h2>
@@ -64,6 +81,7 @@ export function openModal({ title, subtitle = '', body = '', footer, size = 'md'
 </section>`,
   );
   mountPoint('modal-root').append(backdrop);
+  const panel = backdrop.querySelector('section.modal');
 
   let open = true;
   /** Resolves the promise of `mayReplace` while its question waits for an answer. */
@@ -99,6 +117,10 @@ export function openModal({ title, subtitle = '', body = '', footer, size = 'md'
     else close();
   };
   const onKeyDown = (event) => {
+    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey && !event.isComposing) {
+      keepTabInside(event, panel);
+      return;
+    }
     if (event.key !== 'Escape') return;
     event.preventDefault();
     // Escape answers an open discard question with "继续编辑".
@@ -108,17 +130,24 @@ export function openModal({ title, subtitle = '', body = '', footer, size = 'md'
   function close() {
     if (!open) return;
     open = false;
+    const heldFocus = backdrop.contains(document.activeElement);
     backdrop.remove();
     document.removeEventListener('keydown', onKeyDown, true);
-    if (closeCurrent === close) closeCurrent = null;
+    if (closeCurrent === close) {
+      closeCurrent = null;
+      openerOfCurrent = null;
+    }
     if (settleCurrent === mayReplace) settleCurrent = null;
     // Closed another way (its close button) while a replacement waited: the
     // changes were not given up for it, so it does not follow.
     settleReplace(false);
+    // The focus goes back unless it has moved on outside the dialog meanwhile.
+    if (!makingWay && (heldFocus || document.activeElement === document.body)) focusAt(opener);
     if (onClose) onClose();
   }
   closeCurrent = close;
   settleCurrent = mayReplace;
+  openerOfCurrent = opener;
 
   document.addEventListener('keydown', onKeyDown, true);
   backdrop.addEventListener('click', (event) => {
@@ -132,11 +161,39 @@ export function openModal({ title, subtitle = '', body = '', footer, size = 'md'
     if (!question.shown()) dismiss();
   });
 
-  const first = backdrop.querySelector(INITIAL_FOCUS);
-  if (first) first.focus();
+  (backdrop.querySelector(INITIAL_FOCUS) ?? panel).focus();
 
   if (onMount) onMount(backdrop, close);
   return backdrop;
+}
+
+/** The controls of `panel` that Tab stops on, in document order. */
+function tabStops(panel) {
+  return [...panel.querySelectorAll('a[href], button, input, select, textarea, [tabindex]')].filter(
+    (control) =>
+      control.tabIndex >= 0 && control.type !== 'hidden' && !control.matches(':disabled') && control.getClientRects().length > 0,
+  );
+}
+
+/**
+ * Tab past the dialog's last control goes to its first, Shift+Tab before
+ * the first to the last; from the panel itself, or from anywhere outside
+ * the dialog (a shortcut may have put the focus there), Tab enters it.
+ */
+function keepTabInside(event, panel) {
+  const stops = tabStops(panel);
+  const active = document.activeElement;
+  const inside = active !== panel && panel.contains(active);
+  if (!stops.length) {
+    event.preventDefault();
+    panel.focus();
+    return;
+  }
+  const [first, last] = [stops[0], stops[stops.length - 1]];
+  if (event.shiftKey ? !inside || active === first : !inside || active === last) {
+    event.preventDefault();
+    (event.shiftKey ? last : first).focus();
+  }
 }
 
 /**
@@ -429,12 +486,20 @@ function labelTextOf(control) {
 
 /**
  * The message for the first date or date-time field in use (not disabled,
- * not in a hidden part) whose year lies outside 1900 to 9999, or "".
+ * not in a hidden part) that holds something the browser cannot read as a
+ * date (a part left empty or cleared: the field then reports no value at
+ * all, which must never be sent as "no date"), or whose year lies outside
+ * 1900 to 9999; "" when every one is whole and in range.
  */
-function dateRangeProblem(form) {
+function dateFieldProblem(form) {
   for (const control of form.querySelectorAll('input[type="date"], input[type="datetime-local"]')) {
-    if (control.disabled || control.closest('[hidden]') || control.value.trim() === '') continue;
-    if (!typedYearInRange(control.value)) return `${labelTextOf(control)}须在 1900 年至 9999 年之间`;
+    if (control.disabled || control.closest('[hidden]')) continue;
+    if (control.validity.badInput) {
+      return `${labelTextOf(control)}${control.type === 'date' ? '必须是完整的日期' : '必须是完整的日期和时间'}`;
+    }
+    if (control.value.trim() !== '' && !typedYearInRange(control.value)) {
+      return `${labelTextOf(control)}须在 1900 年至 9999 年之间`;
+    }
   }
   return '';
 }
@@ -472,8 +537,9 @@ export function reportFailure(error) {
  *   `wasOpen` is false when the dialog was closed while the write ran.
  * Checks and write failures show in the error line and the dialog stays
  * open with its input; a failure of `after` is reported like a failed
- * action. Every date field must lie in the years 1900 to 9999. One save
- * runs at a time. Returns the dialog handle (below).
+ * action. Every date field in use must be whole (one left half typed is
+ * refused by name, never sent as empty) and lie in the years 1900 to 9999.
+ * One save runs at a time. Returns the dialog handle (below).
  */
 export function openFormDialog(options) {
   const {
@@ -600,7 +666,7 @@ export function openFormDialog(options) {
       dialog.error('');
       let input;
       try {
-        const problem = dateRangeProblem(dialog.form);
+        const problem = dateFieldProblem(dialog.form);
         if (problem) dialog.stop(problem);
         input = await read(dialog, { keepOpen });
       } catch (stop) {

@@ -9,22 +9,88 @@
 // make one. Every region is built as text from the state each time, and only
 // the regions whose text changed are put on the page afresh; the others keep
 // their nodes, so that a change costs the browser only what changed. Long
-// lists are windowed (`windowedList`, windowed-lists.js): they draw only the rows in
-// view, and a row keeps its node while its markup stays the same.
+// lists are windowed (`windowedList`, windowed-lists.js): they draw only the
+// rows in view, and a row keeps its node while its markup stays the same.
 //
 // Actions are named noun:verb and carried by `data-action` (click),
 // `data-input-action` (typing, debounced 260 ms per action name) and
-// `data-change-action` (a committed selection change). Every view exports
-// its handlers as `actions`; a handler gets the element that carries the
-// attribute (the page body for shortcuts) and the state, may return a
-// promise, and repaints through `notify` itself.
+// `data-change-action` (a committed selection change).
+//
+// ---------------------------------------------------------------------------
+// Writing a view: what the shell takes for granted. The rules marked (checked)
+// are enforced: at start-up, or as a "view check:" console warning while
+// `window.qingheViewChecks` is true, which the browser tests set (and fail
+// on); the shipped window does not set it. The others fail silently.
+//
+// Plugging in
+//  1. A view exports `render(state)` (the module body's markup),
+//     `toolbar(state)` (the command bar's left part) and `actions` (name →
+//     handler); the materials and schedule views also `reload()`. The cases
+//     view exports its panels instead (`renderCaseList`, `renderSummary`, …,
+//     see `renderApp`).
+//  2. Markup is built only with `html` (dom.js), which escapes what it
+//     interpolates; data goes only into element text or quoted attributes.
+//  3. Action names are unique across the views and the shell (checked: a
+//     name claimed twice throws when the page loads, `mergeActions`).
+//
+// Handlers
+//  4. A handler gets the element that carries the attribute (the page body
+//     for a shortcut) and the state; its other arguments ride in data-*
+//     attributes of that element. It may return a promise.
+//  5. A click or change handler repaints by calling `notify()` itself. A
+//     typing handler does not: it only sets the state and reads, and the
+//     shell repaints once it resolves.
+//  6. A handler lets a failure go: the shell shows it (a click's in the
+//     status bar and a toast, typing's and a change's in a toast). A dialog's
+//     save catches its own and shows it in the form (dialogs.js).
+//  7. Every loader stores an answer only while its request is still the
+//     latest of its kind: a reply overtaken by a later request is dropped, or
+//     a slow answer shows old data under a newer choice.
+//  8. A disabled command (`disabled`, `aria-disabled="true"`) runs no action.
+//
+// Rendering
+//  9. Render is a pure function of the state: the same state gives the same
+//     markup. No clock, no random ids, nothing read from the page. A region
+//     whose markup changes is put on the page afresh, so markup that varies by
+//     itself replaces its region at every repaint, with everything below
+//     about what a replaced region loses. Today's date may be shown (it
+//     changes once a day); the time of day may not: an element marked
+//     `data-paint-time` gets the time of each repaint from the shell.
+// 10. Lists are compared by identity: a windowed list takes its rows' keys
+//     again, and `caseOptions` (regions.js) builds its options again, only
+//     for another array. A new read stores a new array; an array changed in
+//     place keeps showing its old rows and options.
+// 11. `windowedList(key, items, {row})` and `region(key, markup)`: the key is
+//     unique on the page, and each row or region is the markup of exactly one
+//     element; a row is keyed by its item's `id`.
+// 12. A scrolling container carries `data-scroll-region` with a key; its
+//     offset is kept across repaints under that key.
+//
+// What a replaced region keeps
+// 13. The focus and caret come back to an element with an `id` that the new
+//     markup holds again (a windowed row keeps it by its place in the row).
+//     A focused control without an id gets the focus back only when its tag
+//     and data-* attributes find it again (`focusPlace`, focus.js), and never
+//     its caret. Give every field an id (checked: a focused input, select or
+//     text area without one whose region is replaced warns).
+// 14. Typed text comes back only in `input[id]` and `textarea[id]` of a text
+//     type (checked: typed text lost with a field without an id warns).
+//
+// What a kept region does
+// 15. A region whose markup did not change keeps its nodes, and its selects,
+//     check boxes and radio buttons are set back to what the markup says. The
+//     handler of such a control therefore puts the new value into the state
+//     before it repaints, or the control snaps back.
+// 16. Dialogs and toasts live outside `#app` (dialogs.js): a repaint leaves
+//     them alone, and a dialog's fields keep what is typed.
 
 import { api } from './api.js';
 import { elementFrom, html, icon, setHtml } from './dom.js';
 import { formatTime } from './format.js';
 import { paintMarkedRegions, paintRegions, startPaint } from './regions.js';
 import { PLATFORM } from './vocabulary.js';
-import { restoreWindowFocus, syncWindows, windowFocus } from './windowed-lists.js';
+import { syncWindows } from './windowed-lists.js';
+import { focusAt, focusPlace } from './focus.js';
 import { errorText, mayReplaceModal, openModal, toast } from './dialogs.js';
 import {
   currentCase,
@@ -83,18 +149,6 @@ function handlerIn(table, name) {
 
 // ---------------------------------------------------------------------------
 // Action tables.
-
-/** The views' handlers, merged in rail order; no name occurs in two views. */
-const viewActions = Object.freeze(
-  Object.assign(
-    Object.create(null),
-    casesView.actions,
-    materialsView.actions,
-    scheduleView.actions,
-    reportsView.actions,
-    settingsView.actions,
-  ),
-);
 
 async function openWorkspaceFolder(kind, message) {
   await api.workspaceOpen(kind);
@@ -198,6 +252,38 @@ const inputActions = Object.freeze({
     await loadCases();
   },
 });
+
+/**
+ * The views' action tables (`[view, actions]` pairs) merged into one. A name
+ * that two views claim, or that a view claims beside one of `shellTables`,
+ * throws: the views' table is looked up first, so either claim would
+ * silently take the other's place.
+ */
+export function mergeActions(viewTables, shellTables = []) {
+  const owners = new Map();
+  for (const table of shellTables) for (const name of Object.keys(table)) owners.set(name, 'the shell');
+  const merged = Object.create(null);
+  for (const [view, table] of viewTables) {
+    for (const [name, handler] of Object.entries(table ?? {})) {
+      if (owners.has(name)) throw new Error(`action "${name}" is claimed by ${owners.get(name)} and by the ${view} view`);
+      owners.set(name, `the ${view} view`);
+      merged[name] = handler;
+    }
+  }
+  return Object.freeze(merged);
+}
+
+/** The views' handlers, in rail order; built when the page loads, so a name claimed twice stops the start. */
+const viewActions = mergeActions(
+  [
+    ['cases', casesView.actions],
+    ['materials', materialsView.actions],
+    ['schedule', scheduleView.actions],
+    ['reports', reportsView.actions],
+    ['settings', settingsView.actions],
+  ],
+  [shellActions, changeActions, inputActions],
+);
 
 // ---------------------------------------------------------------------------
 // Small texts.
@@ -386,7 +472,7 @@ function renderStatusbar(current) {
   return html`<footer class="zk-statusbar">
   <span class="status-item status-online"><span class="status-dot" aria-hidden="true"></span>离线 · 本地 SQLite v${schema}</span>
   <span class="status-item status-path" title="${root}">${shortPath(root)}</span>
-  <span class="status-item status-case">当前案卷：${current ? current.title : '未选择案卷'}</span>
+  <span class="status-item status-case"${current ? html` title="${current.title}"` : ''}>当前案卷：${current ? current.title : '未选择案卷'}</span>
   <span class="${tone === 'error' ? 'status-item status-text status-error' : 'status-item status-text'}">${text}</span>
   <span class="status-spacer"></span>
   <span class="status-item status-keys">${hints}</span>
@@ -397,17 +483,40 @@ function renderStatusbar(current) {
 // ---------------------------------------------------------------------------
 // Region repaints and the view state that survives them.
 
-/** Scroll offsets by region key, and the focused element with its selection. */
-const viewMemory = { scroll: new Map(), focus: null, row: null };
+/**
+ * Scroll offsets by region key; the focused element with its selection;
+ * the place of the focused element of the page (`focusPlace`); and
+ * (`unkept`, while the view checks are on) a focused field without an id,
+ * which a repaint that draws it afresh cannot give its caret back to.
+ */
+const viewMemory = { scroll: new Map(), focus: null, place: null, unkept: null };
 
+/**
+ * True while the page checks the rules of writing a view (the browser tests
+ * set `window.qingheViewChecks`): a broken rule that would fail silently is
+ * then written to the console as a "view check" warning.
+ */
+function viewChecksOn() {
+  return globalThis.qingheViewChecks === true;
+}
+
+function warnViewCheck(message, element) {
+  const markup = element.outerHTML;
+  console.warn(`view check: ${message}: ${markup.slice(0, markup.indexOf('>') + 1)}`);
+}
+
+/** The controls that hold a value and a caret or a choice, which a repaint must not take the focus from. */
+const FIELDS = 'input, select, textarea';
 const TEXT_ENTRY = new Set(['text', 'search', 'email', 'tel', 'url', 'password', 'number', 'textarea']);
 const isTextEntry = (element) => TEXT_ENTRY.has(element.type);
 
 function captureViewState(app) {
   const focused = document.activeElement;
   viewMemory.focus = null;
-  viewMemory.row = null;
-  if (focused && focused !== document.body && focused.id) {
+  viewMemory.place = null;
+  viewMemory.unkept = null;
+  // A focus in a dialog (or nowhere) is none of the repaint's business.
+  if (focused && app.contains(focused) && focused.id) {
     let start = null;
     let end = null;
     try {
@@ -417,8 +526,9 @@ function captureViewState(app) {
       // Inputs without a text selection (dates, check boxes) have none to keep.
     }
     viewMemory.focus = { id: focused.id, element: focused, start, end };
-  } else if (focused && focused !== document.body) {
-    viewMemory.row = windowFocus();
+  } else if (focused && app.contains(focused)) {
+    viewMemory.place = focusPlace();
+    if (!viewMemory.place?.row && viewChecksOn() && focused.matches(FIELDS)) viewMemory.unkept = focused;
   }
   for (const region of app.querySelectorAll('[data-scroll-region]')) {
     viewMemory.scroll.set(region.dataset.scrollRegion, region.scrollTop);
@@ -434,12 +544,21 @@ function restoreScroll(app) {
   }
 }
 
-/** Gives the focus back when the repaint took it away with the element that held it. */
+/**
+ * Gives the focus back when the repaint took it away with the element that
+ * held it: to the element of the same id; a focus without an id to the same
+ * control drawn afresh or, when that is gone, to the region that held it
+ * (`focusAt`).
+ */
 function restoreFocus() {
-  const { focus, row } = viewMemory;
+  const { focus, place, unkept } = viewMemory;
   // The memory holds no element past the repaint: a node off the page would keep its whole region.
   viewMemory.focus = null;
-  viewMemory.row = null;
+  viewMemory.place = null;
+  viewMemory.unkept = null;
+  if (unkept && !unkept.isConnected) {
+    warnViewCheck('the focus was lost with its region, since the focused element has no id', unkept);
+  }
   if (focus) {
     if (focus.element === document.activeElement && focus.element.isConnected) return;
     const element = document.getElementById(focus.id);
@@ -454,7 +573,7 @@ function restoreFocus() {
     }
     return;
   }
-  if (row && (document.activeElement === document.body || !document.activeElement)) restoreWindowFocus(row);
+  if (place && (document.activeElement === document.body || !document.activeElement)) focusAt(place);
 }
 
 /**
@@ -468,6 +587,13 @@ function restoreFocus() {
  */
 function typedTexts(node) {
   const typed = [];
+  if (viewChecksOn()) {
+    for (const field of node.querySelectorAll('input:not([id]), textarea:not([id])')) {
+      if (isTextEntry(field) && field.value !== field.defaultValue) {
+        warnViewCheck('typed text was lost with its region, since its field has no id', field);
+      }
+    }
+  }
   for (const field of node.querySelectorAll('input[id], textarea[id]')) {
     if (!isTextEntry(field)) continue;
     const typing = typingTimers.has(field.dataset.inputAction);
@@ -530,8 +656,23 @@ function renderApp() {
 
   for (const node of painted.kept) showMarkupValues(node);
   keepTypedTexts(painted.replaced.flatMap(typedTexts));
+  showPaintTime(app);
   syncWindows(app, () => restoreScroll(app));
   restoreFocus();
+}
+
+/**
+ * Writes the time of this repaint ("HH:mm" at +08:00) into every element
+ * marked `data-paint-time`: the clock stays out of the markup, so a region
+ * that shows it is not drawn afresh each minute.
+ */
+function showPaintTime(app) {
+  const marked = app.querySelectorAll('[data-paint-time]');
+  if (marked.length === 0) return;
+  const time = formatTime(new Date());
+  for (const element of marked) {
+    if (element.textContent !== time) element.textContent = time;
+  }
 }
 
 function renderFatal(error) {

@@ -107,8 +107,13 @@ export function labelOf(table, code, fallback = code) {
   return Object.hasOwn(table, code) ? table[code] : fallback;
 }
 
-/** The source label of an event (手工记录 for an unknown source), " · 补记" when backfilled. */
-export function eventSourceLabel(event) {
+/** The labels that tell an event's source: the source's (手工记录 for an unknown source), then 补记 when backfilled. */
+export function eventSourceLabels(event) {
   const label = labelOf(EVENT_SOURCE_LABELS, event?.source, '手工记录');
-  return event?.backfilled ? `${label} · 补记` : label;
+  return event?.backfilled ? [label, '补记'] : [label];
+}
+
+/** The source text of an event: its labels joined by " · " (手工记录 · 补记). */
+export function eventSourceLabel(event) {
+  return eventSourceLabels(event).join(' · ');
 }

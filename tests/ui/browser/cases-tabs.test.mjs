@@ -116,6 +116,17 @@ describe('events and materials tabs', () => {
       ['2026-03-01 09:30\n录入 2026-03-01 09:30', '材料收发 · 收到委托人提交的借条扫描件与微信记录\n扫描件清晰，微信记录需补充对方账号信息截图。\n微信聊天记录导出.txt\n借条扫描件.pdf', '王晓明', '材料归档', '编辑'],
       ['2026-02-27 09:30\n录入 2026-02-27 09:30', '会谈 · 与委托人会谈梳理借款经过\n梳理借款时间线，确定以借条与转账记录为主要证据。', '王晓明、周敏、苏言川', '手工记录', '编辑'],
     ]);
+    // A source text wraps between its labels only, whatever the column's width.
+    const labelLines = () =>
+      page.locator('.zk-event-table tbody td:nth-child(4)').evaluateAll((cells) =>
+        cells.map((cell) => [...cell.querySelectorAll('.source-label')].map((label) => [label.textContent, label.getClientRects().length])),
+      );
+    const whole = [[['手工记录', 1], ['· 补记', 1]], [['材料归档', 1]], [['手工记录', 1]]];
+    assert.deepEqual(await labelLines(), whole);
+    await page.addStyleTag({ content: '.zk-event-table th:nth-child(4) { width: 60px; }' });
+    assert.deepEqual(await labelLines(), whole, 'in a column narrower than the labels');
+    await app.screenshot('cases-tabs-source-labels');
+
     await clearCommands(app);
     await page.locator('.material-chip', { hasText: '借条扫描件.pdf' }).click();
     await waitForToast(app, '已打开原件：借条扫描件.pdf');

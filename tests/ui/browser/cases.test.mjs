@@ -125,6 +125,19 @@ describe('case list panel', () => {
     assert.equal(await dialog(app).title(), '新建案件');
   });
 
+  test('a repaint in a later minute shows its time in the footer and keeps the panel', async (t) => {
+    const app = await suite.open(t);
+    const { page } = app;
+    assert.equal(await page.locator('.zk-list-footer').textContent(), '更新于 09:30新建');
+    await page.locator('.zk-case-list').evaluate((panel) => {
+      panel.probe = 'kept';
+    });
+    await page.clock.setFixedTime(new Date(Date.parse(FIXED_NOW) + 60_000));
+    await app.repaint();
+    assert.equal(await page.locator('.zk-list-footer').textContent(), '更新于 09:31新建');
+    assert.equal(await page.locator('.zk-case-list').evaluate((panel) => panel.probe ?? null), 'kept');
+  });
+
   test('a repaint keeps every unchanged item and the scroll; a changed item alone is drawn afresh', async (t) => {
     const app = await openRecorded(suite, t, {
       beforeBoot: (opened) =>
@@ -374,7 +387,7 @@ describe('archiving and restoring', () => {
       `归档「${CASE_ONE}」后不能再追加流水与材料，历史记录仍可查看和导出。`,
     );
     assert.equal(await modal.root.locator('.btn-danger').textContent(), '归档');
-    assert.equal(await page.evaluate(() => Boolean(document.activeElement.closest('.modal-backdrop'))), false, 'no button of the dialog is focused');
+    assert.equal(await page.evaluate(() => document.activeElement.matches('.modal-backdrop section.modal')), true, 'the panel holds the focus, no button');
     await clearCommands(app);
     await modal.button('取消').click();
     await modal.closed();

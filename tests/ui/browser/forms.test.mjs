@@ -2,7 +2,8 @@
 // was typed is not thrown away by Escape or a stray press on the backdrop
 // without a question, an untouched dialog still closes at once, and no form
 // stores a date whose year lies outside 1900 to 9999 (what a date typed in
-// another locale's month/day/year layout can turn into).
+// another locale's month/day/year layout can turn into), nor sends a date
+// field left half typed as if it were empty.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
@@ -19,27 +20,30 @@ async function onOverview(app, selector) {
 
 /**
  * The form dialogs: how to open one on the selected case, a change of its
- * input, and its date field with the field's label and a value out of range
- * (none for dialogs without a date).
+ * input, and its date fields (none for dialogs without a date), each with its
+ * label, a value out of range, a whole value, and the message that refuses
+ * it half typed.
  */
 const DIALOGS = [
   {
     name: 'the new case',
     open: (app) => app.command('新建案件').click(),
     change: (modal) => modal.field('title').fill('新案'),
-    date: { name: 'commissionedOn', label: '委托日期', value: '0001-12-12' },
+    dates: [{ name: 'commissionedOn', label: '委托日期', value: '0001-12-12', whole: '2026-03-05', unreadable: '委托日期必须是完整的日期' }],
   },
   {
     name: 'the case master data',
     open: (app) => onOverview(app, '.case-document [data-action="case:edit"]'),
     change: (modal) => modal.field('stage').selectOption('开庭'),
-    date: { name: 'commissionedOn', label: '委托日期', value: '1899-12-31' },
+    dates: [{ name: 'commissionedOn', label: '委托日期', value: '1899-12-31', whole: '2026-03-05', unreadable: '委托日期必须是完整的日期' }],
   },
   {
     name: 'the quick record',
     open: (app) => app.command('快速记录').click(),
     change: (modal) => modal.field('summary').fill('补充'),
-    date: { name: 'occurredAt', label: '实际发生时间', value: '0001-12-12T10:00' },
+    dates: [
+      { name: 'occurredAt', label: '实际发生时间', value: '0001-12-12T10:00', whole: '2026-03-01T10:00', unreadable: '实际发生时间必须是完整的日期和时间' },
+    ],
   },
   {
     name: 'an event',
@@ -48,7 +52,9 @@ const DIALOGS = [
       await app.page.locator('[data-action="case:event-edit"]').first().click();
     },
     change: (modal) => modal.field('participants').fill('苏言川'),
-    date: { name: 'occurredAt', label: '实际发生时间', value: '0001-01-01T00:00' },
+    dates: [
+      { name: 'occurredAt', label: '实际发生时间', value: '0001-01-01T00:00', whole: '2026-03-01T10:00', unreadable: '实际发生时间必须是完整的日期和时间' },
+    ],
   },
   {
     name: 'a party',
@@ -64,25 +70,32 @@ const DIALOGS = [
     name: 'a task',
     open: (app) => app.command('新建待办').click(),
     change: (modal) => modal.field('kind').selectOption('deadline'),
-    date: { name: 'dueAt', label: '截止时间', value: '0001-12-12T09:00' },
+    dates: [{ name: 'dueAt', label: '截止时间', value: '0001-12-12T09:00', whole: '2026-03-09T09:00', unreadable: '截止时间必须是完整的日期和时间' }],
   },
   {
     name: 'the archive',
     open: (app) => app.command('归入材料').click(),
     change: (modal) => modal.field('note').fill('委托人微信提交'),
-    date: {
-      name: 'eventOccurredAt',
-      label: '发生时间',
-      value: '0001-12-12T10:00',
-      // The field belongs to the new event, shown in that link mode only.
-      before: (modal) => modal.root.locator('.archive-relation-option', { hasText: '新建材料收发事件' }).click(),
-    },
+    dates: [
+      {
+        name: 'eventOccurredAt',
+        label: '发生时间',
+        value: '0001-12-12T10:00',
+        whole: '2026-03-01T10:00',
+        unreadable: '发生时间必须是完整的日期和时间',
+        // The field belongs to the new event, shown in that link mode only.
+        before: (modal) => modal.root.locator('.archive-relation-option', { hasText: '新建材料收发事件' }).click(),
+      },
+    ],
   },
   {
     name: 'the report to generate',
     open: (app) => app.command('生成日志').click(),
     change: (modal) => modal.root.locator('.reports-dialog-check', { hasText: '包含联系方式' }).click(),
-    date: { name: 'from', label: '开始日期', value: '0001-12-12' },
+    dates: [
+      { name: 'from', label: '开始日期', value: '0001-12-12', whole: '2026-03-01', unreadable: '开始日期必须是完整的日期' },
+      { name: 'to', label: '结束日期', value: '10000-01-01', whole: '2026-03-31', unreadable: '结束日期必须是完整的日期' },
+    ],
   },
 ];
 
@@ -207,23 +220,56 @@ describe('a changed form dialog in the way of another', () => {
   });
 });
 
+/** Every date field of every dialog, as [dialog entry, date field]. */
+const DATE_FIELDS = DIALOGS.flatMap((entry) => (entry.dates ?? []).map((date) => [entry, date]));
+
 describe('dates', () => {
   test('every form refuses a year before 1900 or after 9999 with the field named, and sends nothing', async (t) => {
     const app = await openOnCase(t);
     const modal = dialog(app);
-    for (const { name, open, date } of DIALOGS.filter((entry) => entry.date)) {
+    for (const [{ name, open }, date] of DATE_FIELDS) {
       await open(app);
       await clearCommands(app);
       if (date.before) await date.before(modal);
       await modal.field(date.name).fill(date.value);
       await modal.root.locator('[data-submit]').click();
       await modal.error().waitFor();
-      assert.equal(await modal.error().textContent(), `${date.label}须在 1900 年至 9999 年之间`, name);
+      assert.equal(await modal.error().textContent(), `${date.label}须在 1900 年至 9999 年之间`, `${name}, ${date.name}`);
       assert.equal(await modal.root.locator('[data-submit]').isEnabled(), true, name);
       if (name === 'the quick record') await app.screenshot('forms-year-refused');
-      assert.deepEqual(await commandNames(app), [], `${name} sends nothing`);
+      assert.deepEqual(await commandNames(app), [], `${name}, ${date.name} sends nothing`);
       await modal.root.locator('.modal-footer [data-modal-close]').click();
       await modal.closed();
     }
+  });
+
+  test('every form refuses a date field left half typed with the field named, and sends nothing', async (t) => {
+    const app = await openOnCase(t);
+    const { page } = app;
+    const modal = dialog(app);
+    for (const [{ name, open }, date] of DATE_FIELDS) {
+      const where = `${name}, ${date.name}`;
+      await open(app);
+      await clearCommands(app);
+      if (date.before) await date.before(modal);
+      // A whole value, then one part of it cleared from the keyboard: the
+      // field still shows the other parts, and reads as no value at all.
+      const field = modal.field(date.name);
+      await field.fill(date.whole);
+      await field.focus();
+      await page.keyboard.press('Backspace');
+      assert.deepEqual(await field.evaluate((input) => [input.value, input.validity.badInput]), ['', true], where);
+
+      await modal.root.locator('[data-submit]').click();
+      await modal.error().waitFor();
+      assert.equal(await modal.error().textContent(), date.unreadable, where);
+      assert.equal(await modal.root.locator('[data-submit]').isEnabled(), true, where);
+      if (name === 'the case master data') await app.screenshot('forms-date-half-typed');
+      assert.deepEqual(await commandNames(app), [], `${where} sends nothing`);
+      await modal.root.locator('.modal-footer [data-modal-close]').click();
+      await modal.closed();
+    }
+    // The case keeps its stored date.
+    assert.equal(await app.run(([{ mock }]) => mock.mockStore.cases.find((row) => row.id === 'case-1').commissionedOn), '2026-09-01');
   });
 });

@@ -5,10 +5,12 @@
 // clock and the America/Los_Angeles time zone (a zone whose date lags
 // Shanghai's, so that a display that leans on the machine's zone shows).
 //
-// Every console error, uncaught page error, failed request and
-// "未注册的界面动作" warning is a problem; a test fails when its page reported
-// one it did not announce with `expectConsoleError`. Every page leaves a
-// screenshot of how its test ended in build/ui-screenshots/.
+// The page checks the rules of writing a view (`window.qingheViewChecks`,
+// ui/js/main.js): a rule broken on the page is a "view check:" warning.
+// Every console error, uncaught page error, failed request, "未注册的界面动作"
+// warning and view-check warning is a problem; a test fails when its page
+// reported one it did not announce with `expectConsoleError`. Every page
+// leaves a screenshot of how its test ended in build/ui-screenshots/.
 //
 //   const suite = browserSuite('materials');  // at the top of a test file
 //   test('…', async (t) => {
@@ -71,6 +73,8 @@ export const USER_AGENTS = Object.freeze({
 const PLATFORMS = Object.freeze({ linux: 'Linux x86_64', mac: 'MacIntel', windows: 'Win32' });
 
 export const UNREGISTERED_ACTION = '未注册的界面动作';
+/** How the page's warnings of a broken rule of writing a view begin. */
+export const VIEW_CHECK = 'view check:';
 
 /** The titles of the mock backend's two demo cases. */
 export const CASE_ONE = '王晓明诉李建国民间借贷纠纷案';
@@ -232,7 +236,9 @@ export function browserSuite(name) {
  * - `bulk`: options of the mock's `mockSeedBulk` (thousands of generated
  *   cases, materials, events and tasks beside the demo rows), added before
  *   `beforeBoot` runs; `true` for its defaults;
- * - `ready`: the selector that marks a painted page (default `.zk-shell`).
+ * - `ready`: the selector that marks a painted page (default `.zk-shell`);
+ * - `viewChecks`: whether the page checks the rules of writing a view
+ *   (default true).
  * The context closes when the test ends, and the test fails if the page
  * reported a problem it did not expect.
  */
@@ -243,6 +249,7 @@ export async function openApp(browser, origin, t, options = {}) {
     userAgent = 'linux',
     bulk = null,
     ready = '.zk-shell',
+    viewChecks = true,
   } = options;
   const beforeBoot =
     bulk || options.beforeBoot
@@ -265,6 +272,11 @@ export async function openApp(browser, origin, t, options = {}) {
   }
   context.setDefaultTimeout(HANG_GUARD_MS);
   await context.addInitScript(recordToasts);
+  if (viewChecks) {
+    await context.addInitScript(() => {
+      window.qingheViewChecks = true;
+    });
+  }
   const page = await context.newPage();
   const app = new App(page, context);
   if (t) {
@@ -340,6 +352,7 @@ export class App {
     page.on('console', (message) => {
       const text = message.text();
       if (message.type() === 'error') this.#problem(`console error: ${text}`);
+      else if (text.startsWith(VIEW_CHECK)) this.#problem(`console ${message.type()}: ${text}`);
       else if (text.includes(UNREGISTERED_ACTION)) this.#problem(`console ${message.type()}: ${text}`);
     });
     page.on('pageerror', (error) => this.#problem(`page error: ${error.message}`));

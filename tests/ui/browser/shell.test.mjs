@@ -189,6 +189,83 @@ describe('modules', () => {
   });
 });
 
+describe('rules of writing a view', () => {
+  test('an action name claimed twice stops the start, naming both claimants', async (t) => {
+    const app = await suite.open(t);
+    const thrown = await app.run(([{ main }]) => {
+      const attempt = (...args) => {
+        try {
+          return Object.keys(main.mergeActions(...args));
+        } catch (error) {
+          return error.message;
+        }
+      };
+      const handler = () => {};
+      return [
+        attempt([['cases', { 'case:a': handler }], ['materials', { 'material:a': handler }]], [{ 'app:a': handler }]),
+        attempt([['cases', { 'x:same': handler }], ['schedule', { 'x:same': handler }]]),
+        attempt([['reports', { 'case:stage': handler }]], [main.shellActions, main.changeActions]),
+      ];
+    });
+    assert.deepEqual(thrown, [
+      ['case:a', 'material:a'],
+      'action "x:same" is claimed by the cases view and by the schedule view',
+      'action "case:stage" is claimed by the shell and by the reports view',
+    ]);
+  });
+
+  /**
+   * Puts an input without an id into the case list panel, focuses it (and
+   * types `typed` into it), then repaints with another stage filter, which
+   * draws the panel afresh. Resolves with the view-check warnings of that
+   * repaint.
+   */
+  async function replaceUnkeyedField(app, typed) {
+    const { page } = app;
+    const warnings = [];
+    page.on('console', (message) => {
+      if (message.text().startsWith('view check:')) warnings.push(message.text());
+    });
+    await page.locator('.zk-case-list-head').evaluate((head) => {
+      head.insertAdjacentHTML('beforeend', '<input type="text" class="unkeyed-probe">');
+    });
+    const probe = page.locator('.unkeyed-probe');
+    if (typed) await probe.fill(typed);
+    else await probe.focus();
+    await app.run(async ([{ store }]) => {
+      store.state.caseFilter.stage = '立案';
+      store.notify();
+      await store.repainted();
+    });
+    assert.equal(await probe.count(), 0, 'the panel was drawn afresh');
+    // Console messages reach the test after the page's own work; the probe's
+    // evaluation below is answered after them.
+    await page.evaluate(() => null);
+    return warnings;
+  }
+
+  test('a field without an id that loses the focus or typed text to a repaint is a view-check warning', async (t) => {
+    const app = await suite.open(t);
+    app.expectConsoleError(/view check: the focus was lost with its region, since the focused element has no id: <input type="text" class="unkeyed-probe">/);
+    assert.deepEqual(await replaceUnkeyedField(app, ''), [
+      'view check: the focus was lost with its region, since the focused element has no id: <input type="text" class="unkeyed-probe">',
+    ]);
+
+    const again = await suite.open(t);
+    again.expectConsoleError(/view check: typed text was lost/);
+    again.expectConsoleError(/view check: the focus was lost/);
+    assert.deepEqual(await replaceUnkeyedField(again, '未存的字'), [
+      'view check: typed text was lost with its region, since its field has no id: <input type="text" class="unkeyed-probe">',
+      'view check: the focus was lost with its region, since the focused element has no id: <input type="text" class="unkeyed-probe">',
+    ]);
+  });
+
+  test('without the checks switched on, as in the window, the page does not warn', async (t) => {
+    const app = await suite.open(t, { viewChecks: false });
+    assert.deepEqual(await replaceUnkeyedField(app, '未存的字'), []);
+  });
+});
+
 describe('case document and inspector', () => {
   test('selecting a case names it everywhere; tabs stamp the saved time; the inspector toggles', async (t) => {
     const app = await suite.open(t);
@@ -486,8 +563,10 @@ describe('keyboard shortcuts', () => {
 
     await railItem(app, '工作区设置').click();
     await page.waitForSelector('.zk-settings');
+    const focused = () => page.evaluate(() => document.activeElement.dataset.action ?? document.activeElement.localName);
+    const before = await focused();
     assert.equal(await press(app, 'Control+KeyK'), true, 'prevented, though there is no search field');
-    assert.equal(await page.evaluate(() => document.activeElement === document.body), true);
+    assert.equal(await focused(), before, 'the focus stays where it was');
   });
 
   test('with a case selected, Ctrl+Shift+R opens the quick record', async (t) => {
@@ -570,6 +649,52 @@ describe('layout', () => {
       await railItem(app, '工作区设置').click();
       await page.waitForSelector('.zk-settings');
       assert.match(await columns(app), new RegExp(`^${rail}px \\d+px$`), `${width}`);
+      await app.close();
+    }
+  });
+
+  test('a long current case gives way in the status bar: the message keeps its width, the title its tooltip', async (t) => {
+    const title = '王晓明诉李建国民间借贷纠纷案'.repeat(5);
+    const messages = [
+      ['an error', '重新定位失败：所选文件内容与归档原件不一致（哈希校验不通过）'],
+      ['an export', '已导出 DOCX：C:\\Users\\suyanchuan\\AppData\\Local\\cn.qinghe.casebook\\workspace\\exports\\王晓明诉李建国民间借贷纠纷案办案日志-v1.docx'],
+    ];
+    // The share of its own width that each message keeps, at least: the error whole, the long export mostly.
+    for (const [width, keeps] of [[960, { 'an error': 1, 'an export': 2 / 3 }], [1280, { 'an error': 1, 'an export': 0.9 }]]) {
+      const app = await suite.open(t, {
+        viewport: { width, height: 720 },
+        beforeBoot: (opened) => opened.run(([{ mock }, long]) => {
+          mock.mockStore.cases.find((row) => row.id === 'case-1').title = long;
+        }, title),
+      });
+      const { page } = app;
+      await page.locator('.zk-case-item').first().click();
+      await page.waitForSelector('.zk-case-item.active');
+      for (const [what, message] of messages) {
+        await app.run(async ([{ store }, text]) => {
+          store.setStatus(text, 'error');
+          store.notify();
+          await store.repainted();
+        }, message);
+        const measure = (selector) =>
+          page.locator(`.zk-statusbar ${selector}`).evaluate((item) => ({
+            text: item.textContent,
+            title: item.getAttribute('title'),
+            width: item.getBoundingClientRect().width,
+            right: item.getBoundingClientRect().right,
+            natural: item.scrollWidth,
+          }));
+        const shown = await measure('.status-text');
+        const current = await measure('.status-case');
+        const where = `${width} px, ${what}`;
+        assert.equal(shown.text, message, where);
+        assert.ok(shown.width >= keeps[what] * shown.natural - 0.5, `${where}: the message keeps ${Math.round(shown.width)} of ${shown.natural} px`);
+        assert.ok(shown.right <= width, `${where}: the message is inside the window`);
+        assert.equal(current.text, `当前案卷：${title}`, where);
+        assert.ok(current.width <= 220 && current.width < current.natural, `${where}: the case is cut (${Math.round(current.width)} px)`);
+        assert.equal(current.title, title, `${where}: the whole title is the tooltip`);
+      }
+      if (width === 960) await app.screenshot('shell-statusbar-960');
       await app.close();
     }
   });

@@ -198,7 +198,7 @@ describe('confirmations', () => {
     await resetPage();
   });
 
-  test('an ordinary confirmation starts on its button, a dangerous one on nothing', async () => {
+  test('an ordinary confirmation starts on its button, a dangerous one on its panel', async () => {
     await resetPage();
     await ask({ title: '确认', message: '继续？' });
     assert.equal(await focusedDescription(), 'button.btn btn-primary');
@@ -208,7 +208,7 @@ describe('confirmations', () => {
 
     await resetPage();
     await ask({ title: '删除联系人', message: '确定删除「<i>王某</i>」？', confirmLabel: '删除', danger: true });
-    assert.equal(await focusedDescription(), 'body');
+    assert.equal(await focusedDescription(), 'section.modal');
     assert.equal(await page.locator('[data-confirm]').getAttribute('class'), 'btn btn-danger');
     assert.equal(await page.locator('.confirm-message').textContent(), '确定删除「<i>王某</i>」？');
     await page.keyboard.press('Enter');
@@ -473,7 +473,7 @@ describe('form dialogs', () => {
     }
   });
 
-  test('a date year outside 1900 to 9999 stops the save with the field\'s label; a hidden field is not checked', async () => {
+  test('a year outside 1900 to 9999, or a date left half typed, stops the save with the field\'s label; a hidden field is not checked', async () => {
     const cases = [
       ['0001-12-12', '委托日期须在 1900 年至 9999 年之间'],
       ['1899-12-31', '委托日期须在 1900 年至 9999 年之间'],
@@ -508,6 +508,23 @@ describe('form dialogs', () => {
     });
     await page.locator('[data-submit]').click();
     assert.equal(await page.locator('[data-form-error]').textContent(), '发生时间须在 1900 年至 9999 年之间');
+
+    // A field left half typed reads as empty: refused by name while in use, not checked once hidden.
+    await resetPage();
+    await openForm();
+    await page.evaluate(() => {
+      window.form.root.querySelector('[data-panel]').hidden = false;
+    });
+    await page.locator('[name="at"]').focus();
+    await page.keyboard.press('Backspace');
+    await page.locator('[data-submit]').click();
+    assert.equal(await page.locator('[data-form-error]').textContent(), '发生时间必须是完整的日期和时间');
+    assert.deepEqual(await page.evaluate(() => window.formLog), [], 'the half-typed field is not sent');
+    await page.evaluate(() => {
+      window.form.root.querySelector('[data-panel]').hidden = true;
+    });
+    await page.locator('[data-submit]').click();
+    await page.waitForFunction(() => window.formLog.length === 2);
     await resetPage();
   });
 

@@ -24,7 +24,6 @@ import {
   formatDateTime,
   formatMoney,
   formatSize,
-  formatTime,
   fromLocalInput,
   relativeDue,
   taskDue,
@@ -39,7 +38,7 @@ import {
   PARTY_ROLE_LABELS,
   STAGE_OPTIONS,
   TASK_KIND_LABELS,
-  eventSourceLabel,
+  eventSourceLabels,
   labelOf,
 } from '../vocabulary.js';
 import { windowedList } from '../windowed-lists.js';
@@ -213,7 +212,7 @@ export function renderCaseList(currentState) {
     <label class="zk-case-archive-toggle"><input id="case-archived-filter" type="checkbox" data-change-action="case:archived"${caseFilter.includeArchived ? html` checked` : ''}>含已归档</label>
   </div>
   <div class="zk-case-scroll" data-scroll-region="case-list">${list}</div>
-  <div class="zk-list-footer"><span class="zk-list-time">更新于 ${formatTime(new Date())}</span><button type="button" class="link" data-action="case:new">${icon('plus')}新建</button></div>
+  <div class="zk-list-footer"><span class="zk-list-time">更新于 <span data-paint-time></span></span><button type="button" class="link" data-action="case:new">${icon('plus')}新建</button></div>
 </aside>`;
 }
 
@@ -244,6 +243,15 @@ function properties(rows, className = 'zk-properties') {
 
 function eventHeadline(event) {
   return `${labelOf(EVENT_TYPE_LABELS, event.eventType)} · ${event.title}`;
+}
+
+/**
+ * The source text of an event ("手工记录 · 补记"), each label kept on one
+ * line: a narrow column wraps the text between its labels, never inside one.
+ */
+function eventSource(event) {
+  const [first, ...more] = eventSourceLabels(event);
+  return html`<span class="source-label">${first}</span>${more.map((label) => html` <span class="source-label">· ${label}</span>`)}`;
 }
 
 /** The small line of a task: due time and kind, then assignee, basis and the AI mark when present. */
@@ -325,7 +333,7 @@ function recentEventsSection(events, archived) {
     (event) => html`<tr>
   <td class="mono">${formatDateTime(event.occurredAt)}</td>
   <td><strong>${eventHeadline(event)}</strong>${event.summary ? html`<small>${event.summary}</small>` : ''}</td>
-  <td>${eventSourceLabel(event)}</td>
+  <td>${eventSource(event)}</td>
 </tr>`,
   )}</tbody>
 </table>`
@@ -439,7 +447,7 @@ function eventRow(event) {
   <td><span class="mono">${formatDateTime(event.occurredAt)}</span><small>录入 ${formatDateTime(event.createdAt)}</small></td>
   <td><strong>${eventHeadline(event)}</strong>${event.summary ? html`<small>${event.summary}</small>` : ''}${eventMaterialChips(event)}</td>
   <td>${event.participants || '—'}</td>
-  <td>${eventSourceLabel(event)}</td>
+  <td>${eventSource(event)}</td>
   <td><div class="row-actions"><button type="button" class="link" data-action="case:event-edit" data-event-id="${event.id}">编辑</button></div></td>
 </tr>`;
 }

@@ -1,19 +1,25 @@
-#include "app/app_config.h"
+#include "app/generated_config.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
+#include "commands/command_table.h"
+
 namespace qinghe {
 namespace {
 
-TEST(AppConfig, TheOneGrantCoversThe32CommandsAndTheOpenDialogForMainOnly) {
+TEST(GeneratedConfig, TheOneGrantCoversThe32CommandsAndTheOpenDialogForMainOnly) {
   const AppConfig& config = generated_app_config();
   EXPECT_EQ(config.version, "0.1.0");
   EXPECT_EQ(config.identifier, "cn.qinghe.casebook");
-  const std::set<std::string_view> unique(config.grant.commands.begin(), config.grant.commands.end());
-  EXPECT_EQ(unique.size(), 32u);
+  // Exactly the 32 distinct commands of the command table.
+  const std::set<std::string_view> granted(config.grant.commands.begin(), config.grant.commands.end());
+  std::set<std::string_view> table;
+  for (const CommandSpec& command : all_commands()) table.insert(command.name);
+  EXPECT_EQ(config.grant.commands.size(), 32u);
+  EXPECT_EQ(granted, table);
   for (auto name : config.grant.commands) {
     EXPECT_GE(name.size(), 8u) << name;
     EXPECT_LE(name.size(), 17u) << name;
