@@ -122,7 +122,7 @@ function filtersSet(filter) {
 }
 
 function categorySelect(filter) {
-  return html`<select class="select materials-category" data-change-action="material:category" aria-label="材料类别">
+  return html`<select id="material-category-filter" class="select materials-category" data-change-action="material:category" aria-label="材料类别">
   ${option('', '全部类别', !filter.category)}
   ${MATERIAL_CATEGORIES.map((category) => option(category, category, category === filter.category))}
 </select>`;
@@ -155,7 +155,7 @@ function caseFilterOptions(currentState) {
  */
 function caseFilterSelect(currentState) {
   const { chosen, first } = caseFilterHead(currentState);
-  return html`<select class="select materials-case" data-change-action="material:case" aria-label="归属案卷"${optionsOnFirstUse(
+  return html`<select id="material-case-filter" class="select materials-case" data-change-action="material:case" aria-label="归属案卷"${optionsOnFirstUse(
     'material-case-filter',
     currentState.cases,
     () => caseFilterOptions(state),
