@@ -113,6 +113,31 @@ describe('quick record', () => {
     assert.match(await firstEventRow(app).innerText(), /会谈 · 电话确认证据原件/);
   });
 
+  test('a record saved from the overview redraws its recent events; the rest of the overview keeps its nodes', async (t) => {
+    const app = await openRecorded(suite, t);
+    const { page } = app;
+    const modal = dialog(app);
+    await openCase(app, CASE_ONE);
+    await page.evaluate(() => {
+      window.overviewBefore = {
+        heading: document.querySelector('.case-document .zk-document-title'),
+        properties: document.querySelector('.case-properties'),
+        tasks: document.querySelector('.case-document .task-list'),
+        recent: document.querySelector('.zk-recent-table'),
+      };
+    });
+    await app.command('快速记录').click();
+    await modal.field('title').fill('概览中记下的一条');
+    await modal.button('保存到办案流水').click();
+    await waitForToast(app, '已保存到当前案卷的办案流水');
+
+    assert.match(await page.locator('.zk-recent-table tbody tr').first().innerText(), /概览中记下的一条/);
+    assert.deepEqual(
+      await page.evaluate(() => Object.fromEntries(Object.entries(window.overviewBefore).map(([name, node]) => [name, node?.isConnected ?? null]))),
+      { heading: true, properties: true, tasks: true, recent: false },
+    );
+  });
+
   test('picked files: each path once, removable, archived behind the new event', async (t) => {
     const app = await openRecorded(suite, t);
     const { page } = app;

@@ -41,6 +41,7 @@ import {
   eventSourceLabels,
   labelOf,
 } from '../vocabulary.js';
+import { region } from '../regions.js';
 import { windowedList } from '../windowed-lists.js';
 import { confirmAction, errorText, openFormDialog, reportFailure, toast } from '../dialogs.js';
 import {
@@ -376,7 +377,11 @@ function recordsSection(records, archived) {
 </section>`;
 }
 
-/** The overview tab ("案卷概览"). */
+/**
+ * The overview tab ("案卷概览"). The recent events and the open tasks are
+ * regions of their own: a record or a task saved into the case changes them
+ * alone, and the rest of the overview keeps its nodes.
+ */
 export function renderSummary(currentState) {
   const detail = detailOf(currentState);
   if (!detail) return '';
@@ -425,8 +430,8 @@ export function renderSummary(currentState) {
     ${detail.summary ? html`<p class="zk-case-summary">${detail.summary}</p>` : html`<p class="inline-empty">尚未填写案情摘要。</p>`}
   </section>
   ${partiesSection(detail)}
-  ${recentEventsSection(currentState.events, archived)}
-  ${openTasksSection(currentState.caseTasks)}
+  ${region('case-recent-events', recentEventsSection(currentState.events, archived))}
+  ${region('case-open-tasks', openTasksSection(currentState.caseTasks))}
   ${recordsSection(currentState.caseRecords, archived)}
 </article>`;
 }
