@@ -75,6 +75,7 @@ FIGURES = [
     ("archive_ms", "archive of the big file: click → dialog closed", None, None),
     ("web_rss_mib", "web process resident memory at the end (MiB)", 450, None),
     ("rss_modules_mib", "web process memory after every module (MiB)", 500, None),
+    ("rss_modules_anon_mib", "  of which anonymous (MiB)", None, None),
     ("quick_record", "quick record saved on the busiest case", None, None),
 ]
 
@@ -790,9 +791,11 @@ def remove_archived_copies(workspace, name):
 # ---------------------------------------------------------------------------
 # One run: the program started afresh, every figure once.
 
-def web_process_rss_mib(session):
+def web_process_rss_mib(session, field="VmRSS"):
     """Resident memory of the program's web process (the largest, should the
-    engine keep a spare one)."""
+    engine keep a spare one); `field` "RssAnon" gives its anonymous part
+    (heaps, the script engine, rendering buffers) without the mapped
+    libraries and fonts, which are the same for any workspace."""
     largest = 0
     for pid in descendants(session.app_pids[0]):
         try:
@@ -801,7 +804,7 @@ def web_process_rss_mib(session):
                     continue
         except OSError:
             continue
-        largest = max(largest, status_kib(pid, "VmRSS"))
+        largest = max(largest, status_kib(pid, field))
     return largest / 1024
 
 
@@ -945,6 +948,7 @@ class Bench:
             self.page(session, "backToCases()")
             time.sleep(1.0)  # let the page settle before memory is read
             figures["rss_modules_mib"] = web_process_rss_mib(session)
+            figures["rss_modules_anon_mib"] = web_process_rss_mib(session, "RssAnon")
             self.page(session, "archiveOpen()")
             probe = MainLoopProbe(session)
             probe.start()

@@ -313,8 +313,11 @@ class App:
         wait_for(lambda: self.value(selector) == before + text, TIMEOUT, what=f"{selector} to end with {text!r}")
 
     def choose(self, selector, value):
-        """Chooses the option of `value` in a select with a click on it."""
+        """Chooses the option of `value` in a select with a click on it. The
+        select is focused first, as pressing it would: a select of every case
+        gets its options only then."""
         def click_option():
+            self.js("const select = document.querySelector(arguments[0]); if (select) select.focus();", selector)
             option = self.js("return [...document.querySelector(arguments[0]).options]"
                              ".find((o) => o.value === arguments[1]) || null;", selector, value)
             if option is None:

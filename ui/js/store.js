@@ -7,6 +7,7 @@
 
 import { api } from './api.js';
 import { monthRangeIso, todayKey } from './format.js';
+import { keepUnchangedRecords } from './unchanged-records.js';
 
 const MODULE_STATUS_LABELS = Object.freeze({
   cases: '案件台账',
@@ -177,7 +178,7 @@ export function loadCases() {
   return caseListLoad(
     () => api.caseList({ query, stage, includeArchived }),
     (cases) => {
-      state.cases = cases;
+      state.cases = keepUnchangedRecords(state.cases, cases);
     },
   );
 }

@@ -144,6 +144,7 @@ describe('markup-looking texts stay text', () => {
     await page.waitForSelector('.report-list-item');
     assert.deepEqual(await page.locator('.report-list-title').allTextContents(), [PAYLOAD, PAYLOAD]);
     assert.equal(await page.locator('#report-case-select').inputValue(), caseId);
+    await page.locator('#report-case-select').focus();
     assert.ok((await page.locator('#report-case-select option').allTextContents()).includes(PAYLOAD));
     await app.assertInert('saved list and case select');
 
@@ -372,6 +373,7 @@ describe('markup-looking texts stay text', () => {
     const chip = page.locator('.calendar-event', { hasText: PAYLOAD });
     assert.equal(await chip.textContent(), `09:30${PAYLOAD}`);
     assert.equal(await chip.getAttribute('title'), `2026-03-03 09:30 ${PAYLOAD}：${PAYLOAD} · 负责人 ${PAYLOAD} · 依据 ${PAYLOAD}`);
+    await page.locator('#schedule-case-filter').focus();
     assert.ok((await page.locator('#schedule-case-filter option').allTextContents()).includes(PAYLOAD));
     await page.locator('.calendar-cell[data-date="2026-03-03"] .calendar-number').click();
     const item = page.locator('.schedule-task').filter({ has: page.locator('.schedule-task-title', { hasText: PAYLOAD }) });

@@ -332,6 +332,8 @@ describe('the other long lists', () => {
 
     await page.locator('.zk-module', { hasText: '日程与期限' }).click();
     await page.waitForSelector('.schedule-grid');
+    assert.equal(await page.locator('#schedule-case-filter option').count(), 1, 'closed, it holds only its choice');
+    await page.locator('#schedule-case-filter').focus();
     assert.equal(await page.locator('#schedule-case-filter option').count(), ACTIVE_CASES + 1);
     await mark('#schedule-case-filter');
     await page.locator('[data-action="schedule:mode"][data-mode="agenda"]').click();

@@ -104,6 +104,8 @@ describe('generating', () => {
     assert.equal(await generateCommand.getAttribute('disabled'), '');
     assert.equal(await generateCommand.getAttribute('aria-disabled'), 'true');
     assert.equal(await generateCommand.getAttribute('title'), '请先选择案卷');
+    assert.deepEqual(await page.locator('#report-case-select option').allTextContents(), ['选择案卷'], 'closed, only its choice');
+    await page.locator('#report-case-select').focus();
     assert.deepEqual(await page.locator('#report-case-select option').allTextContents(), ['选择案卷', CASE_1, CASE_2]);
     assert.equal(await page.locator('#report-case-select').inputValue(), '');
     assert.equal(await page.locator('#report-case-select').getAttribute('aria-label'), '选择案卷');
@@ -674,16 +676,19 @@ describe('the case of the view', () => {
     assert.equal(await page.locator('.reports-list-count').textContent(), '1 份');
     assert.equal(await app.run(([{ store }]) => store.state.caseDetail.id), 'case-2');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'report-case-select', 'the select keeps the focus');
+    await page.locator('#report-case-select').focus();
     await page.locator('#report-case-select').selectOption('case-1');
     await page.waitForSelector(`.reports-editor h3 >> text=${CASE_1}`);
     assert.equal(await page.locator('.reports-list-empty').textContent(), '还没有保存过输出物。生成并保存后会出现在这里。');
 
+    await page.locator('#report-case-select').focus();
     await page.locator('#report-case-select').selectOption('');
     await page.waitForSelector('.reports-list-count >> text=未选择案卷');
     assert.equal(await statusText(app), '未选择案卷');
     assert.deepEqual(await app.run(([{ store }]) => [store.state.selectedCaseId, store.state.caseDetail, store.state.reports]), [null, null, []]);
     assert.equal(await app.command('生成输出物').isDisabled(), true);
 
+    await page.locator('#report-case-select').focus();
     await page.locator('#report-case-select').selectOption('case-2');
     await page.waitForSelector('.report-list-item');
     await page.locator('.zk-module', { hasText: '案件台账' }).click();
@@ -704,6 +709,7 @@ describe('the case of the view', () => {
       store.state.caseFilter.includeArchived = false;
     });
     await openModule(app);
+    await page.locator('#report-case-select').focus();
     assert.deepEqual(await page.locator('#report-case-select option').allTextContents(), ['选择案卷', CASE_2, CASE_1]);
     assert.equal(await page.locator('#report-case-select').inputValue(), 'case-1');
     // An archived case still takes reports.
@@ -773,12 +779,16 @@ describe('unsaved edits', () => {
     },
     {
       name: 'another case in the toolbar',
-      act: (app) => app.page.locator('#report-case-select').selectOption('case-2'),
+      act: async (app) => {
+        await app.page.locator('#report-case-select').focus();
+        await app.page.locator('#report-case-select').selectOption('case-2');
+      },
       wentOn: async (app) => {
         await app.page.waitForSelector('.status-text >> text=已切换报告案卷');
         assert.equal(await app.run(([{ store }]) => store.state.reportDraft), null);
       },
       back: async (app) => {
+        await app.page.locator('#report-case-select').focus();
         await app.page.locator('#report-case-select').selectOption('case-1');
         await app.page.locator('.report-list-item').last().click();
         await app.page.waitForSelector('#report-save-state.saved');

@@ -476,6 +476,7 @@ describe('opening a task\'s case', () => {
     await page.locator('[data-action="schedule:prev"]').click();
     await eventually(async () => assert.equal(await monthLabel(app), '2026年3月'));
     await cell(app, '2026-03-05').click();
+    await page.locator('#schedule-case-filter').focus();
     await page.locator('#schedule-case-filter').selectOption('case-1');
     await eventually(async () => assert.equal(await page.locator('.schedule-count').textContent(), '共 2 项 · 未完成 2'));
     await page.locator('#schedule-status-filter').selectOption('open');

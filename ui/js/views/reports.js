@@ -19,7 +19,7 @@
 import { api } from '../api.js';
 import { html, icon, option } from '../dom.js';
 import { dateKey, dayRangeIso, fileNameOf, formatDate, formatDateTime, monthBounds, todayKey } from '../format.js';
-import { caseOptions, region } from '../regions.js';
+import { caseOptions, optionsOnFirstUse, region } from '../regions.js';
 import { EVENT_TYPE_LABELS, EVENT_TYPE_OPTIONS, REPORT_KIND_LABELS, STAGE_OPTIONS, labelOf } from '../vocabulary.js';
 import { chooseAction, confirmAction, openFormDialog, reportFailure, toast } from '../dialogs.js';
 import { currentCase, loadCaseData, loadReports, markSaved, notify, setStatus, state } from '../store.js';
@@ -288,6 +288,11 @@ export function toolbar(state) {
   const selected = Boolean(state.selectedCaseId);
   const extra = unlistedCurrentCase(state);
   const empty = state.cases.length === 0 && !extra;
+  // Closed, the picker shows only its choice, so it is drawn with its head
+  // and the selected case, and gets every case when it is first pressed or
+  // focused: the page neither builds nor holds thousands of options (kept
+  // while another module is shown) for a select that is seldom opened.
+  const chosen = state.selectedCaseId ? state.cases.find((item) => item.id === state.selectedCaseId) : null;
   return html`<button type="button" class="zk-command primary" data-action="report:generate"${
     selected ? '' : html` disabled aria-disabled="true" title="${NO_CASE}"`
   }>${icon('plus')}<span>生成输出物</span></button>
@@ -297,8 +302,20 @@ ${region(
     'report-case-picker',
     html`<label class="reports-case-picker"><span>案卷</span><select id="report-case-select" class="reports-case-select" data-change-action="report:case" aria-label="选择案卷"${
       empty ? html` disabled` : ''
-    }>${option('', empty ? '暂无案卷' : '选择案卷')}${caseOptions(state.cases, state.selectedCaseId)}${extra}</select></label>`,
+    }${optionsOnFirstUse('report-case-select', state.cases, () => caseSelectOptions(state))}>${caseSelectHead(state)}${
+      chosen ? option(chosen.id, chosen.title, true) : ''
+    }${extra}</select></label>`,
   )}`;
+}
+
+function caseSelectHead(state) {
+  const empty = state.cases.length === 0 && !unlistedCurrentCase(state);
+  return option('', empty ? '暂无案卷' : '选择案卷');
+}
+
+/** Every option of the case picker: its head, every listed case, then the selected case the list hides. */
+function caseSelectOptions(state) {
+  return html`${caseSelectHead(state)}${caseOptions(state.cases, state.selectedCaseId)}${unlistedCurrentCase(state)}`;
 }
 
 // ---------------------------------------------------------------------------

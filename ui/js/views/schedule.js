@@ -33,7 +33,7 @@ import {
   toDateTimeInput,
   todayKey,
 } from '../format.js';
-import { caseOptions, region } from '../regions.js';
+import { caseOptions, optionsOnFirstUse, region } from '../regions.js';
 import { EVENT_TYPE_LABELS, TASK_KIND_LABELS, TASK_STATUS_LABELS, labelOf } from '../vocabulary.js';
 import { windowedList } from '../windowed-lists.js';
 import { confirmAction, errorText, openFormDialog, toast } from '../dialogs.js';
@@ -182,17 +182,38 @@ function taskLinks(task) {
 // ---------------------------------------------------------------------------
 // Command bar.
 
-function caseFilterSelect(currentState) {
+/**
+ * The head of the case filter: "全部案件", then the filter's case when the
+ * loaded list does not hold it (archived and hidden, or restored by
+ * "返回日程"), which keeps an option of its own, so the select never claims
+ * "全部案件" while one case is shown; and the listed case chosen.
+ */
+function caseFilterHead(currentState) {
   const caseId = currentState.schedule.caseId;
-  const listed = currentState.cases.some((item) => item.id === caseId);
-  // A filter naming a case the loaded list does not hold (archived and
-  // hidden, or restored by "返回日程") keeps an option of its own, so the
-  // select never claims "全部案件" while one case is shown.
-  const extra = caseId && !listed ? option(caseId, knownCaseTitle(caseId) || '当前案卷', true) : '';
-  return html`<select id="schedule-case-filter" class="select schedule-case-select" data-change-action="schedule:case" aria-label="按案卷筛选">
-  ${option('', '全部案件', !caseId)}
-  ${extra}
-  ${caseOptions(currentState.cases, caseId)}
+  const chosen = caseId ? currentState.cases.find((item) => item.id === caseId) : null;
+  const extra = caseId && !chosen ? option(caseId, knownCaseTitle(caseId) || '当前案卷', true) : '';
+  return { chosen, first: html`${option('', '全部案件', !caseId)}${extra}` };
+}
+
+/** Every option of the case filter: its head, then every listed case. */
+function caseFilterOptions(currentState) {
+  return html`${caseFilterHead(currentState).first}${caseOptions(currentState.cases, currentState.schedule.caseId)}`;
+}
+
+/**
+ * The case filter. Closed, it shows only its choice, so it is drawn with its
+ * head and the chosen case, and gets every case when it is first pressed or
+ * focused: the page neither builds nor holds thousands of options (kept
+ * while another module is shown) for a select that is seldom opened.
+ */
+function caseFilterSelect(currentState) {
+  const { chosen, first } = caseFilterHead(currentState);
+  return html`<select id="schedule-case-filter" class="select schedule-case-select" data-change-action="schedule:case" aria-label="按案卷筛选"${optionsOnFirstUse(
+    'schedule-case-filter',
+    currentState.cases,
+    () => caseFilterOptions(state),
+  )}>
+  ${first}${chosen ? option(chosen.id, chosen.title, true) : ''}
 </select>`;
 }
 
