@@ -272,6 +272,15 @@ describe('the other long lists', () => {
     const pass = await page.evaluate(async (steps) => {
       const body = document.querySelector('.zk-document-body');
       const frames = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      // The page's frames here are the test clock's, which do not wait for
+      // the engine's: a step waits for its scroll event (handled by the list
+      // before this listener, on the document), then for two frames.
+      const scrollBy = async (pixels) => {
+        const scrolled = new Promise((done) => body.addEventListener('scroll', done, { once: true }));
+        body.scrollTop += pixels;
+        await scrolled;
+        await frames();
+      };
       const seen = [];
       const faults = [];
       const look = (where) => {
@@ -295,15 +304,13 @@ describe('the other long lists', () => {
       look('top');
       let step = 0;
       while (body.scrollTop + body.clientHeight < body.scrollHeight - 1 && step < steps) {
-        body.scrollTop += 400;
-        await frames();
+        await scrollBy(400);
         step += 1;
         look(`down ${step}`);
       }
       const atEnd = body.scrollTop + body.clientHeight >= body.scrollHeight - 1;
       while (body.scrollTop > 0 && step < 2 * steps) {
-        body.scrollTop -= 400;
-        await frames();
+        await scrollBy(-400);
         step += 1;
         look(`up ${step}`);
       }
