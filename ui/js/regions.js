@@ -15,7 +15,7 @@
 // page (another module is shown), and comes back as it was when its markup
 // is still the same.
 
-import { elementFrom, html, setHtml, trustedHtml } from './dom.js';
+import { elementFrom, html, option, setHtml, trustedHtml } from './dom.js';
 import { forgetBuiltLists } from './windowed-lists.js';
 
 /** key → { node, markup } of every region on the page, and of the marked ones off it. */
@@ -208,6 +208,38 @@ export function optionsOnFirstUse(key, version, build) {
   entry.build = build;
   installFillListeners();
   return html` data-fill-on-use="${key}" data-fill-version="${entry.serial}"`;
+}
+
+/**
+ * A select that filters by one of the listed cases (`filter.cases`, the
+ * filter's `caseId`). Its head is `allLabel` (every case), then the chosen
+ * case when the list does not hold it (archived and hidden), as an option of
+ * its own titled `titleOf(caseId)` or "当前案卷", so the select never claims
+ * every case while one is shown. Closed, it shows only its choice, so it is
+ * drawn with the head and the chosen case and gets every case when first
+ * pressed or focused (`optionsOnFirstUse`, keyed by `id`): a module's first
+ * frame neither waits for nor holds thousands of options. `current()` gives
+ * the filter of that later moment ({ cases, caseId }), so nothing here holds
+ * on to the list it was drawn from.
+ */
+export function caseFilterSelect({ id, className, action, label, allLabel, titleOf }, filter, current) {
+  const head = ({ cases, caseId }) => {
+    const chosen = caseId ? cases.find((item) => item.id === caseId) : null;
+    const extra = caseId && !chosen ? option(caseId, titleOf(caseId) || '当前案卷', true) : '';
+    return { chosen, first: html`${option('', allLabel, !caseId)}${extra}` };
+  };
+  const everyOption = () => {
+    const now = current();
+    return html`${head(now).first}${caseOptions(now.cases, now.caseId)}`;
+  };
+  const { chosen, first } = head(filter);
+  return html`<select id="${id}" class="select ${className}" data-change-action="${action}" aria-label="${label}"${optionsOnFirstUse(
+    id,
+    filter.cases,
+    everyOption,
+  )}>
+  ${first}${chosen ? option(chosen.id, chosen.title, true) : ''}
+</select>`;
 }
 
 function installFillListeners() {

@@ -15,7 +15,7 @@
 import { api, pickFile, pickFiles } from '../api.js';
 import { html, icon, option, setHtml } from '../dom.js';
 import { formatDateTime, formatSize, fromLocalInput, toDateTimeInput } from '../format.js';
-import { caseOptions, optionsOnFirstUse, region } from '../regions.js';
+import { caseFilterSelect, caseOptions, region } from '../regions.js';
 import {
   EVENT_TYPE_LABELS,
   MATERIAL_CATEGORIES,
@@ -128,40 +128,18 @@ function categorySelect(filter) {
 </select>`;
 }
 
-/**
- * The head of the case filter: "全部案卷", then the filter's case when the
- * loaded list does not hold it (an archived case while archived cases are
- * hidden), which keeps an option of its own; and the listed case chosen.
- */
-function caseFilterHead(currentState) {
-  const { cases } = currentState;
-  const caseId = currentState.materialFilter.caseId;
-  const chosen = caseId ? cases.find((item) => item.id === caseId) : null;
-  const extra = caseId && !chosen ? option(caseId, knownCaseTitle(caseId) || '当前案卷', true) : '';
-  return { chosen, first: html`${option('', '全部案卷', !caseId)}${extra}` };
-}
+/** The case filter of the library (see `caseFilterSelect`). */
+const CASE_FILTER = {
+  id: 'material-case-filter',
+  className: 'materials-case',
+  action: 'material:case',
+  label: '归属案卷',
+  allLabel: '全部案卷',
+  titleOf: knownCaseTitle,
+};
 
-/** Every option of the case filter: its head, then every listed case. */
-function caseFilterOptions(currentState) {
-  return html`${caseFilterHead(currentState).first}${caseOptions(currentState.cases, currentState.materialFilter.caseId)}`;
-}
-
-/**
- * The case filter. Closed, it shows only its choice, so it is drawn with
- * its head and the chosen case, and gets every case when it is first
- * pressed or focused: the library's first frame does not wait for
- * thousands of options. The options are built from the state of that
- * moment, so nothing here holds on to the list it was drawn from.
- */
-function caseFilterSelect(currentState) {
-  const { chosen, first } = caseFilterHead(currentState);
-  return html`<select id="material-case-filter" class="select materials-case" data-change-action="material:case" aria-label="归属案卷"${optionsOnFirstUse(
-    'material-case-filter',
-    currentState.cases,
-    () => caseFilterOptions(state),
-  )}>
-  ${first}${chosen ? option(chosen.id, chosen.title, true) : ''}
-</select>`;
+function caseFilter(currentState) {
+  return { cases: currentState.cases, caseId: currentState.materialFilter.caseId };
 }
 
 function countText(materials) {
@@ -236,7 +214,7 @@ export function render(currentState = state) {
   <div class="zk-module-toolbar materials-toolbar">
     ${region('material-search', html`<label class="search-input-wrap materials-search">${icon('search')}<input id="material-search" type="search" data-input-action="material:search" value="${filter.query}" placeholder="搜索材料、说明或案件" aria-label="搜索材料"></label>`)}
     ${region('material-category-filter', categorySelect(filter))}
-    ${region('material-case-filter', caseFilterSelect(currentState))}
+    ${region('material-case-filter', caseFilterSelect(CASE_FILTER, caseFilter(currentState), () => caseFilter(state)))}
     ${region('material-count', html`<span class="materials-count">${countText(materials)}</span>`)}
   </div>
   <div class="zk-data-scroll materials-scroll" data-scroll-region="materials-library">${region(

@@ -33,7 +33,7 @@ import {
   toDateTimeInput,
   todayKey,
 } from '../format.js';
-import { caseOptions, optionsOnFirstUse, region } from '../regions.js';
+import { caseFilterSelect, caseOptions, region } from '../regions.js';
 import { EVENT_TYPE_LABELS, TASK_KIND_LABELS, TASK_STATUS_LABELS, labelOf } from '../vocabulary.js';
 import { windowedList } from '../windowed-lists.js';
 import { confirmAction, errorText, openFormDialog, toast } from '../dialogs.js';
@@ -182,39 +182,18 @@ function taskLinks(task) {
 // ---------------------------------------------------------------------------
 // Command bar.
 
-/**
- * The head of the case filter: "全部案件", then the filter's case when the
- * loaded list does not hold it (archived and hidden, or restored by
- * "返回日程"), which keeps an option of its own, so the select never claims
- * "全部案件" while one case is shown; and the listed case chosen.
- */
-function caseFilterHead(currentState) {
-  const caseId = currentState.schedule.caseId;
-  const chosen = caseId ? currentState.cases.find((item) => item.id === caseId) : null;
-  const extra = caseId && !chosen ? option(caseId, knownCaseTitle(caseId) || '当前案卷', true) : '';
-  return { chosen, first: html`${option('', '全部案件', !caseId)}${extra}` };
-}
+/** The case filter of the schedule (see `caseFilterSelect`). */
+const CASE_FILTER = {
+  id: 'schedule-case-filter',
+  className: 'schedule-case-select',
+  action: 'schedule:case',
+  label: '按案卷筛选',
+  allLabel: '全部案件',
+  titleOf: knownCaseTitle,
+};
 
-/** Every option of the case filter: its head, then every listed case. */
-function caseFilterOptions(currentState) {
-  return html`${caseFilterHead(currentState).first}${caseOptions(currentState.cases, currentState.schedule.caseId)}`;
-}
-
-/**
- * The case filter. Closed, it shows only its choice, so it is drawn with its
- * head and the chosen case, and gets every case when it is first pressed or
- * focused: the page neither builds nor holds thousands of options (kept
- * while another module is shown) for a select that is seldom opened.
- */
-function caseFilterSelect(currentState) {
-  const { chosen, first } = caseFilterHead(currentState);
-  return html`<select id="schedule-case-filter" class="select schedule-case-select" data-change-action="schedule:case" aria-label="按案卷筛选"${optionsOnFirstUse(
-    'schedule-case-filter',
-    currentState.cases,
-    () => caseFilterOptions(state),
-  )}>
-  ${first}${chosen ? option(chosen.id, chosen.title, true) : ''}
-</select>`;
+function caseFilter(currentState) {
+  return { cases: currentState.cases, caseId: currentState.schedule.caseId };
 }
 
 function statusFilterSelect(schedule) {
@@ -246,7 +225,7 @@ ${region('schedule-month-label', html`<span class="schedule-month-label">${month
 <button type="button" class="icon-button schedule-next" data-action="schedule:next" title="下一月" aria-label="下一月">${icon('chevron')}</button>
 <button type="button" class="zk-command schedule-today" data-action="schedule:today">今天</button>
 <span class="zk-tool-separator" aria-hidden="true"></span>
-${region('schedule-case-filter', caseFilterSelect(currentState))}
+${region('schedule-case-filter', caseFilterSelect(CASE_FILTER, caseFilter(currentState), () => caseFilter(state)))}
 ${region('schedule-status-filter', statusFilterSelect(schedule))}
 ${region('schedule-count', html`<span class="schedule-count">共 ${tasks.length} 项 · 未完成 ${openCount(tasks)}</span>`)}`;
 }
