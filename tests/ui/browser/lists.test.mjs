@@ -84,6 +84,10 @@ describe('the case list of ten thousand cases', () => {
     await page.locator('.zk-case-scroll').evaluate((region) => {
       region.scrollTop = 0;
     });
+    // The list redraws on the scroll event; until then the Tab stop is a row near the end.
+    await eventually(async () =>
+      assert.equal(await page.locator('.zk-case-item[tabindex="0"]').getAttribute('aria-posinset'), '1'),
+    );
     await page.locator('#case-archived-filter').focus();
     await page.keyboard.press('Tab');
     assert.deepEqual(await focused(app), { title: '王晓明诉李建国民间借贷纠纷案', position: '1', size: String(ACTIVE_CASES) });
