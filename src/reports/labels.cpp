@@ -39,14 +39,37 @@ std::string_view deliverable_kind_label(std::string_view code) {
   return look_up(kDeliverableKindLabels, code, "输出物");
 }
 
-std::string date_text_or_raw(std::string_view text) {
+void append_date_or_raw(std::string& out, std::string_view text) {
   const auto instant = parse_rfc3339(text);
-  return instant ? date_text_cn(*instant) : std::string(text);
+  if (!instant) {
+    out += text;
+    return;
+  }
+  append_date_text(out, shift_to_cn_offset(*instant).date);
+}
+
+void append_datetime_or_raw(std::string& out, std::string_view text) {
+  const auto instant = parse_rfc3339(text);
+  if (!instant) {
+    out += text;
+    return;
+  }
+  const LocalDateTime local = shift_to_cn_offset(*instant);
+  append_date_text(out, local.date);
+  out.push_back(' ');
+  append_time_text(out, local);
+}
+
+std::string date_text_or_raw(std::string_view text) {
+  std::string out;
+  append_date_or_raw(out, text);
+  return out;
 }
 
 std::string datetime_text_or_raw(std::string_view text) {
-  const auto instant = parse_rfc3339(text);
-  return instant ? datetime_text_cn(*instant) : std::string(text);
+  std::string out;
+  append_datetime_or_raw(out, text);
+  return out;
 }
 
 }  // namespace qinghe

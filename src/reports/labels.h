@@ -19,5 +19,8 @@ std::string_view deliverable_kind_label(std::string_view code);  // fallback 输
 std::string date_text_or_raw(std::string_view text);
 // The same with "%Y-%m-%d %H:%M".
 std::string datetime_text_or_raw(std::string_view text);
+// Both appended to `out`, for the report bodies' thousands of lines.
+void append_date_or_raw(std::string& out, std::string_view text);
+void append_datetime_or_raw(std::string& out, std::string_view text);
 
 }  // namespace qinghe

@@ -28,56 +28,6 @@ void append(std::string& out, std::initializer_list<std::string_view> pieces) {
   for (const std::string_view piece : pieces) out.append(piece);
 }
 
-void append_two_digits(std::string& out, int value) {
-  const char digits[] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
-  out.append(digits, 2);
-}
-
-// "%Y-%m-%d" of the +08:00 wall clock; a year without four digits is written
-// by the shared helper, with its sign.
-void append_cn_date(std::string& out, Instant instant, const LocalDateTime& local) {
-  const std::int64_t year = local.date.year;
-  if (year < 0 || year > 9999) {
-    out += date_text_cn(instant);
-    return;
-  }
-  append_two_digits(out, static_cast<int>(year / 100));
-  append_two_digits(out, static_cast<int>(year % 100));
-  out.push_back('-');
-  append_two_digits(out, local.date.month);
-  out.push_back('-');
-  append_two_digits(out, local.date.day);
-}
-
-void append_cn_time(std::string& out, const LocalDateTime& local) {
-  append_two_digits(out, local.hour);
-  out.push_back(':');
-  append_two_digits(out, local.minute);
-}
-
-// What date_text_or_raw gives, appended.
-void append_date_or_raw(std::string& out, std::string_view text) {
-  const auto instant = parse_rfc3339(text);
-  if (!instant) {
-    out += text;
-    return;
-  }
-  append_cn_date(out, *instant, shift_to_cn_offset(*instant));
-}
-
-// What datetime_text_or_raw gives, appended.
-void append_datetime_or_raw(std::string& out, std::string_view text) {
-  const auto instant = parse_rfc3339(text);
-  if (!instant) {
-    out += text;
-    return;
-  }
-  const LocalDateTime local = shift_to_cn_offset(*instant);
-  append_cn_date(out, *instant, local);
-  out.push_back(' ');
-  append_cn_time(out, local);
-}
-
 // The +08:00 day and "%H:%M" time of a stored occurrence, written into
 // `day` and `time`; a text that does not parse is its own day and has the
 // time "--:--".
@@ -91,8 +41,8 @@ void event_moment(std::string_view occurred_at, std::string& day, std::string& t
     return;
   }
   const LocalDateTime local = shift_to_cn_offset(*instant);
-  append_cn_date(day, *instant, local);
-  append_cn_time(time, local);
+  append_date_text(day, local.date);
+  append_time_text(time, local);
 }
 
 // The summary with every line feed replaced by "；", so that it fits on one line.

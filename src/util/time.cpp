@@ -16,11 +16,19 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   return q;
 }
 
+// Written digit by digit, without a text made for the number: the report
+// bodies write two dates or times for each of thousands of lines.
 void append_padded(std::string& out, std::int64_t value, int width) {
-  std::string digits = decimal_text(value < 0 ? -value : value);
+  char digits[20];
+  int count = 0;
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
   if (value < 0) out.push_back('-');
-  for (int i = static_cast<int>(digits.size()); i < width; ++i) out.push_back('0');
-  out.append(digits);
+  for (int i = count; i < width; ++i) out.push_back('0');
+  while (count > 0) out.push_back(digits[--count]);
 }
 
 void append_year(std::string& out, std::int64_t year) {
@@ -46,16 +54,6 @@ LocalDateTime split(Instant instant, std::int64_t offset_seconds) {
     out.second += 1;
     out.nanos -= kNanosPerSecond;
   }
-  return out;
-}
-
-std::string date_text(const CalendarDate& date) {
-  std::string out;
-  append_year(out, date.year);
-  out.push_back('-');
-  append_padded(out, date.month, 2);
-  out.push_back('-');
-  append_padded(out, date.day, 2);
   return out;
 }
 
@@ -178,11 +176,10 @@ Instant now_instant() {
 
 std::string format_timestamp(Instant instant) {
   const LocalDateTime t = split(instant, 0);
-  std::string out = date_text(t.date);
+  std::string out;
+  append_date_text(out, t.date);
   out.push_back('T');
-  append_padded(out, t.hour, 2);
-  out.push_back(':');
-  append_padded(out, t.minute, 2);
+  append_time_text(out, t);
   out.push_back(':');
   append_padded(out, t.second, 2);
   out.push_back('.');
@@ -253,18 +250,40 @@ std::optional<CalendarDate> parse_date_ymd(std::string_view text) {
 
 LocalDateTime shift_to_cn_offset(Instant instant) { return split(instant, kShanghaiOffsetSeconds); }
 
-std::string date_text_cn(Instant instant) { return date_text(shift_to_cn_offset(instant).date); }
+void append_date_text(std::string& out, const CalendarDate& date) {
+  append_year(out, date.year);
+  out.push_back('-');
+  append_padded(out, date.month, 2);
+  out.push_back('-');
+  append_padded(out, date.day, 2);
+}
 
-std::string time_text_cn(Instant instant) {
-  const LocalDateTime t = shift_to_cn_offset(instant);
-  std::string out;
-  append_padded(out, t.hour, 2);
+void append_time_text(std::string& out, const LocalDateTime& local) {
+  append_padded(out, local.hour, 2);
   out.push_back(':');
-  append_padded(out, t.minute, 2);
+  append_padded(out, local.minute, 2);
+}
+
+std::string date_text_cn(Instant instant) {
+  std::string out;
+  append_date_text(out, shift_to_cn_offset(instant).date);
   return out;
 }
 
-std::string datetime_text_cn(Instant instant) { return date_text_cn(instant) + " " + time_text_cn(instant); }
+std::string time_text_cn(Instant instant) {
+  std::string out;
+  append_time_text(out, shift_to_cn_offset(instant));
+  return out;
+}
+
+std::string datetime_text_cn(Instant instant) {
+  const LocalDateTime local = shift_to_cn_offset(instant);
+  std::string out;
+  append_date_text(out, local.date);
+  out.push_back(' ');
+  append_time_text(out, local);
+  return out;
+}
 
 std::string cn_offset_text() {
   std::string out = "+";

@@ -67,7 +67,13 @@ LocalDateTime shift_to_cn_offset(Instant instant);
 std::string date_text_cn(Instant instant);      // YYYY-MM-DD at +08:00
 std::string datetime_text_cn(Instant instant);  // YYYY-MM-DD HH:MM at +08:00
 std::string time_text_cn(Instant instant);      // HH:MM at +08:00
-std::string cn_offset_text();                   // "+08:00"
+// The same texts appended to `out`, from a wall clock already read (a writer
+// of long texts, such as the report bodies, makes no text for each): the
+// date as "%Y-%m-%d" (a year outside 0–9999 signed, of four digits or more),
+// the time as "%H:%M".
+void append_date_text(std::string& out, const CalendarDate& date);
+void append_time_text(std::string& out, const LocalDateTime& local);
+std::string cn_offset_text();  // "+08:00"
 
 // Calendar arithmetic (proleptic Gregorian).
 std::int64_t days_from_civil(CalendarDate date);
