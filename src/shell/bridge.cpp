@@ -1,7 +1,5 @@
 #include "shell/bridge.h"
 
-#include <time.h>
-
 #include <mutex>
 #include <optional>
 
@@ -189,9 +187,7 @@ void Bridge::handle(const Request& request, const std::shared_ptr<PendingReply>&
     test_trace_mark("dom_content_loaded");
     reply->answer(envelope_for(Answer{Answer::Kind::Value, "null"}));
   } else if (*request.kind == kPaintKind && test_trace_enabled()) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    test_trace("paint {}", {decimal_text(static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec)});
+    test_trace_now("paint");
     reply->answer(envelope_for(Answer{Answer::Kind::Value, "null"}));
   } else {
     reply->reject(unsupported_request_text(*request.kind));

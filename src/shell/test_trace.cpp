@@ -36,11 +36,15 @@ void test_trace(std::string_view pattern, std::initializer_list<std::string_view
   std::fflush(file);
 }
 
-void test_trace_mark(std::string_view step) {
+void test_trace_now(std::string_view head) {
   if (!trace_file()) return;
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  test_trace("mark {} {}", {step, decimal_text(static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec)});
+  test_trace("{} {}", {head, decimal_text(static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec)});
+}
+
+void test_trace_mark(std::string_view step) {
+  if (trace_file()) test_trace_now(format_text("mark {}", {step}));
 }
 
 }  // namespace qinghe::shell
