@@ -74,16 +74,20 @@ bool plain_ascii_block(std::uint64_t block) {
 bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
 
 #if defined(__SSE2__)
+// The bytes of `bytes` that are not printable ASCII other than '"' and '\\',
+// each set to 0xFF. As signed bytes, ASCII is 0..127 and 0x80..0xFF is
+// -128..-1: "below space" takes in every byte from 0x80 on as well.
+__m128i not_plain_ascii(__m128i bytes) {
+  return _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+}
+
 // Whether the `size` bytes at `text` (16 or more) are all printable ASCII
 // other than '"' and '\\'.
 bool all_plain_ascii(const char* text, std::size_t size) {
   const auto plain = [](const char* block) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-    // As signed bytes, everything from 0x80 on is below the space too.
-    const __m128i other = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
-                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
-                                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
-    return _mm_movemask_epi8(other) == 0;
+    return _mm_movemask_epi8(not_plain_ascii(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)))) == 0;
   };
   for (std::size_t at = 0; at + 16 < size; at += 16)
     if (!plain(text + at)) return false;
@@ -101,19 +105,15 @@ unsigned plain_block_prefix(const char* block, unsigned skip) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
   const auto places = [skip](__m128i found) { return static_cast<unsigned>(_mm_movemask_epi8(found)) >> skip; };
   const auto each = [](unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); };
-  // As signed bytes, ASCII is 0..127 and 0x80..0xFF is -128..-1: "below
-  // space" takes in every byte from 0x80 on as well.
-  const unsigned not_plain_ascii =
-      places(_mm_or_si128(_mm_cmplt_epi8(bytes, each(0x20)),
-                          _mm_or_si128(_mm_cmpeq_epi8(bytes, each('"')), _mm_cmpeq_epi8(bytes, each('\\')))));
-  if (not_plain_ascii == 0) return 16 - skip;  // plain ASCII: ids, times, paths
+  const unsigned not_plain = places(not_plain_ascii(bytes));
+  if (not_plain == 0) return 16 - skip;  // plain ASCII: ids, times, paths
 
   unsigned continuations = places(_mm_cmplt_epi8(bytes, each(0xC0)));
   unsigned leads =
       places(_mm_andnot_si128(_mm_cmpeq_epi8(bytes, each(0xED)),
                               _mm_and_si128(_mm_cmpgt_epi8(bytes, each(0xE0)), _mm_cmplt_epi8(bytes, each(0xF0)))));
   // The first byte of another kind, or the end of the block.
-  const unsigned other = not_plain_ascii & ~(continuations | leads);
+  const unsigned other = not_plain & ~(continuations | leads);
   unsigned count = static_cast<unsigned>(__builtin_ctz(other | (0x10000u >> skip)));
   unsigned kept = (1u << count) - 1;
   // A lead in one of the last two kept places needs bytes past them: the
