@@ -27,8 +27,17 @@
 
 import { elementsFrom, html } from './dom.js';
 
-/** Drawn beyond the visible part, above and below, in CSS pixels. */
+/**
+ * Drawn beyond the visible part, above and below, in CSS pixels, once the
+ * list has been scrolled: a wide margin lets most scroll steps draw nothing.
+ */
 const WINDOW_MARGIN_PX = 1200;
+/**
+ * Drawn beyond the visible part by a list not scrolled since it came on the
+ * page: its first drawing (a module switch, a tab, a list read again) lays
+ * out far fewer rows, and the first scroll step widens the margin.
+ */
+const FIRST_MARGIN_PX = 480;
 /**
  * While scrolling, drawn rows stay as they are as long as they cover this
  * much beyond the visible part. Every change of the drawn rows costs the
@@ -267,6 +276,8 @@ class ListWindow {
     this.placedSpec = null;
     /** The space last given above and below the drawn rows. */
     this.space = null;
+    /** Whether the list was scrolled since it came on the page (it draws the wide margin). */
+    this.scrolled = false;
     /** The scroll offset a drawing set itself, whose scroll event is not a reason to draw. */
     this.ownScrollTop = null;
     /** The row at the top of the view when last drawn ({key, shift}), and whether the list is back on the page. */
@@ -289,6 +300,7 @@ class ListWindow {
       this.range = null;
       this.stopNode = null;
       this.comingBack = true;
+      this.scrolled = false;
       return;
     }
     // The region around the list was drawn afresh: its rows move into the new container.
@@ -304,6 +316,7 @@ class ListWindow {
    */
   detach() {
     this.container = null;
+    this.scrolled = false;
     this.scroller = null;
     this.spacers = null;
     this.space = null;
@@ -458,12 +471,18 @@ class ListWindow {
     }
     if (anchorIndex === null && this.comingBack) anchorIndex = this.scrollToAnchor();
     this.comingBack = false;
+    if (scrolled) this.scrolled = true;
     let keep = scrolled;
     for (let pass = 0; pass < 4; pass += 1) {
       if (!this.drawPass(anchorIndex, keep)) break;
       keep = false;
     }
     if (anchorIndex !== null && this.keys[anchorIndex] === this.tabStop) this.keepInView(anchorIndex);
+  }
+
+  /** How far beyond the visible part a drawing reaches. */
+  margin() {
+    return this.scrolled ? WINDOW_MARGIN_PX : FIRST_MARGIN_PX;
   }
 
   /**
@@ -506,7 +525,7 @@ class ListWindow {
       }
     }
     const offsets = this.currentOffsets();
-    const { first, last } = this.rowsAround(view, WINDOW_MARGIN_PX);
+    const { first, last } = this.rowsAround(view, this.margin());
     const anchorAt = anchorIndex ?? this.indexAt(Math.max(0, view.top));
     const anchorShift = offsets[anchorAt] - view.top;
     this.place(first, last);
@@ -526,7 +545,7 @@ class ListWindow {
     // Drawn again while rows the view and its margin need are not drawn, so
     // that drawing the same view again (the list back from another module)
     // draws only measured rows and moves nothing.
-    const needed = this.rowsAround({ ...view, top }, WINDOW_MARGIN_PX);
+    const needed = this.rowsAround({ ...view, top }, this.margin());
     return needed.first < first || needed.last > last;
   }
 

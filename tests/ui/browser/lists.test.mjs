@@ -413,7 +413,8 @@ describe('the other long lists', () => {
     const firstInView = () =>
       page.evaluate(() => {
         const region = document.querySelector('.materials-scroll');
-        const head = region.querySelector('thead').getBoundingClientRect().bottom;
+        // The head's cells stick to the top of the region (the head itself stays where the table starts).
+        const head = region.querySelector('thead th').getBoundingClientRect().bottom;
         const row = [...region.querySelectorAll('tbody tr:not(.window-spacer)')].find((item) => item.getBoundingClientRect().bottom > head + 1);
         return row.querySelector('.material-file strong').textContent;
       });
