@@ -561,12 +561,14 @@ const wb = {
    * windowed list) from its top by SCROLL_STEPS steps of SCROLL_STEP_PX, and
    * then, the same way, a static copy of it: a list of as many rows, each the
    * markup of a row the windowed list drew, laid over the region in a frame
-   * of the same size and classes. A step counts from setting the offset to
-   * the second animation frame after it (the frame that shows the rows in
-   * view has been laid out and painted). Mean and worst step of each, and
-   * the number of rows.
+   * of the same size and classes, of at most `staticCap` rows when that is
+   * above 0 (a static list of 50,000 rows takes the engine many minutes and
+   * gigabytes to lay out). A step counts from setting the offset to the
+   * second animation frame after it (the frame that shows the rows in view
+   * has been laid out and painted). Mean and worst step of each, and the
+   * number of rows of each.
    */
-  async scrollFigures(scrollerSelector) {
+  async scrollFigures(scrollerSelector, staticCap = 0) {
     const scroller = $(scrollerSelector);
     if (!scroller) throw new Error(`nothing in the page matches ${scrollerSelector}`);
     const container = scroller.querySelector('[data-window]');
@@ -575,11 +577,12 @@ const wb = {
     await frames(3);
     const rows = windowRowCount(container);
     const windowed = await scrollSteps(scroller);
-    const copy = staticCopy(scroller, container, rows);
+    const staticRows = staticCap > 0 ? Math.min(rows, staticCap) : rows;
+    const copy = staticCopy(scroller, container, staticRows);
     try {
       await frames(3);
       const fixed = await scrollSteps(copy.scroller);
-      return { rows, windowed, fixed };
+      return { rows, staticRows, windowed, fixed };
     } finally {
       copy.frame.remove();
       scroller.scrollTop = 0;
@@ -697,6 +700,9 @@ def parse_options():
     parser.add_argument("--work-dir", default=os.path.join(ROOT, "build", "window-bench"),
                         help="where the generated workspaces (kept between runs), their working copies and the "
                              "big file live")
+    parser.add_argument("--static-cap", type=int, default=0,
+                        help="at most this many rows in the static lists the scroll figures compare with (0: as many "
+                             "as the windowed list; at 50,000 cases a whole static list takes many minutes to lay out)")
     parser.add_argument("--archive-mib", type=int, default=1024, help="size of the archived file")
     parser.add_argument("--hang-guard", type=float, default=900, help="seconds any one step may take")
     parser.add_argument("--json", help="also write every run's figures to this file")
@@ -980,12 +986,13 @@ class Bench:
 
     def scroll_figures(self, session, key, selector, figures, notes):
         self.step = f"scroll {key}"
-        scrolled = self.page(session, "scrollFigures(args[0])", selector)
+        scrolled = self.page(session, "scrollFigures(args[0], args[1])", selector, self.options.static_cap)
         figures[f"scroll_{key}"] = scrolled["windowed"]["mean"]
         figures[f"scroll_{key}_worst"] = scrolled["windowed"]["worst"]
         figures[f"scroll_{key}_static"] = scrolled["fixed"]["mean"]
         figures[f"scroll_{key}_static_worst"] = scrolled["fixed"]["worst"]
         notes[f"scroll_{key}_rows"] = scrolled["rows"]
+        notes[f"scroll_{key}_static_rows"] = scrolled["staticRows"]
 
     def scroll_and_quick_record(self, session, trace, facts, figures, notes):
         """After the memory figures (the static lists take much memory): the
@@ -1038,8 +1045,9 @@ def print_comparisons(measured, found):
         for key, _, label in SCROLLED_LISTS:
             windowed, fixed = median_of(runs, f"scroll_{key}"), median_of(runs, f"scroll_{key}_static")
             worst, fixed_worst = median_of(runs, f"scroll_{key}_worst"), median_of(runs, f"scroll_{key}_static_worst")
-            rows = notes.get(f"scroll_{key}_rows")
-            print(f"  scroll {label} ({f'{rows:,}' if rows is not None else '?'} rows): mean {cell(windowed)} / static "
+            rows, static_rows = notes.get(f"scroll_{key}_rows"), notes.get(f"scroll_{key}_static_rows")
+            capped = f", static of {static_rows:,}" if static_rows is not None and static_rows != rows else ""
+            print(f"  scroll {label} ({f'{rows:,}' if rows is not None else '?'} rows{capped}): mean {cell(windowed)} / static "
                   f"{cell(fixed)} ms (ratio {ratio_text(windowed, fixed)}), worst {cell(worst)} / static "
                   f"{cell(fixed_worst)} ms")
         change, library = median_of(runs, "search_cleared"), median_of(runs, "to_materials")
