@@ -10,16 +10,37 @@ function isComposite(value) {
   return value !== null && typeof value === 'object';
 }
 
-/** True when `held` and `fresh` have the same keys and equal values, nested objects and arrays compared by content. */
+/**
+ * True when `held` and `fresh` have the same keys and values equal by `===`,
+ * nested objects and arrays compared by content. It runs over every field of
+ * every record of a long list read again (45,000 cases), so it walks each
+ * object's keys once, building no key lists, and compares plain values inline.
+ */
 function sameContent(held, fresh) {
-  if (Object.is(held, fresh)) return true;
-  if (!isComposite(held) || !isComposite(fresh) || Array.isArray(held) !== Array.isArray(fresh)) return false;
-  const keys = Object.keys(fresh);
-  if (Object.keys(held).length !== keys.length) return false;
-  for (const key of keys) {
-    if (!Object.hasOwn(held, key) || !sameContent(held[key], fresh[key])) return false;
+  if (held === fresh) return true;
+  if (!isComposite(held) || !isComposite(fresh)) return false;
+  const array = Array.isArray(fresh);
+  if (Array.isArray(held) !== array) return false;
+  if (array) {
+    if (held.length !== fresh.length) return false;
+    for (let index = 0; index < fresh.length; index += 1) {
+      const value = held[index];
+      if (value !== fresh[index] && !sameContent(value, fresh[index])) return false;
+    }
+    return true;
   }
-  return true;
+  let keys = 0;
+  for (const key in fresh) {
+    keys += 1;
+    const value = held[key];
+    if (value === fresh[key]) {
+      if (value === undefined && !(key in held)) return false;
+      continue;
+    }
+    if (!sameContent(value, fresh[key])) return false;
+  }
+  for (const key in held) keys -= 1;
+  return keys === 0;
 }
 
 /**
