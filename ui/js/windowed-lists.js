@@ -300,7 +300,6 @@ class ListWindow {
       this.range = null;
       this.stopNode = null;
       this.comingBack = true;
-      this.scrolled = false;
       return;
     }
     // The region around the list was drawn afresh: its rows move into the new container.
