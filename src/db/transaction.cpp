@@ -7,6 +7,11 @@ Result<Transaction> Transaction::begin(Connection& connection) {
   return Transaction(connection);
 }
 
+Result<Transaction> Transaction::begin_immediate(Connection& connection) {
+  TRY(connection.execute("BEGIN IMMEDIATE"));
+  return Transaction(connection);
+}
+
 Status Transaction::commit() {
   Connection* connection = std::exchange(connection_, nullptr);
   if (auto status = connection->execute("COMMIT"); !status) {
