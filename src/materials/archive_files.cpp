@@ -12,6 +12,7 @@
 #include "util/ids.h"
 #include "util/text.h"
 #include "util/unique_fd.h"
+#include "util/write_all.h"
 
 namespace qinghe {
 namespace {
@@ -37,8 +38,7 @@ Status write_probe(std::string_view folder) {
   const std::string probe = join_path(folder, format_text("{}-{}", {kWriteProbeName, new_id()}));
   UniqueFd file(open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
   if (!file) return last_io_error();
-  const Status written =
-      write_all(file.get(), reinterpret_cast<const unsigned char*>(kProbeContent.data()), kProbeContent.size());
+  const Status written = write_all(file.get(), kProbeContent);
   const Status closed = file.close();
   if (!written || !closed) {
     remove_quietly(probe);

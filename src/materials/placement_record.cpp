@@ -9,6 +9,7 @@
 #include "util/ids.h"
 #include "util/unique_fd.h"
 #include "util/workspace_layout.h"
+#include "util/write_all.h"
 
 namespace qinghe {
 namespace {
@@ -29,16 +30,6 @@ bool is_attachment_path(std::string_view path) {
   const std::size_t slash = rest.find('/');
   return slash != std::string_view::npos && is_plain_component(rest.substr(0, slash)) &&
          is_plain_component(rest.substr(slash + 1));
-}
-
-Status write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return AppError::io_errno(written < 0 ? errno : EIO);
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
 }
 
 }  // namespace

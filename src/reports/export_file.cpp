@@ -10,6 +10,7 @@
 #include "util/fs.h"
 #include "util/ids.h"
 #include "util/text.h"
+#include "util/write_all.h"
 
 namespace qinghe {
 namespace {
@@ -59,18 +60,6 @@ Result<bool> entry_exists(const std::string& path) {
   if (lstat(path.c_str(), &info) == 0) return true;
   if (errno == ENOENT) return false;
   return AppError::io_errno(errno);
-}
-
-Status write_all(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return AppError::io_errno(errno);
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
 }
 
 // Creates a fresh temporary file in `folder` holding `content`, synced to disk.
