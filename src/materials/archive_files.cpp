@@ -85,7 +85,7 @@ Status place_copy(const std::string& staged, const std::string& target, std::str
   if (std::rename(staged.c_str(), target.c_str()) == 0) return {};
 
   // Another volume: copy once more beside the target, then rename within that folder.
-  const std::string temporary = join_path(parent_folder(target), format_text(".{}.part", {new_id()}));
+  const std::string temporary = join_path(parent_folder(target), kPlacementCopy.with_id(new_id()));
   const FileDigest copied = TRY(copy_file_hashed(staged, temporary, "place.copy-started"));
   if (!same_digest(copied.sha256, expected_sha256)) {
     remove_quietly(temporary);

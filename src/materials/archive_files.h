@@ -9,6 +9,7 @@
 
 #include "util/file_hash.h"
 #include "util/result.h"
+#include "util/temporary_name.h"
 
 namespace qinghe {
 
@@ -41,6 +42,10 @@ inline constexpr std::string_view kChangedWhileArchivingMessage = "文件在归�
 // written.
 Result<FileDigest> copy_file_hashed(const std::string& source, const std::string& destination, std::string_view seam,
                                     std::string_view changed_message = kChangedWhileArchivingMessage);
+
+// The copy that place_copy makes beside its target when the staged copy
+// cannot be renamed there: ".<id>.part" in the target's folder.
+inline constexpr TemporaryName kPlacementCopy{".", ".part"};
 
 // Puts the flushed copy `staged` at `target` by one rename, which replaces an
 // existing target atomically. When that rename fails (another volume), the

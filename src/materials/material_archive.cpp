@@ -81,7 +81,7 @@ Result<StagedMaterial> stage_file(std::string_view root, const std::string& stag
   StagedMaterial file;
   file.file_name = picked_file_name(path);
   file.material_id = new_id();
-  file.staging_path = join_path(staging, format_text("{}.part", {file.material_id}));
+  file.staging_path = join_path(staging, kArchiveStagingCopy.with_id(file.material_id));
   const FileDigest digest = TRY(copy_file_hashed(path, file.staging_path, "archive.copy-started"));
   file.sha256 = digest.sha256;
   file.size = digest.size;

@@ -11,9 +11,14 @@
 #include "db/connection.h"
 #include "materials/material_arguments.h"
 #include "materials/material_record.h"
+#include "util/temporary_name.h"
 #include "util/time.h"
 
 namespace qinghe {
+
+// The copy of one picked file in recovery/staging before it is moved into
+// place: "<material id>.part".
+inline constexpr TemporaryName kArchiveStagingCopy{"", ".part"};
 
 inline constexpr std::string_view kMaterialSources[] = {"file", "image", "chat_export", "folder", "other"};
 

@@ -109,7 +109,7 @@ Result<std::size_t> first_free_candidate(const std::string& folder, const std::v
 
 Result<std::string> publish_new_file(const std::string& folder, const std::vector<std::string>& candidates,
                                      std::size_t first, std::string_view content) {
-  const std::string temporary = join_path(folder, std::string(kExportTemporaryPrefix) + new_id() + ".part");
+  const std::string temporary = join_path(folder, kExportTemporary.with_id(new_id()));
   TRY(write_temporary(temporary, content));
   for (std::size_t index = first; index < candidates.size(); ++index) {
     const Result<Move> moved = move_without_replacing(temporary, join_path(folder, candidates[index]));

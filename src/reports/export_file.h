@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "util/result.h"
+#include "util/temporary_name.h"
 
 namespace qinghe {
 
 // An export is written under ".qinghe-export-<id>.part" in the exports folder
 // before it is moved to its name.
-inline constexpr std::string_view kExportTemporaryPrefix = ".qinghe-export-";
+inline constexpr TemporaryName kExportTemporary{".qinghe-export-", ".part"};
 
 // The candidate file names of one export, first choice first: "{base}.{ext}",
 // then "{base}-{n}.{ext}" for n = 2 … 100. Each is kept within 200 bytes of
