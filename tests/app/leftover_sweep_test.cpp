@@ -58,7 +58,7 @@ class LeftoverSweep : public ::testing::Test {
     kept_ = {recorded_,
              staging + kArchiveStagingCopy.with_id("用户放的"),
              staging + kArchiveStagingCopy.with_id(new_id()) + ".bak",
-             staging + kRelocationStagingCopy.with_id(new_id().substr(1)),
+             staging + kRelocationStagingCopy.with_id(std::string(36, 'x')),  // an id's length, not its form
              "exports/某某借款纠纷-办案日志-v1.md",
              "exports/" + kExportTemporary.with_id("x"),
              "attachments/" + std::string(kWriteProbeName) + "-x",
