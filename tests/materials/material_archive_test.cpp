@@ -354,7 +354,8 @@ TEST(MaterialArchive, FallsBackToACopyAcrossFileSystems) {
 }
 
 // What the original does while it is being copied. An archive holds the whole
-// of one state of each file or nothing: a file truncated, grown or touched
+// of one state of each file or nothing: a file truncated, grown, touched,
+// rewritten with its modification time put back, or replaced at its path
 // midway refuses the call, and the copies made before it go too. A file
 // deleted midway is still whole to the open file and is archived as it was.
 // The seam comes after the first piece, so the file is longer than one.
@@ -385,6 +386,11 @@ TEST(MaterialArchive, AnOriginalThatChangesWhileItIsCopiedRefusesTheArchive) {
          ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
        },
        true},
+      // Bytes past what was copied so far rewritten; size and modification time as before.
+      {"rewritten, time put back",
+       [&](const std::string& f) { testing::rewrite_keeping_time(f, content.size() - 10, "改"); }, true},
+      // Another file of the same bytes and time renamed over it: the open file is no longer the one named.
+      {"replaced", [](const std::string& f) { testing::replace_with_identical_file(f); }, true},
       {"deleted", [](const std::string& f) { std::filesystem::remove(f); }, false},
   };
   for (const Case& c : cases) {

@@ -133,6 +133,11 @@ TEST_F(Relocation, AFileThatChangesOrVanishesAfterItsCheckReplacesNothing) {
        ""},
       {"shrunk during the copy", "relocate.copy-started",
        [](const std::string& f) { std::filesystem::resize_file(f, kContent.size() / 2); }, "conflict", changed},
+      {"rewritten during the copy, its time put back", "relocate.copy-started",
+       [](const std::string& f) { testing::rewrite_keeping_time(f, kContent.size() - 10, "改"); }, "conflict",
+       changed},
+      {"replaced by an identical file during the copy", "relocate.copy-started",
+       [](const std::string& f) { testing::replace_with_identical_file(f); }, "conflict", changed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
