@@ -44,10 +44,11 @@ struct StagedMaterial {
 Result<std::vector<Material>> archive_materials(Connection& db, std::string_view root,
                                                 const MaterialArchiveInput& input);
 
-// The transaction: the new event when asked for, then one row per staged file
-// with status archived and `archived` as both archive and check time (and as
-// the new event's record time). Returns the new material ids in order; rolls
-// back on any failure.
+// The transaction, under the write lock from its start: the case checked
+// again (NotFound 案件 / Conflict as at the start of the archive), the new
+// event when asked for, then one row per staged file with status archived and
+// `archived` as both archive and check time (and as the new event's record
+// time). Returns the new material ids in order; rolls back on any failure.
 Result<std::vector<std::string>> insert_materials(Connection& db, const MaterialArchiveInput& input, Instant archived,
                                                   const std::vector<StagedMaterial>& staged, std::string_view category,
                                                   std::string_view source);

@@ -301,6 +301,29 @@ TEST(MaterialArchive, AFailedTransactionDeletesTheMovedCopiesAndTheNewEvent) {
   expect_nothing_archived(workspace);
 }
 
+// Another process archives the case while the files are being copied: the
+// case is looked at again where the rows are recorded, under the write lock,
+// and the call is refused as if the case had been archived from the start.
+TEST(MaterialArchive, ACaseArchivedDuringTheCopyTakesNothing) {
+  if (!kTestSeamsBuilt) GTEST_SKIP() << "test seams exist only in the test build";
+  TestWorkspace workspace;
+  const std::string case_id = add_case(workspace);
+  auto input = archive_input(case_id, {picked_file(workspace, "起诉状.pdf", "起诉状正文")});
+  input["newEvent"] = {{"title", "收到材料"}, {"occurredAt", "2024-03-05T01:30:00Z"}};
+#if defined(QINGHE_AUTOMATION)
+  set_test_seam_hook([&](std::string_view point) {
+    if (point == "archive.copy-started")
+      testing::run_sql(workspace, "UPDATE cases SET status = 'archived' WHERE id = '" + case_id + "'");
+  });
+#endif
+  const auto error = workspace.error("material_archive", {{"input", input}});
+#if defined(QINGHE_AUTOMATION)
+  set_test_seam_hook({});
+#endif
+  EXPECT_EQ(error, (nlohmann::json{{"code", "conflict"}, {"message", "案卷已归档，不能新增记录；请先恢复案卷"}}));
+  expect_nothing_archived(workspace);
+}
+
 TEST(MaterialArchive, ProbesWriteAndRemoveTheirFiles) {
   TestWorkspace workspace;
   const std::string case_id = add_case(workspace);
