@@ -46,14 +46,11 @@ class LeftoverSweep : public ::testing::Test {
     // The program's own temporaries, named as their writers name them; a probe
     // has a name of its own for each call, or the one fixed name of earlier versions.
     const std::string staging = "recovery/staging/";
-    temporaries_ = {staging + kArchiveStagingCopy.with_id(new_id()),
-                    staging + kRelocationStagingCopy.with_id(new_id()),
-                    staging + std::string(kWriteProbeName),
-                    staging + std::string(kWriteProbeName) + "-" + new_id(),
-                    "attachments/" + std::string(kWriteProbeName),
-                    "attachments/" + std::string(kWriteProbeName) + "-" + new_id(),
-                    folder + kPlacementCopy.with_id(new_id()),
-                    "exports/" + kExportTemporary.with_id(new_id())};
+    temporaries_ = {
+        staging + kArchiveStagingCopy.with_id(new_id()), staging + kRelocationStagingCopy.with_id(new_id()),
+        staging + std::string(kWriteProbeName),          staging + std::string(kWriteProbeName) + "-" + new_id(),
+        "attachments/" + std::string(kWriteProbeName),   "attachments/" + std::string(kWriteProbeName) + "-" + new_id(),
+        folder + kPlacementCopy.with_id(new_id()),       "exports/" + kExportTemporary.with_id(new_id())};
     // Files the program did not make, or that no note names: they stay where they are.
     kept_ = {recorded_,
              staging + kArchiveStagingCopy.with_id("用户放的"),

@@ -139,8 +139,8 @@ TEST_F(CrashDuringArchive, NoRowEverPointsAtAMissingOrPartialCopy) {
   struct ArchivePoint {
     const char* point;
     const TemporaryName* staging_leftover;  // the kind of the one file the kill leaves in staging
-    bool staging_leftover_whole;   // for a copy: it is whole
-    bool unrecorded_copy;          // the kill leaves a whole copy under attachments that no row names
+    bool staging_leftover_whole;            // for a copy: it is whole
+    bool unrecorded_copy;                   // the kill leaves a whole copy under attachments that no row names
     std::int64_t rows_after;
   };
   const ArchivePoint archive_points[] = {

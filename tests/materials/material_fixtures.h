@@ -2,15 +2,15 @@
 // Helpers shared by the materials tests: picked files outside the workspace,
 // what the workspace folders hold, archive calls and a stub system opener.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -113,7 +113,8 @@ inline void move_staging_to(const TestWorkspace& workspace, const std::string& f
 // kernel keeps that clock coarsely, so it is put back until the change time
 // has moved past the one before (a hang guard of a minute).
 inline void rewrite_keeping_time(const std::string& path, std::int64_t offset, std::string_view bytes) {
-  struct stat before {}, after{};
+  struct stat before {};
+  struct stat after {};
   ASSERT_EQ(stat(path.c_str(), &before), 0);
   {
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);

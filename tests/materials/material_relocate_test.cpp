@@ -134,8 +134,7 @@ TEST_F(Relocation, AFileThatChangesOrVanishesAfterItsCheckReplacesNothing) {
       {"shrunk during the copy", "relocate.copy-started",
        [](const std::string& f) { std::filesystem::resize_file(f, kContent.size() / 2); }, "conflict", changed},
       {"rewritten during the copy, its time put back", "relocate.copy-started",
-       [](const std::string& f) { testing::rewrite_keeping_time(f, kContent.size() - 10, "改"); }, "conflict",
-       changed},
+       [](const std::string& f) { testing::rewrite_keeping_time(f, kContent.size() - 10, "改"); }, "conflict", changed},
       {"replaced by an identical file during the copy", "relocate.copy-started",
        [](const std::string& f) { testing::replace_with_identical_file(f); }, "conflict", changed},
   };
@@ -186,7 +185,8 @@ TEST_F(Relocation, AFallbackCopyThatDiffersFromTheStagedOneIsDiscarded) {
   set_test_seam_hook([&](std::string_view point) {
     if (point != "place.copy-started") return;
     const auto staged = testing::files_under(other_volume.path());
-    const auto copy = std::ranges::find_if(staged, [](const std::string& name) { return kRelocationStagingCopy.matches(name); });
+    const auto copy =
+        std::ranges::find_if(staged, [](const std::string& name) { return kRelocationStagingCopy.matches(name); });
     ASSERT_NE(copy, staged.end());
     testing::write_file(other_volume.path() + "/" + *copy, "损坏");
   });
@@ -196,8 +196,7 @@ TEST_F(Relocation, AFallbackCopyThatDiffersFromTheStagedOneIsDiscarded) {
   EXPECT_EQ(error["code"], "conflict");
   const std::string message = error["message"];
   const std::string prefix = "文件在归档过程中发生变化：" + workspace_.root() + "/recovery/staging/";
-  EXPECT_TRUE(message.starts_with(prefix) && kRelocationStagingCopy.matches(message.substr(prefix.size())))
-      << message;
+  EXPECT_TRUE(message.starts_with(prefix) && kRelocationStagingCopy.matches(message.substr(prefix.size()))) << message;
   expect_copy_untouched();
   EXPECT_EQ(testing::files_under(other_volume.path()), std::vector<std::string>{});
 }
