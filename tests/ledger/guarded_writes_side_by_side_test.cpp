@@ -95,7 +95,8 @@ TEST(GuardedWrites, NeverLandInACaseThatAnotherProcessArchivedMeanwhile) {
   }
   writing_done = true;
   archiver.join();
-  EXPECT_EQ(unexpected, std::vector<std::string>{});
+  EXPECT_EQ(unexpected, std::vector<std::string>{})
+      << unexpected.size() << " of " << kRounds * writes.size() << " writes";
 }
 
 }  // namespace
