@@ -14,10 +14,11 @@
 
 #include "db/workspace_db.h"
 #include "materials/archive_files.h"
+#include "materials/material_archive.h"
+#include "materials/material_relocate.h"
 #include "materials/placement_record.h"
 #include "reports/export_file.h"
 #include "util/fs.h"
-#include "util/ids.h"
 #include "util/temporaries_lock.h"
 #include "util/time.h"
 #include "util/unique_fd.h"
@@ -86,21 +87,15 @@ class Folder {
   UniqueFd fd_;
 };
 
-bool has_id_between(std::string_view name, std::string_view prefix, std::string_view suffix) {
-  return name.size() == prefix.size() + 36 + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix) &&
-         is_record_id(name.substr(prefix.size(), 36));
-}
-
-// Staging copies of the archive ("<id>.part") and of the relocation
-// ("<id>.relocate"), and the probe every archive writes.
+// Staging copies of the archive and of the relocation, and the probe every archive writes.
 bool is_staging_temporary(std::string_view name) {
-  return has_id_between(name, "", ".part") || has_id_between(name, "", ".relocate") || is_write_probe_name(name);
+  return kArchiveStagingCopy.matches(name) || kRelocationStagingCopy.matches(name) || is_write_probe_name(name);
 }
 
 // The hidden copy that placing a file across volumes writes beside its target.
-bool is_copy_temporary(std::string_view name) { return has_id_between(name, ".", ".part"); }
+bool is_copy_temporary(std::string_view name) { return kPlacementCopy.matches(name); }
 
-bool is_export_temporary(std::string_view name) { return has_id_between(name, kExportTemporaryPrefix, ".part"); }
+bool is_export_temporary(std::string_view name) { return kExportTemporary.matches(name); }
 
 std::size_t remove_matching(const Folder& folder, bool (*matches)(std::string_view)) {
   std::size_t removed = 0;
@@ -221,7 +216,7 @@ SweepResult sweep_leftovers(std::string_view root) {
     RecordedCopies recorded(root);
     RecoveryFolder recovery(layout.unreferenced(date_text_cn(now_instant())));
     for (const Folder::Entry& entry : staging->entries()) {
-      if (!is_placement_record_name(entry.name) || !attachments) continue;
+      if (!kPlacementRecordName.matches(entry.name) || !attachments) continue;
       const auto stored_paths = read_placement_record(staging->fd(), entry.name);
       if (stored_paths && put_away(*attachments, *stored_paths, recorded, recovery, result))
         unlinkat(staging->fd(), entry.name.c_str(), 0);

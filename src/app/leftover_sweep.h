@@ -2,15 +2,16 @@
 // What a killed process or a power cut leaves in the workspace, put away at
 // start-up before any command runs.
 //
-// Only names this program makes are looked at. Its temporaries are deleted:
-// `recovery/staging/<id>.part` and `<id>.relocate`, the write probes in
-// staging and attachments, and `exports/.qinghe-export-<id>.part`. A placement note left in staging
-// (`<id>.placing`, see placement_record.h) names the paths an archive or a
+// Only names this program makes are looked at, each recognised by the
+// declaration beside its writer. Its temporaries are deleted: the staging
+// copies of the archive and of the relocation, the write probes in staging
+// and attachments, and the export's temporary in exports. A placement note
+// left in staging (placement_record.h) names the paths an archive or a
 // relocation was filling when it stopped: a copy at one of them that no
 // material row names may be the user's only copy of a file deleted since, so
 // it is moved, never deleted, to `recovery/unreferenced-<YYYY-MM-DD>/<case>/`;
-// the hidden temporaries of a copy across volumes (`.<id>.part`) in those
-// folders are deleted. The work is in proportion to what was left behind and
+// the hidden copies that placing across volumes leaves beside those paths
+// are deleted. The work is in proportion to what was left behind and
 // to the attachments folder's own entries (one a case, looked at for probes),
 // never to the number of archived files.
 //

@@ -1,5 +1,6 @@
 #include "ledger/event_writes.h"
 
+#include "db/transaction.h"
 #include "ledger/case_record.h"
 #include "ledger/event_insert.h"
 #include "ledger/ledger_sql.h"
@@ -35,6 +36,9 @@ Result<CheckedEventFields> check_event_fields(const EventInput& input) {
 }  // namespace
 
 Result<CaseEvent> create_event(Connection& db, const EventInput& input) {
+  // The case is checked and written under the write lock: another process
+  // cannot archive it between the check and the write.
+  Transaction transaction = TRY(Transaction::begin_immediate(db));
   TRY(ensure_case_active(db, input.case_id));
   const CheckedEventFields fields = TRY(check_event_fields(input));
   const std::string_view source =
@@ -44,10 +48,12 @@ Result<CaseEvent> create_event(Connection& db, const EventInput& input) {
   const std::string participants = trim(input.participants);
   const std::string id = TRY(insert_event(db, NewEvent{input.case_id, input.event_type, fields.title, summary,
                                                        fields.occurred, participants, source, now_instant()}));
+  TRY(transaction.commit());
   return load_event(db, id);
 }
 
 Result<CaseEvent> update_event(Connection& db, std::string_view event_id, const EventInput& input) {
+  Transaction transaction = TRY(Transaction::begin_immediate(db));  // as in create_event
   const CaseEvent stored = TRY(load_event(db, event_id));
   if (input.case_id != stored.case_id) return AppError::validation("不能把办案事件移动到其他案卷");
   TRY(ensure_case_active(db, stored.case_id));
@@ -66,6 +72,7 @@ Result<CaseEvent> update_event(Connection& db, std::string_view event_id, const 
       .bind(7, trim_view(input.participants))
       .bind(8, backfilled ? 1 : 0);
   TRY(update.run());
+  TRY(transaction.commit());
   return load_event(db, event_id);
 }
 

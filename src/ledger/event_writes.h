@@ -18,12 +18,15 @@ inline constexpr std::string_view kDefaultEventSource = "manual";
 
 // Checks, in order: an active case, the type, the title, the occurrence
 // (RFC 3339, at most 300 s ahead), the source ("manual" when none or empty).
-// Then inserts the event recorded now and answers it read back.
+// Then inserts the event recorded now and answers it read back. The checks
+// and the write run under the write lock, so another process cannot archive
+// the case in between.
 Result<CaseEvent> create_event(Connection& db, const EventInput& input);
 
 // The event must exist and stay in its case, whose case must be active; type,
 // title and occurrence are checked as on create, the input's source is
 // ignored, and backfilled is measured against the stored creation time.
+// Held under the write lock as create_event is.
 Result<CaseEvent> update_event(Connection& db, std::string_view event_id, const EventInput& input);
 
 }  // namespace qinghe

@@ -2,6 +2,7 @@
 
 #include "ledger/task_changes.h"
 
+#include "db/transaction.h"
 #include "ledger/case_record.h"
 #include "ledger/ledger_sql.h"
 #include "ledger/task_input.h"
@@ -36,6 +37,9 @@ const std::string_view kSetTaskStatusSql =
 const std::string_view kConfirmTaskSql = "UPDATE task_deadlines SET status = 'open', updated_at = ?2 WHERE id = ?1";
 
 Result<Task> create_task(Connection& db, const TaskInput& input) {
+  // The case is checked and written under the write lock: another process
+  // cannot archive it between the check and the write.
+  Transaction transaction = TRY(Transaction::begin_immediate(db));
   TRY(ensure_case_active(db, input.case_id));
   const NormalizedTask task = TRY(normalize_task_input(db, input));
   const std::string_view status = task.source == kCandidateSource ? kCandidateStatus : std::string_view("open");
@@ -56,10 +60,12 @@ Result<Task> create_task(Connection& db, const TaskInput& input) {
       .bind(12, task.source_event_id)
       .bind(13, now);
   TRY(insert.run());
+  TRY(transaction.commit());
   return load_task(db, id);
 }
 
 Result<Task> update_task(Connection& db, std::string_view task_id, const TaskInput& input) {
+  Transaction transaction = TRY(Transaction::begin_immediate(db));  // as in create_task
   const Task current = TRY(load_task(db, task_id));
   if (current.case_id != input.case_id) return AppError::validation(std::string(kMovedToAnotherCaseMessage));
   TRY(ensure_case_active(db, current.case_id));
@@ -78,6 +84,7 @@ Result<Task> update_task(Connection& db, std::string_view task_id, const TaskInp
       .bind(10, task.source_event_id)
       .bind(11, now);
   TRY(update.run());
+  TRY(transaction.commit());
   return load_task(db, task_id);
 }
 

@@ -12,7 +12,8 @@
 namespace qinghe {
 
 // A new task of an active case: "candidate" when its source is "ai_candidate",
-// else "open".
+// else "open". The checks and the write run under the write lock, so another
+// process cannot archive the case in between; so does update_task.
 Result<Task> create_task(Connection& db, const TaskInput& input);
 
 // Rewrites the task's fields; its case, status, completion and creation time

@@ -1,6 +1,7 @@
 #include "ledger/work_records.h"
 
 #include "db/sql_text.h"
+#include "db/transaction.h"
 #include "ledger/case_record.h"
 #include "ledger/event_insert.h"
 #include "ledger/ledger_sql.h"
@@ -90,6 +91,9 @@ Result<WorkRecord> load_work_record(Connection& db, std::string_view record_id) 
 }
 
 Result<WorkRecord> save_work_record(Connection& db, const WorkRecordInput& input) {
+  // The case is checked and written under the write lock: another process
+  // cannot archive it between the check and the write.
+  Transaction transaction = TRY(Transaction::begin_immediate(db));
   TRY(ensure_case_active(db, input.case_id));
   TRY(check_allowed("记录可见范围", input.visibility, kVisibilities));
   TRY(check_allowed("记录状态", input.status, kRecordStatuses));
@@ -114,6 +118,7 @@ Result<WorkRecord> save_work_record(Connection& db, const WorkRecordInput& input
         .bind(7, now)
         .bind(8, confirmed_at);
     TRY(update.run());
+    TRY(transaction.commit());
     return load_work_record(db, *input.id);
   }
 
@@ -129,6 +134,7 @@ Result<WorkRecord> save_work_record(Connection& db, const WorkRecordInput& input
       .bind(8, now)
       .bind(9, confirmed_at);
   TRY(insert.run());
+  TRY(transaction.commit());
   return load_work_record(db, id);
 }
 

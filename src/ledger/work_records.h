@@ -47,6 +47,8 @@ Result<WorkRecord> load_work_record(Connection& db, std::string_view record_id);
 // record, after checking in order: an active case, visibility, status, title,
 // and a linked event of the same case. An empty eventId means no link, like
 // none. A record never moves to another case. Answers the row read back.
+// The checks and the write run under the write lock, so another process
+// cannot archive the case in between.
 Result<WorkRecord> save_work_record(Connection& db, const WorkRecordInput& input);
 
 // Writes one WorkRecord object (defined for std::string and std::string_view texts).

@@ -12,6 +12,7 @@
 #include "util/ids.h"
 #include "util/text.h"
 #include "util/unique_fd.h"
+#include "util/write_all.h"
 
 namespace qinghe {
 namespace {
@@ -20,14 +21,33 @@ constexpr std::string_view kProbeContent = "ok";
 
 AppError last_io_error() { return AppError::io_errno(errno); }
 
-// Whether the open file differs from what `first` saw of it, or `copied`
-// bytes are not all it held then: it was written to, truncated or touched
-// while it was being copied.
-Result<bool> changed_since(int file, const struct stat& first, std::int64_t copied) {
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether the source changed since `opened` was taken of it at its open, or
+// `copied` bytes are not all it held then. Size and modification time tell
+// writes apart; the change time tells apart a rewrite whose modification
+// time was put back (setting a time moves the change time); the device and
+// inode at the path tell apart another file put in its place. Deleting the
+// source moves its change time too, and leaves the open file whole: a source
+// whose path names nothing any more and which lost a link meanwhile is taken
+// as it was.
+Result<bool> changed_since(int file, const std::string& path, const struct stat& opened, std::int64_t copied) {
   struct stat now {};
   if (fstat(file, &now) != 0) return last_io_error();
-  return now.st_size != first.st_size || now.st_mtim.tv_sec != first.st_mtim.tv_sec ||
-         now.st_mtim.tv_nsec != first.st_mtim.tv_nsec || copied != static_cast<std::int64_t>(first.st_size);
+  if (now.st_size != opened.st_size || !same_time(now.st_mtim, opened.st_mtim) ||
+      copied != static_cast<std::int64_t>(opened.st_size))
+    return true;
+  struct stat named {};
+  bool path_names_nothing = false;
+  if (stat(path.c_str(), &named) == 0) {
+    if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) return true;
+  } else if (errno == ENOENT || errno == ENOTDIR) {
+    path_names_nothing = true;
+  } else {
+    return last_io_error();
+  }
+  if (same_time(now.st_ctim, opened.st_ctim)) return false;
+  return !(path_names_nothing && now.st_nlink < opened.st_nlink);
 }
 
 }  // namespace
@@ -37,8 +57,7 @@ Status write_probe(std::string_view folder) {
   const std::string probe = join_path(folder, format_text("{}-{}", {kWriteProbeName, new_id()}));
   UniqueFd file(open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
   if (!file) return last_io_error();
-  const Status written =
-      write_all(file.get(), reinterpret_cast<const unsigned char*>(kProbeContent.data()), kProbeContent.size());
+  const Status written = write_all(file.get(), kProbeContent);
   const Status closed = file.close();
   if (!written || !closed) {
     remove_quietly(probe);
@@ -71,7 +90,7 @@ Result<FileDigest> copy_file_hashed(const std::string& source, const std::string
   Status closed = output.close();
   if (copied && !closed) copied = closed.error();
   if (copied) {
-    if (const Result<bool> changed = changed_since(input.get(), info, copied->size); !changed) {
+    if (const Result<bool> changed = changed_since(input.get(), source, info, copied->size); !changed) {
       copied = changed.error();
     } else if (*changed) {
       copied = AppError::conflict(format_text(changed_message, {source}));
@@ -85,7 +104,7 @@ Status place_copy(const std::string& staged, const std::string& target, std::str
   if (std::rename(staged.c_str(), target.c_str()) == 0) return {};
 
   // Another volume: copy once more beside the target, then rename within that folder.
-  const std::string temporary = join_path(parent_folder(target), format_text(".{}.part", {new_id()}));
+  const std::string temporary = join_path(parent_folder(target), kPlacementCopy.with_id(new_id()));
   const FileDigest copied = TRY(copy_file_hashed(staged, temporary, "place.copy-started"));
   if (!same_digest(copied.sha256, expected_sha256)) {
     remove_quietly(temporary);

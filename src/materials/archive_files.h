@@ -9,6 +9,7 @@
 
 #include "util/file_hash.h"
 #include "util/result.h"
+#include "util/temporary_name.h"
 
 namespace qinghe {
 
@@ -32,15 +33,22 @@ inline constexpr std::string_view kChangedWhileArchivingMessage = "文件在归�
 // never replacing anything) by copy_and_digest (file_copy.h): digest and size
 // describe exactly the bytes the copy holds, and the copy is flushed (fsync)
 // before this returns. A copy is only ever the whole of one state of the
-// source: when the open source's size or modification time at the end of the
-// copy differ from those at its open, or the bytes copied from that size, the
+// source: when, at the end of the copy, the open source's size, modification
+// time or change time differ from those at its open, or the bytes copied
+// from that size, or `source` now names another file (device and inode), the
 // source changed meanwhile and the call fails with Conflict `changed_message`
 // (one placeholder: the source's path). A source deleted meanwhile is still
-// whole to the open file and is copied. On any failure nothing is left at
+// whole to the open file and is copied. A change made through a shared
+// writable memory map of the source need not move any of these (stores into
+// a page already mapped writable touch no time), so no such check sees it. On any failure nothing is left at
 // `destination`. The test seam `seam` is reached once the first piece is
 // written.
 Result<FileDigest> copy_file_hashed(const std::string& source, const std::string& destination, std::string_view seam,
                                     std::string_view changed_message = kChangedWhileArchivingMessage);
+
+// The copy that place_copy makes beside its target when the staged copy
+// cannot be renamed there: ".<id>.part" in the target's folder.
+inline constexpr TemporaryName kPlacementCopy{".", ".part"};
 
 // Puts the flushed copy `staged` at `target` by one rename, which replaces an
 // existing target atomically. When that rename fails (another volume), the

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "materials/test_seams.h"
+#include "util/write_all.h"
 
 namespace qinghe {
 namespace {
@@ -213,18 +214,6 @@ class FollowingDigest {
 };
 
 }  // namespace
-
-Status write_all(int fd, const unsigned char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return last_io_error();
-    if (written == 0) return AppError::io_errno(EIO);  // never loop on a write that takes nothing
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return {};
-}
 
 // The kernel copies chunk after chunk, without a trip of the bytes through
 // this process; where it cannot, or once it says the source has ended, read()

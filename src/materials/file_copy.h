@@ -13,9 +13,6 @@ namespace qinghe {
 // The most one call of the kernel's copy moves: the pieces the digest follows.
 inline constexpr std::size_t kCopyChunkSize = 2 * 1024 * 1024;
 
-// Writes all `size` bytes or fails with Io; a write that takes nothing is EIO.
-Status write_all(int fd, const unsigned char* data, std::size_t size);
-
 // Copies `source` from its offset to its end into `destination` (open for
 // reading and writing) at its offset: by the kernel's own copy where the two
 // files allow it, else by read and write. Each piece is read back from

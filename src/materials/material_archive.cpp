@@ -81,7 +81,7 @@ Result<StagedMaterial> stage_file(std::string_view root, const std::string& stag
   StagedMaterial file;
   file.file_name = picked_file_name(path);
   file.material_id = new_id();
-  file.staging_path = join_path(staging, format_text("{}.part", {file.material_id}));
+  file.staging_path = join_path(staging, kArchiveStagingCopy.with_id(file.material_id));
   const FileDigest digest = TRY(copy_file_hashed(path, file.staging_path, "archive.copy-started"));
   file.sha256 = digest.sha256;
   file.size = digest.size;
@@ -109,7 +109,11 @@ Result<std::string> insert_material_event(Connection& db, const MaterialArchiveI
 Result<std::vector<std::string>> insert_materials(Connection& db, const MaterialArchiveInput& input, Instant archived,
                                                   const std::vector<StagedMaterial>& staged, std::string_view category,
                                                   std::string_view source) {
-  Transaction transaction = TRY(Transaction::begin(db));
+  // The case was checked before the copies were made, which may take long:
+  // another process may have archived it since. Checked again under the
+  // write lock, nothing can change it before the rows are committed.
+  Transaction transaction = TRY(Transaction::begin_immediate(db));
+  TRY(ensure_case_active(db, input.case_id));
   std::optional<std::string> event_link;
   if (input.new_event) {
     event_link = TRY(insert_material_event(db, input, archived));

@@ -11,9 +11,14 @@
 #include "db/connection.h"
 #include "materials/material_arguments.h"
 #include "materials/material_record.h"
+#include "util/temporary_name.h"
 #include "util/time.h"
 
 namespace qinghe {
+
+// The copy of one picked file in recovery/staging before it is moved into
+// place: "<material id>.part".
+inline constexpr TemporaryName kArchiveStagingCopy{"", ".part"};
 
 inline constexpr std::string_view kMaterialSources[] = {"file", "image", "chat_export", "folder", "other"};
 
@@ -39,10 +44,11 @@ struct StagedMaterial {
 Result<std::vector<Material>> archive_materials(Connection& db, std::string_view root,
                                                 const MaterialArchiveInput& input);
 
-// The transaction: the new event when asked for, then one row per staged file
-// with status archived and `archived` as both archive and check time (and as
-// the new event's record time). Returns the new material ids in order; rolls
-// back on any failure.
+// The transaction, under the write lock from its start: the case checked
+// again (NotFound 案件 / Conflict as at the start of the archive), the new
+// event when asked for, then one row per staged file with status archived and
+// `archived` as both archive and check time (and as the new event's record
+// time). Returns the new material ids in order; rolls back on any failure.
 Result<std::vector<std::string>> insert_materials(Connection& db, const MaterialArchiveInput& input, Instant archived,
                                                   const std::vector<StagedMaterial>& staged, std::string_view category,
                                                   std::string_view source);

@@ -55,7 +55,7 @@ Result<Material> relocate_material(Connection& db, std::string_view root, std::s
   TRY(create_folder_all(staging));
 
   // The picked file may change after it was hashed: the bytes actually copied are checked again.
-  StagedCopy staged(join_path(staging, format_text("{}.relocate", {new_id()})));
+  StagedCopy staged(join_path(staging, kRelocationStagingCopy.with_id(new_id())));
   const FileDigest copied =
       TRY(copy_file_hashed(new_path, staged.path(), "relocate.copy-started", kChangedWhileCopyingMessage));
   if (!same_digest(copied.sha256, material.sha256)) return digest_mismatch();

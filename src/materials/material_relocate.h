@@ -7,8 +7,13 @@
 
 #include "db/connection.h"
 #include "materials/material_record.h"
+#include "util/temporary_name.h"
 
 namespace qinghe {
+
+// The staged copy of the picked file in recovery/staging: "<id>.relocate",
+// with an id of its own (not the material's).
+inline constexpr TemporaryName kRelocationStagingCopy{"", ".relocate"};
 
 // NotFound 材料; Validation "重新定位失败：所选文件不存在" when `new_path` is not
 // a regular file; Conflict "重新定位失败：所选文件内容与归档原件不一致（哈希校验

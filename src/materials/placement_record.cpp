@@ -9,6 +9,7 @@
 #include "util/ids.h"
 #include "util/unique_fd.h"
 #include "util/workspace_layout.h"
+#include "util/write_all.h"
 
 namespace qinghe {
 namespace {
@@ -31,23 +32,13 @@ bool is_attachment_path(std::string_view path) {
          is_plain_component(rest.substr(slash + 1));
 }
 
-Status write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return AppError::io_errno(written < 0 ? errno : EIO);
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
 }  // namespace
 
 Result<PlacementRecord> PlacementRecord::write(std::string_view root, const std::vector<std::string>& stored_paths) {
   std::string text;
   for (const std::string& path : stored_paths) text.append(path).push_back('\n');
   const std::string staging = WorkspaceLayout(root).staging;
-  const std::string path = join_path(staging, new_id() + std::string(kPlacementRecordSuffix));
+  const std::string path = join_path(staging, kPlacementRecordName.with_id(new_id()));
   UniqueFd file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
   if (!file) return AppError::io_errno(errno);
   PlacementRecord record(path);  // deletes the file again when anything below fails
@@ -61,11 +52,6 @@ Result<PlacementRecord> PlacementRecord::write(std::string_view root, const std:
 
 PlacementRecord::~PlacementRecord() {
   if (!path_.empty()) unlink(path_.c_str());
-}
-
-bool is_placement_record_name(std::string_view name) {
-  return name.size() == 36 + kPlacementRecordSuffix.size() && name.ends_with(kPlacementRecordSuffix) &&
-         is_record_id(name.substr(0, 36));
 }
 
 std::optional<std::vector<std::string>> read_placement_record(int folder_fd, const std::string& name) {

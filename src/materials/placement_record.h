@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "util/result.h"
+#include "util/temporary_name.h"
 
 namespace qinghe {
 
-inline constexpr std::string_view kPlacementRecordSuffix = ".placing";
+// The note's name in recovery/staging: "<id>.placing".
+inline constexpr TemporaryName kPlacementRecordName{"", ".placing"};
 
 class PlacementRecord {
  public:
@@ -38,9 +40,6 @@ class PlacementRecord {
   explicit PlacementRecord(std::string path) : path_(std::move(path)) {}
   std::string path_;
 };
-
-// Whether a staging entry's name is such a note ("<id>.placing").
-bool is_placement_record_name(std::string_view name);
 
 // The stored paths a note lists; none when it cannot be read. Only paths of
 // the form "attachments/<folder>/<name>" with two plain components are kept.

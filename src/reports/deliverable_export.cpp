@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/transaction.h"
 #include "reports/deliverable_record.h"
 #include "reports/deliverable_sql.h"
 #include "reports/docx_package.h"
@@ -47,13 +48,20 @@ Status record_export(Connection& db, std::string_view deliverable_id, std::strin
 
 }  // namespace
 
-std::string export_base_name(std::string_view case_title, std::string_view kind, std::int64_t version) {
-  std::string base = format_text("{}-{}-v{}", {case_title, deliverable_kind_label(kind), decimal_text(version)});
+std::vector<std::string> export_file_names(std::string_view case_title, std::string_view kind, std::int64_t version,
+                                           std::string_view extension) {
+  const std::string tail = format_text("-{}-v{}", {deliverable_kind_label(kind), decimal_text(version)});
+  std::string base = std::string(case_title) + tail;
   // The name is made, not picked from a path: a slash in the case title (two
   // parties, "甲公司/乙公司") becomes "_" like every other forbidden character
   // instead of cutting the name to what follows it.
   std::ranges::replace(base, '/', '_');
-  return safe_file_name(base);
+  // The tail holds no forbidden character and ends in a digit, so the rules
+  // leave it as it is: what comes before it is the title made safe.
+  const std::string name = clean_file_name(base);
+  const std::string_view title =
+      name.ends_with(tail) ? std::string_view(name).substr(0, name.size() - tail.size()) : std::string_view();
+  return export_file_candidates(title, tail, extension);
 }
 
 Result<ExportResult> export_deliverable(Connection& db, std::string_view root, std::string_view deliverable_id,
@@ -62,20 +70,22 @@ Result<ExportResult> export_deliverable(Connection& db, std::string_view root, s
   const std::string format = TRY(chosen_format(format_argument, deliverable));
   const std::string folder = WorkspaceLayout(root).exports;
   TRY(create_folder_all(folder));
-
-  const std::string base = export_base_name(deliverable.case_title, deliverable.kind, deliverable.version);
-  const std::vector<std::string> candidates = export_file_candidates(base, format == "docx" ? "docx" : "md");
-  const std::size_t free_index = TRY(first_free_candidate(folder, candidates));
+  const std::vector<std::string> names = export_file_names(deliverable.case_title, deliverable.kind,
+                                                           deliverable.version, format == "docx" ? "docx" : "md");
   const std::string content = TRY(export_content(format, deliverable));
-  std::string name;
-  {
-    // Keeps the start-up sweep of another process away from the temporary file.
-    const TemporariesLock in_progress = TRY(TemporariesLock::share(root));
-    name = TRY(publish_new_file(folder, candidates, free_index, content));
-  }
 
+  // Keeps the start-up sweep of another process away from the temporary file.
+  const TemporariesLock in_progress = TRY(TemporariesLock::share(root));
+  PendingExport file = TRY(PendingExport::write(folder, content));
+  // The free name is chosen, taken and recorded as one step for every
+  // process of this workspace; the file is taken back unless the record
+  // commits.
+  Transaction transaction = TRY(Transaction::begin_immediate(db));
+  const std::string name = TRY(file.publish(names));
   ExportResult result{join_path(folder, name), format, folder};
   TRY(record_export(db, deliverable_id, result.path));
+  TRY(transaction.commit());
+  file.keep();
   return result;
 }
 

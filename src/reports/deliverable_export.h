@@ -2,8 +2,10 @@
 // Exporting a saved deliverable version into the workspace's exports folder
 // as a Markdown file or a DOCX package, recorded on the version's row.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/connection.h"
 #include "util/result.h"
@@ -16,14 +18,19 @@ struct ExportResult {
   std::string directory;  // <root>/exports
 };
 
-// "{case title}-{kind label}-v{version}" with every "/" made "_", through
-// safe_file_name: the base of every export name of that version.
-std::string export_base_name(std::string_view case_title, std::string_view kind, std::int64_t version);
+// The names an export of this version may take, first choice first: the
+// case title through the file-name rules (every "/" made "_"), then
+// "-{kind label}-v{version}", a counter from the second name on, and
+// `extension`; only the title is ever shortened (export_file_candidates).
+std::vector<std::string> export_file_names(std::string_view case_title, std::string_view kind, std::int64_t version,
+                                           std::string_view extension);
 
-// Exports the version in `format` (trimmed; empty takes the stored format):
-// the file gets the first free name, is written whole under a temporary name
-// and moved into place without replacing anything, and then exported_at and
-// export_path are recorded. A file written before a later step fails stays.
+// Exports the version in `format` (trimmed; empty takes the stored format).
+// The file is written whole under a temporary name; then, under the write
+// lock, it is moved to the first free name without replacing anything and
+// exported_at and export_path are recorded. Either both the file and its
+// record are there, or neither: a failure at any step leaves nothing new in
+// the exports folder and the row as it was.
 Result<ExportResult> export_deliverable(Connection& db, std::string_view root, std::string_view deliverable_id,
                                         std::string_view format);
 

@@ -1,5 +1,6 @@
 #include "reports/deliverable_versions.h"
 
+#include "db/transaction.h"
 #include "ledger/case_record.h"
 #include "reports/deliverable_sql.h"
 #include "reports/vocabularies.h"
@@ -55,6 +56,9 @@ Result<Deliverable> save_deliverable(Connection& db, const ReportSaveInput& inpu
   TRY(parse_rfc3339(input.period_end));
   TRY(check_stored_json_shapes(input));
 
+  // The next number is read and taken under the write lock: a save of
+  // another process cannot read the same number in between.
+  Transaction transaction = TRY(Transaction::begin_immediate(db));
   const std::int64_t version = TRY(next_deliverable_version(db, input.case_id, input.kind));
   const std::string id = new_id();
   const std::string now = now_timestamp();
@@ -73,6 +77,7 @@ Result<Deliverable> save_deliverable(Connection& db, const ReportSaveInput& inpu
       .bind(11, version)
       .bind(12, now);
   TRY(insert.run());
+  TRY(transaction.commit());
   return load_deliverable(db, id);
 }
 

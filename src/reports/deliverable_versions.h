@@ -18,7 +18,9 @@ Result<std::int64_t> next_deliverable_version(Connection& db, std::string_view c
 
 // Checks the input (case, kind, format, title, body, period, options,
 // sourceRefs, in that order; the first failure answers and nothing is
-// written), inserts the next version and answers it as read back.
+// written), inserts the next version and answers it as read back. The
+// number is read and inserted in one transaction under the write lock, so
+// saves of several processes at once each take the next number.
 Result<Deliverable> save_deliverable(Connection& db, const ReportSaveInput& input);
 
 }  // namespace qinghe

@@ -2,84 +2,65 @@
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "util/fs.h"
 #include "util/ids.h"
 #include "util/text.h"
+#include "util/unique_fd.h"
+#include "util/write_all.h"
 
 namespace qinghe {
 namespace {
 
+constexpr std::size_t kMaxBaseCharacters = 80;
+constexpr std::size_t kKeptTitleCharacters = 60;
 constexpr std::size_t kMaxNameBytes = 200;
 constexpr int kLastCounter = 100;
 constexpr std::string_view kTooManyNames = "同名导出文件过多，请先整理导出目录";
 
 AppError too_many_names() { return AppError::export_failure(std::string(kTooManyNames)); }
 
-// The longest prefix of `text` in whole characters of at most `bytes` bytes,
-// without trailing white space or dots, so the cut never ends the name oddly.
-std::string_view cut_to_bytes(std::string_view text, std::size_t bytes) {
+// The longest prefix of `text` in whole characters that has at most
+// `characters` characters and `bytes` bytes, without white space at its end.
+std::string_view cut_title(std::string_view text, std::size_t characters, std::size_t bytes) {
   std::size_t end = 0;
-  for (std::size_t i = 0; i < text.size();) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size() && count < characters; ++count) {
     next_code_point(text, i);
     if (i > bytes) break;
     end = i;
   }
-  std::string_view cut = text.substr(0, end);
-  for (;;) {
-    const std::string_view trimmed = trim_end_view(cut);
-    const std::size_t dots = trimmed.find_last_not_of('.');
-    const std::string_view stripped = trimmed.substr(0, dots == std::string_view::npos ? 0 : dots + 1);
-    if (stripped.size() == cut.size()) return cut;
-    cut = stripped;
-  }
+  const std::string_view cut = text.substr(0, end);
+  return end == text.size() ? cut : trim_end_view(cut);
 }
 
-std::string candidate_name(std::string_view base, int counter, std::string_view extension) {
-  std::string suffix;
+std::string candidate_name(std::string_view title, std::string_view tail, int counter, std::string_view extension) {
+  std::string suffix(tail);
   if (counter > 1) {
     suffix.push_back('-');
     suffix.append(decimal_text(counter));
   }
   suffix.push_back('.');
   suffix.append(extension);
-  std::string name(base.size() + suffix.size() > kMaxNameBytes ? cut_to_bytes(base, kMaxNameBytes - suffix.size())
-                                                               : base);
+  std::string name(title.size() + suffix.size() > kMaxNameBytes
+                       ? cut_title(title, title.size(), kMaxNameBytes - suffix.size())
+                       : title);
   name.append(suffix);
   return name;
 }
 
-// Whether anything exists at `path`, not following a final link.
-Result<bool> entry_exists(const std::string& path) {
-  struct stat info {};
-  if (lstat(path.c_str(), &info) == 0) return true;
-  if (errno == ENOENT) return false;
-  return AppError::io_errno(errno);
-}
-
-Status write_all(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return AppError::io_errno(errno);
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
-// Creates a fresh temporary file in `folder` holding `content`, synced to disk.
-Status write_temporary(const std::string& path, std::string_view content) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return AppError::io_errno(errno);
-  Status written = write_all(fd, content);
-  if (written && fsync(fd) != 0) written = AppError::io_errno(errno);
-  if (close(fd) != 0 && written) written = AppError::io_errno(errno);
+// Creates a fresh file at `path` holding `content`, synced to disk.
+Status write_new_file(const std::string& path, std::string_view content) {
+  UniqueFd file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!file) return AppError::io_errno(errno);
+  Status written = write_all(file.get(), content);
+  if (written && fsync(file.get()) != 0) written = AppError::io_errno(errno);
+  const Status closed = file.close();
+  if (written && !closed) written = closed;
   if (!written) unlink(path.c_str());
   return written;
 }
@@ -103,37 +84,42 @@ Result<Move> move_without_replacing(const std::string& from, const std::string& 
 
 }  // namespace
 
-std::vector<std::string> export_file_candidates(std::string_view base_name, std::string_view extension) {
+std::vector<std::string> export_file_candidates(std::string_view title, std::string_view tail,
+                                                std::string_view extension) {
+  const bool too_long = count_code_points(title) + count_code_points(tail) > kMaxBaseCharacters;
+  const std::string_view kept = too_long ? cut_title(title, kKeptTitleCharacters, title.size()) : title;
   std::vector<std::string> names;
   names.reserve(kLastCounter);
   for (int counter = 1; counter <= kLastCounter; ++counter)
-    names.push_back(candidate_name(base_name, counter, extension));
+    names.push_back(candidate_name(kept, tail, counter, extension));
   return names;
 }
 
-Result<std::size_t> first_free_candidate(const std::string& folder, const std::vector<std::string>& candidates) {
-  for (std::size_t index = 0; index < candidates.size(); ++index) {
-    if (!TRY(entry_exists(join_path(folder, candidates[index])))) return index;
-  }
-  return too_many_names();
+Result<PendingExport> PendingExport::write(const std::string& folder, std::string_view content) {
+  std::string path = join_path(folder, kExportTemporary.with_id(new_id()));
+  TRY(write_new_file(path, content));
+  return PendingExport(folder, std::move(path));
 }
 
-Result<std::string> publish_new_file(const std::string& folder, const std::vector<std::string>& candidates,
-                                     std::size_t first, std::string_view content) {
-  const std::string temporary = join_path(folder, std::string(kExportTemporaryPrefix) + new_id() + ".part");
-  TRY(write_temporary(temporary, content));
-  for (std::size_t index = first; index < candidates.size(); ++index) {
-    const Result<Move> moved = move_without_replacing(temporary, join_path(folder, candidates[index]));
-    if (!moved) {
-      unlink(temporary.c_str());
-      return moved.error();
-    }
-    if (*moved == Move::Done) {
-      TRY(sync_folder(folder));
-      return candidates[index];
-    }
+PendingExport::PendingExport(PendingExport&& other) noexcept
+    : folder_(std::move(other.folder_)), path_(std::exchange(other.path_, {})), published_(other.published_) {}
+
+PendingExport::~PendingExport() {
+  if (path_.empty()) return;
+  unlink(path_.c_str());
+  // A published name that is taken back must not come back after a crash.
+  if (published_) (void)sync_folder(folder_);
+}
+
+Result<std::string> PendingExport::publish(const std::vector<std::string>& candidates) {
+  for (const std::string& candidate : candidates) {
+    const std::string target = join_path(folder_, candidate);
+    if (TRY(move_without_replacing(path_, target)) == Move::Taken) continue;
+    path_ = target;
+    published_ = true;
+    TRY(sync_folder(folder_));
+    return candidate;
   }
-  unlink(temporary.c_str());
   return too_many_names();
 }
 

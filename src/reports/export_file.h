@@ -1,36 +1,61 @@
 #pragma once
-// Writing an export into its folder without ever replacing an entry and
-// without ever leaving a truncated file under a final name.
+// Naming an export and writing it into its folder without ever replacing an
+// entry and without ever leaving a truncated file under a final name.
 
-#include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "util/result.h"
+#include "util/temporary_name.h"
 
 namespace qinghe {
 
 // An export is written under ".qinghe-export-<id>.part" in the exports folder
 // before it is moved to its name.
-inline constexpr std::string_view kExportTemporaryPrefix = ".qinghe-export-";
+inline constexpr TemporaryName kExportTemporary{".qinghe-export-", ".part"};
 
-// The candidate file names of one export, first choice first: "{base}.{ext}",
-// then "{base}-{n}.{ext}" for n = 2 … 100. Each is kept within 200 bytes of
-// UTF-8 by cutting the base by whole characters.
-std::vector<std::string> export_file_candidates(std::string_view base_name, std::string_view extension);
+// The candidate file names of one export, first choice first:
+// "{title}{tail}.{ext}", then "{title}{tail}-{n}.{ext}" for n = 2 … 100, where
+// the tail ("-{kind label}-v{version}") says what the file holds. Only the
+// title is ever shortened, so the tail and the counter always stay: when
+// title and tail together have more than 80 characters the title keeps its
+// first 60, and a name longer than 200 bytes of UTF-8 cuts its title further
+// by whole characters (white space at a cut is dropped). A name within both
+// limits is the title and tail as given.
+std::vector<std::string> export_file_candidates(std::string_view title, std::string_view tail,
+                                                std::string_view extension);
 
-// The index of the first candidate at which nothing exists in `folder` (a
-// file, a folder and a dangling link all count), or Export
-// "同名导出文件过多，请先整理导出目录" when all are taken.
-Result<std::size_t> first_free_candidate(const std::string& folder, const std::vector<std::string>& candidates);
+// A file on its way into the exports folder. Until keep() it is removed again
+// when this goes out of scope, from wherever it stands (its temporary name or
+// the name it was published at), so that a failure in any later step, such as
+// recording the export, leaves nothing new in the folder.
+class PendingExport {
+ public:
+  // Writes `content` to a fresh temporary file in `folder` and flushes it to
+  // disk. Io with the system's text; nothing is left on failure.
+  static Result<PendingExport> write(const std::string& folder, std::string_view content);
+  PendingExport(PendingExport&& other) noexcept;
+  PendingExport& operator=(PendingExport&&) = delete;
+  PendingExport(const PendingExport&) = delete;
+  PendingExport& operator=(const PendingExport&) = delete;
+  ~PendingExport();
 
-// Writes `content` to a temporary file in `folder`, flushes it to disk, then
-// moves it to `candidates[first]` without replacing anything; when another
-// entry appeared there meanwhile, the next candidate is tried. Answers the
-// name taken. On failure nothing is left behind (Io with the system's text,
-// or the Export error above when every later name is taken too).
-Result<std::string> publish_new_file(const std::string& folder, const std::vector<std::string>& candidates,
-                                     std::size_t first, std::string_view content);
+  // Moves the file to the first candidate at which nothing exists (a file, a
+  // folder and a dangling link all count) without ever replacing an entry,
+  // and flushes the folder. Answers the name taken; Export
+  // "同名导出文件过多，请先整理导出目录" when every candidate is taken, Io for
+  // any other failure. REQUIRES: called once.
+  Result<std::string> publish(const std::vector<std::string>& candidates);
+  // The file stays where it is.
+  void keep() { path_.clear(); }
+
+ private:
+  PendingExport(std::string folder, std::string path) : folder_(std::move(folder)), path_(std::move(path)) {}
+  std::string folder_;
+  std::string path_;  // where the file stands now; empty once kept
+  bool published_ = false;
+};
 
 }  // namespace qinghe

@@ -100,7 +100,7 @@ std::string_view final_path_component(std::string_view text) {
   return last == ".." ? std::string_view{} : last;
 }
 
-std::string safe_file_name(std::string_view text) {
+std::string clean_file_name(std::string_view text) {
   const std::string valid = to_valid_utf8(text);
   const std::string_view component = final_path_component(valid);
   const std::string_view working = component.empty() ? kFallbackName : component;
@@ -119,11 +119,14 @@ std::string safe_file_name(std::string_view text) {
 
   const std::string_view name = trim_view(strip_dots(trim_view(replaced)));
   if (name.empty() || name == "." || name == "..") return std::string(kFallbackName);
+  return std::string(name);
+}
 
-  std::string result(name);
-  if (count_code_points(name) > kMaxCharacters) {
-    const SplitName split = split_extension(name);
-    result = join(first_characters(split.stem, kKeptStemCharacters), split);
+std::string safe_file_name(std::string_view text) {
+  std::string result = clean_file_name(text);
+  if (count_code_points(result) > kMaxCharacters) {
+    const SplitName split = split_extension(result);
+    result = join(first_characters(split.stem, kKeptStemCharacters), split);  // built before it is assigned
   }
   if (result.size() <= kMaxBytes) return result;
 

@@ -13,6 +13,11 @@ namespace qinghe {
 // Never empty: "附件" when nothing usable is left.
 std::string safe_file_name(std::string_view text);
 
+// safe_file_name without its length limits: the same last component,
+// replacements, trimming and fallback, for a caller that shortens the name
+// itself.
+std::string clean_file_name(std::string_view text);
+
 // The final component of a "/"-separated path: trailing slashes ignored, "."
 // components skipped; empty when there is none or it is "..".
 std::string_view final_path_component(std::string_view text);

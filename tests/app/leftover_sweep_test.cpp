@@ -11,6 +11,11 @@
 #include <filesystem>
 
 #include "app/prepare_workspace.h"
+#include "materials/archive_files.h"
+#include "materials/material_archive.h"
+#include "materials/material_relocate.h"
+#include "materials/placement_record.h"
+#include "reports/export_file.h"
 #include "support/command_harness.h"
 #include "support/fixtures.h"
 #include "util/ids.h"
@@ -35,26 +40,29 @@ class LeftoverSweep : public ::testing::Test {
     unreferenced_ = folder + new_id() + "-起诉状 副本.pdf";
     // An archive stopped between moving its copies and recording them: its
     // note names a copy in place, a recorded one and one never moved.
-    note_ = "recovery/staging/" + new_id() + ".placing";
+    note_ = "recovery/staging/" + kPlacementRecordName.with_id(new_id());
     put(note_, unreferenced_ + "\n" + recorded_ + "\n" + folder + new_id() + "-未移动.pdf\n" +
                    "attachments/../workspace.db\n");
-    // The program's own temporaries; a probe has a name of its own for each
-    // call, or the one fixed name of earlier versions.
-    temporaries_ = {"recovery/staging/" + new_id() + ".part", "recovery/staging/" + new_id() + ".relocate",
-                    "recovery/staging/.qinghe-write-probe",   "recovery/staging/.qinghe-write-probe-" + new_id(),
-                    "attachments/.qinghe-write-probe",        "attachments/.qinghe-write-probe-" + new_id(),
-                    folder + "." + new_id() + ".part",        "exports/.qinghe-export-" + new_id() + ".part"};
+    // The program's own temporaries, named as their writers name them; a probe
+    // has a name of its own for each call, or the one fixed name of earlier versions.
+    const std::string staging = "recovery/staging/";
+    temporaries_ = {
+        staging + kArchiveStagingCopy.with_id(new_id()), staging + kRelocationStagingCopy.with_id(new_id()),
+        staging + std::string(kWriteProbeName),          staging + std::string(kWriteProbeName) + "-" + new_id(),
+        "attachments/" + std::string(kWriteProbeName),   "attachments/" + std::string(kWriteProbeName) + "-" + new_id(),
+        folder + kPlacementCopy.with_id(new_id()),       "exports/" + kExportTemporary.with_id(new_id())};
     // Files the program did not make, or that no note names: they stay where they are.
     kept_ = {recorded_,
-             "recovery/staging/用户放的.part",
-             "recovery/staging/" + new_id() + ".part.bak",
+             staging + kArchiveStagingCopy.with_id("用户放的"),
+             staging + kArchiveStagingCopy.with_id(new_id()) + ".bak",
+             staging + kRelocationStagingCopy.with_id(std::string(36, 'x')),  // an id's length, not its form
              "exports/某某借款纠纷-办案日志-v1.md",
-             "exports/.qinghe-export-x.part",
-             "attachments/.qinghe-write-probe-x",
-             "recovery/staging/.qinghe-write-probe.bak",
+             "exports/" + kExportTemporary.with_id("x"),
+             "attachments/" + std::string(kWriteProbeName) + "-x",
+             staging + std::string(kWriteProbeName) + ".bak",
              folder + "自己放的文件.pdf",
              "attachments/另一个案件/" + new_id() + "-没有记录也没有便条.pdf",
-             "attachments/另一个案件/." + new_id() + ".part"};
+             "attachments/另一个案件/" + kPlacementCopy.with_id(new_id())};
     for (const auto& name : temporaries_) put(name, "temporary");
     for (const auto& name : kept_) put(name, "kept");
     put(unreferenced_, "唯一的副本");

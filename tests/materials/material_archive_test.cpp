@@ -301,6 +301,29 @@ TEST(MaterialArchive, AFailedTransactionDeletesTheMovedCopiesAndTheNewEvent) {
   expect_nothing_archived(workspace);
 }
 
+// Another process archives the case while the files are being copied: the
+// case is looked at again where the rows are recorded, under the write lock,
+// and the call is refused as if the case had been archived from the start.
+TEST(MaterialArchive, ACaseArchivedDuringTheCopyTakesNothing) {
+  if (!kTestSeamsBuilt) GTEST_SKIP() << "test seams exist only in the test build";
+  TestWorkspace workspace;
+  const std::string case_id = add_case(workspace);
+  auto input = archive_input(case_id, {picked_file(workspace, "起诉状.pdf", "起诉状正文")});
+  input["newEvent"] = {{"title", "收到材料"}, {"occurredAt", "2024-03-05T01:30:00Z"}};
+#if defined(QINGHE_AUTOMATION)
+  set_test_seam_hook([&](std::string_view point) {
+    if (point == "archive.copy-started")
+      testing::run_sql(workspace, "UPDATE cases SET status = 'archived' WHERE id = '" + case_id + "'");
+  });
+#endif
+  const auto error = workspace.error("material_archive", {{"input", input}});
+#if defined(QINGHE_AUTOMATION)
+  set_test_seam_hook({});
+#endif
+  EXPECT_EQ(error, (nlohmann::json{{"code", "conflict"}, {"message", "案卷已归档，不能新增记录；请先恢复案卷"}}));
+  expect_nothing_archived(workspace);
+}
+
 TEST(MaterialArchive, ProbesWriteAndRemoveTheirFiles) {
   TestWorkspace workspace;
   const std::string case_id = add_case(workspace);
@@ -354,7 +377,8 @@ TEST(MaterialArchive, FallsBackToACopyAcrossFileSystems) {
 }
 
 // What the original does while it is being copied. An archive holds the whole
-// of one state of each file or nothing: a file truncated, grown or touched
+// of one state of each file or nothing: a file truncated, grown, touched,
+// rewritten with its modification time put back, or replaced at its path
 // midway refuses the call, and the copies made before it go too. A file
 // deleted midway is still whole to the open file and is archived as it was.
 // The seam comes after the first piece, so the file is longer than one.
@@ -385,6 +409,11 @@ TEST(MaterialArchive, AnOriginalThatChangesWhileItIsCopiedRefusesTheArchive) {
          ASSERT_EQ(utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
        },
        true},
+      // Bytes past what was copied so far rewritten; size and modification time as before.
+      {"rewritten, time put back",
+       [&](const std::string& f) { testing::rewrite_keeping_time(f, content.size() - 10, "改"); }, true},
+      // Another file of the same bytes and time renamed over it: the open file is no longer the one named.
+      {"replaced", [](const std::string& f) { testing::replace_with_identical_file(f); }, true},
       {"deleted", [](const std::string& f) { std::filesystem::remove(f); }, false},
   };
   for (const Case& c : cases) {

@@ -13,6 +13,9 @@
 #include <stdexcept>
 
 #include "material_fixtures.h"
+#include "materials/material_archive.h"
+#include "materials/material_relocate.h"
+#include "materials/placement_record.h"
 #include "materials/test_seams.h"
 #include "support/driver_process.h"
 #include "util/time.h"
@@ -135,16 +138,16 @@ TEST_F(CrashDuringArchive, NoRowEverPointsAtAMissingOrPartialCopy) {
   const auto full_size = static_cast<std::int64_t>(kBlock * kLargeFileBlocks);
   struct ArchivePoint {
     const char* point;
-    const char* staging_leftover;  // suffix of the one file the kill leaves in staging
-    bool staging_leftover_whole;   // for a copy: it is whole
-    bool unrecorded_copy;          // the kill leaves a whole copy under attachments that no row names
+    const TemporaryName* staging_leftover;  // the kind of the one file the kill leaves in staging
+    bool staging_leftover_whole;            // for a copy: it is whole
+    bool unrecorded_copy;                   // the kill leaves a whole copy under attachments that no row names
     std::int64_t rows_after;
   };
   const ArchivePoint archive_points[] = {
-      {"archive.copy-started", ".part", false, false, 0},
-      {"archive.staged", ".part", true, false, 0},
-      {"archive.moved", ".placing", false, true, 0},  // the note naming the paths being filled
-      {"archive.committed", ".placing", false, false, 1},
+      {"archive.copy-started", &kArchiveStagingCopy, false, false, 0},
+      {"archive.staged", &kArchiveStagingCopy, true, false, 0},
+      {"archive.moved", &kPlacementRecordName, false, true, 0},  // the note naming the paths being filled
+      {"archive.committed", &kPlacementRecordName, false, false, 1},
   };
   for (const ArchivePoint& p : archive_points) {
     SCOPED_TRACE(p.point);
@@ -155,8 +158,8 @@ TEST_F(CrashDuringArchive, NoRowEverPointsAtAMissingOrPartialCopy) {
     // What the kill left, before any start has looked at it.
     const auto staged = listing(staging());
     ASSERT_EQ(staged.size(), 1u);
-    EXPECT_TRUE(staged.begin()->ends_with(p.staging_leftover)) << *staged.begin();
-    if (std::string_view(p.staging_leftover) == ".part") {
+    EXPECT_TRUE(p.staging_leftover->matches(*staged.begin())) << *staged.begin();
+    if (p.staging_leftover == &kArchiveStagingCopy) {
       const std::int64_t size = state_of(staging() + "/" + *staged.begin()).size;
       if (p.staging_leftover_whole)
         EXPECT_EQ(size, full_size);
@@ -207,11 +210,11 @@ TEST_F(CrashDuringArchive, NoRowEverPointsAtAMissingOrPartialCopy) {
     if (p.replaced) {
       EXPECT_NE(state_of(copy).inode, copy_before.inode);
       ASSERT_EQ(staged.size(), 1u);
-      EXPECT_TRUE(staged.begin()->ends_with(".placing")) << *staged.begin();
+      EXPECT_TRUE(kPlacementRecordName.matches(*staged.begin())) << *staged.begin();
     } else {
       EXPECT_EQ(state_of(copy), copy_before);
       ASSERT_EQ(staged.size(), 1u);
-      EXPECT_TRUE(staged.begin()->ends_with(".relocate")) << *staged.begin();
+      EXPECT_TRUE(kRelocationStagingCopy.matches(*staged.begin())) << *staged.begin();
       const std::int64_t size = state_of(staging() + "/" + *staged.begin()).size;
       if (p.staging_leftover_whole)
         EXPECT_EQ(size, full_size);

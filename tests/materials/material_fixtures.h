@@ -2,6 +2,7 @@
 // Helpers shared by the materials tests: picked files outside the workspace,
 // what the workspace folders hold, archive calls and a stub system opener.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -103,6 +105,44 @@ inline void move_staging_to(const TestWorkspace& workspace, const std::string& f
   const std::string staging = workspace.root() + "/recovery/staging";
   std::filesystem::remove_all(staging);
   std::filesystem::create_directory_symlink(folder, staging);
+}
+
+// Rewrites `bytes` of `path` in place at `offset` (same size), then puts its
+// modification time back as `touch -d` would: size and modification time
+// say nothing changed. Putting the time back moves the change time; the
+// kernel keeps that clock coarsely, so it is put back until the change time
+// has moved past the one before (a hang guard of a minute).
+inline void rewrite_keeping_time(const std::string& path, std::int64_t offset, std::string_view bytes) {
+  struct stat before {};
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(offset);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(file.good());
+  }
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  do {
+    const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the change time never moved";
+  } while (after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
+  ASSERT_EQ(after.st_size, before.st_size);
+  ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+// Puts another file with the same bytes and modification time at `path` by
+// one rename, as an editor saves: only the file's identity tells them apart.
+inline void replace_with_identical_file(const std::string& path) {
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  const std::string twin = path + ".twin";
+  std::filesystem::copy_file(path, twin);
+  const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, twin.c_str(), times, 0), 0);
+  std::filesystem::rename(twin, path);
 }
 
 // Executable stubs of the system opener first on PATH: xdg-open and gdbus

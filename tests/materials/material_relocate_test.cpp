@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "material_fixtures.h"
+#include "materials/material_relocate.h"
 #include "materials/test_seams.h"
 
 namespace qinghe {
@@ -132,6 +133,10 @@ TEST_F(Relocation, AFileThatChangesOrVanishesAfterItsCheckReplacesNothing) {
        ""},
       {"shrunk during the copy", "relocate.copy-started",
        [](const std::string& f) { std::filesystem::resize_file(f, kContent.size() / 2); }, "conflict", changed},
+      {"rewritten during the copy, its time put back", "relocate.copy-started",
+       [](const std::string& f) { testing::rewrite_keeping_time(f, kContent.size() - 10, "改"); }, "conflict", changed},
+      {"replaced by an identical file during the copy", "relocate.copy-started",
+       [](const std::string& f) { testing::replace_with_identical_file(f); }, "conflict", changed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -160,7 +165,7 @@ TEST_F(Relocation, AFailedPlacementKeepsTheOldCopy) {
     if (point != "relocate.verified") return;
     const auto staged = staging_files(workspace_);
     ASSERT_EQ(staged.size(), 1u);
-    EXPECT_TRUE(staged[0].ends_with(".relocate"));
+    EXPECT_TRUE(kRelocationStagingCopy.matches(staged[0])) << staged[0];
     staged_copy = workspace_.root() + "/recovery/staging/" + staged[0];
     std::filesystem::remove(staged_copy);
   });
@@ -180,7 +185,8 @@ TEST_F(Relocation, AFallbackCopyThatDiffersFromTheStagedOneIsDiscarded) {
   set_test_seam_hook([&](std::string_view point) {
     if (point != "place.copy-started") return;
     const auto staged = testing::files_under(other_volume.path());
-    const auto copy = std::ranges::find_if(staged, [](const std::string& name) { return name.ends_with(".relocate"); });
+    const auto copy =
+        std::ranges::find_if(staged, [](const std::string& name) { return kRelocationStagingCopy.matches(name); });
     ASSERT_NE(copy, staged.end());
     testing::write_file(other_volume.path() + "/" + *copy, "损坏");
   });
@@ -189,9 +195,8 @@ TEST_F(Relocation, AFallbackCopyThatDiffersFromTheStagedOneIsDiscarded) {
   const auto error = refuse(found);
   EXPECT_EQ(error["code"], "conflict");
   const std::string message = error["message"];
-  EXPECT_TRUE(message.starts_with("文件在归档过程中发生变化：" + workspace_.root() + "/recovery/staging/") &&
-              message.ends_with(".relocate"))
-      << message;
+  const std::string prefix = "文件在归档过程中发生变化：" + workspace_.root() + "/recovery/staging/";
+  EXPECT_TRUE(message.starts_with(prefix) && kRelocationStagingCopy.matches(message.substr(prefix.size()))) << message;
   expect_copy_untouched();
   EXPECT_EQ(testing::files_under(other_volume.path()), std::vector<std::string>{});
 }

@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
+#include "reports/deliverable_export.h"
 #include "reports/deliverable_helpers.h"
 #include "reports/docx_package.h"
 #include "reports/export_file.h"
 #include "support/fixtures.h"
+#include "util/text.h"
 #include "util/time.h"
 
 namespace qinghe {
@@ -142,8 +145,8 @@ TEST_F(ReportExport, NamesComeFromTheCurrentCaseTitleKindAndVersion) {
        "北京甲科技有限公司_北京乙贸易有限公司买卖合同纠纷-办案日志-v1.md"},
       {"/", "work_log", "_-办案日志-v1.md"},
       {"...点开头的案件", "work_log", "点开头的案件-办案日志-v1.md"},
-      // Longer than 80 characters: 60 characters of the stem, label and version cut off.
-      {std::string(90, 'a'), "work_log", std::string(60, 'a') + ".md"},
+      // Longer than 80 characters: the title keeps 60, the kind and the version stay.
+      {std::string(90, 'a'), "work_log", std::string(60, 'a') + "-办案日志-v1.md"},
   };
   for (const Case& c : cases) {
     const std::string title_case = testing::add_case(workspace, c.title);
@@ -155,20 +158,6 @@ TEST_F(ReportExport, NamesComeFromTheCurrentCaseTitleKindAndVersion) {
   const std::string id = testing::save_deliverable(workspace, case_id)["id"];
   ASSERT_TRUE(workspace.db().execute("UPDATE cases SET title = '改名后的案件' WHERE id = '" + case_id + "'"));
   EXPECT_EQ(file_name(export_as(id, "docx")), "改名后的案件-办案日志-v1.docx");
-}
-
-TEST_F(ReportExport, NamesStayWithin200BytesWhenTheTitleHasAnEarlyDot) {
-  // The dot makes nearly the whole title the "extension", which the length cut keeps whole.
-  std::string title = "甲.";
-  for (int i = 0; i < 100; ++i) title += "借款纠纷";
-  const std::string id = testing::save_deliverable(workspace, testing::add_case(workspace, title))["id"];
-  for (int round = 0; round < 3; ++round) {
-    const std::string name = file_name(export_as(id, "docx"));
-    EXPECT_LE(name.size(), 200u) << name;
-    EXPECT_TRUE(name.starts_with("甲.借款纠纷")) << name;
-    EXPECT_TRUE(name.ends_with(round == 0 ? "纠.docx" : "纠-" + std::to_string(round + 1) + ".docx")) << name;
-  }
-  EXPECT_EQ(folder_names(exports()).size(), 3u);
 }
 
 TEST_F(ReportExport, FailuresAnswerErrors) {
@@ -186,31 +175,132 @@ TEST_F(ReportExport, FailuresAnswerErrors) {
   EXPECT_TRUE(workspace.ok("report_get", {{"deliverableId", id}})["exportPath"].is_null());
 }
 
+// Recording the export fails after the file was written (a trigger stands in
+// for a full disk): the file is taken back, so nothing new is left in the
+// folder, and the next export takes the first name, not a "-2" beside a
+// leftover.
+TEST_F(ReportExport, AnExportWhoseRecordFailsLeavesNothingBehind) {
+  const std::string id = testing::save_deliverable(workspace, case_id)["id"];
+  std::filesystem::create_directories(exports());
+  testing::write_file(exports() + "/律师自己放的.md", "已有的文件");
+  const std::vector<std::string> before = folder_names(exports());
+  testing::run_sql(workspace,
+                   "CREATE TRIGGER disk_full BEFORE UPDATE OF export_path ON deliverables "
+                   "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  for (const std::string format : {"markdown", "docx"}) {
+    const json error = workspace.error("report_export", {{"deliverableId", id}, {"format", format}});
+    EXPECT_EQ(error, (json{{"code", "db"}, {"message", "数据库操作失败：database or disk is full"}})) << format;
+    EXPECT_EQ(folder_names(exports()), before) << format;
+  }
+  EXPECT_TRUE(workspace.ok("report_get", {{"deliverableId", id}})["exportPath"].is_null());
+
+  testing::run_sql(workspace, "DROP TRIGGER disk_full");
+  const json exported = export_as(id, "markdown");
+  EXPECT_EQ(file_name(exported), "某某借款纠纷-办案日志-v1.md");
+  EXPECT_EQ(workspace.ok("report_get", {{"deliverableId", id}})["exportPath"], exported["path"]);
+}
+
 TEST_F(ReportExport, RecreatesAMissingExportsFolder) {
   const std::string id = testing::save_deliverable(workspace, case_id)["id"];
   std::filesystem::remove_all(workspace.root() + "/exports");
   EXPECT_EQ(file_name(export_as(id, "markdown")), "某某借款纠纷-办案日志-v1.md");
 }
 
-TEST(ExportFile, MovesOnWhenTheChosenNameIsTakenMeanwhile) {
+std::string repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out.append(text);
+  return out;
+}
+
+// Only the title is shortened: past 80 characters of title and tail it keeps
+// 60, and past 200 bytes it loses whole characters, so every name says the
+// kind and the version, and the counter is never cut. A name within both
+// limits is as it always was.
+TEST(ExportNames, OnlyTheTitleIsShortenedSoEveryNameKeepsKindVersionAndCounter) {
+  const std::string long_cjk = repeated("某某公司诉某某公司侵权损害赔偿责任案", 5);  // 90 characters
+  auto first_characters = [](std::string_view text, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t n = 0; n < count; ++n) next_code_point(text, end);
+    return std::string(text.substr(0, end));
+  };
+  struct Case {
+    const char* label;
+    std::string title;
+    std::string kind;
+    std::int64_t version;
+    std::string extension;
+    std::string tail;
+    std::string first;   // the first candidate
+    std::string second;  // the one with counter 2
+  };
+  const Case cases[] = {
+      {"short", "某某借款纠纷", "work_log", 1, "md", "-办案日志-v1", "某某借款纠纷-办案日志-v1.md",
+       "某某借款纠纷-办案日志-v1-2.md"},
+      {"78 characters, 91 bytes: as it was", std::string(70, 'a'), "client_report", 2, "docx", "-客户汇报-v2",
+       std::string(70, 'a') + "-客户汇报-v2.docx", std::string(70, 'a') + "-客户汇报-v2-2.docx"},
+      // 76 characters, but 225 bytes: 59 characters of the title fit.
+      {"68 Chinese characters", first_characters(long_cjk, 68), "client_report", 2, "docx", "-客户汇报-v2",
+       first_characters(long_cjk, 59) + "-客户汇报-v2.docx", first_characters(long_cjk, 59) + "-客户汇报-v2-2.docx"},
+      // 83 characters: 60 of the title, then 59 to fit 200 bytes.
+      {"75 Chinese characters", first_characters(long_cjk, 75), "client_report", 1, "docx", "-客户汇报-v1",
+       first_characters(long_cjk, 59) + "-客户汇报-v1.docx", first_characters(long_cjk, 59) + "-客户汇报-v1-2.docx"},
+      {"very long", std::string(1000, 'a'), "work_log", 12, "md", "-办案日志-v12",
+       std::string(60, 'a') + "-办案日志-v12.md", std::string(60, 'a') + "-办案日志-v12-2.md"},
+      // Four-byte characters at the byte cut: 181 bytes of title, then 177.
+      {"four-byte characters at the cut", "a" + repeated("𠀀", 70), "work_log", 3, "md", "-办案日志-v3",
+       "a" + repeated("𠀀", 45) + "-办案日志-v3.md", "a" + repeated("𠀀", 44) + "-办案日志-v3-2.md"},
+      // A dot in the title is no extension: the title is cut like any other.
+      {"an early dot", "甲." + repeated("借款纠纷", 100), "work_log", 1, "docx", "-办案日志-v1",
+       "甲." + repeated("借款纠纷", 14) + "借款-办案日志-v1.docx",
+       "甲." + repeated("借款纠纷", 14) + "借-办案日志-v1-2.docx"},
+      {"white space at the cut", std::string(59, 'a') + " " + std::string(30, 'b'), "review_summary", 1, "md",
+       "-复盘总结-v1", std::string(59, 'a') + "-复盘总结-v1.md", std::string(59, 'a') + "-复盘总结-v1-2.md"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::vector<std::string> names = export_file_names(c.title, c.kind, c.version, c.extension);
+    ASSERT_EQ(names.size(), 100u);
+    EXPECT_EQ(names[0], c.first);
+    EXPECT_EQ(names[1], c.second);
+    for (std::size_t index = 0; index < names.size(); ++index) {
+      const std::string& name = names[index];
+      const std::string counter = index == 0 ? "" : "-" + std::to_string(index + 1);
+      EXPECT_TRUE(name.ends_with(c.tail + counter + "." + c.extension)) << name;
+      EXPECT_LE(name.size(), 200u) << name;
+      EXPECT_EQ(to_valid_utf8(name), name);
+      EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
+    }
+  }
+}
+
+TEST(ExportFile, MovesOnPastTakenNamesAndTakesTheFileBackUnlessKept) {
   testing::TempDir folder;
-  const std::vector<std::string> candidates = export_file_candidates("案件-办案日志-v1", "md");
-  ASSERT_EQ(candidates.size(), 100u);
-  EXPECT_EQ(candidates[0], "案件-办案日志-v1.md");
-  EXPECT_EQ(candidates[99], "案件-办案日志-v1-100.md");
+  const std::vector<std::string> names = export_file_candidates("案件", "-办案日志-v1", "md");
+  ASSERT_EQ(names.size(), 100u);
+  EXPECT_EQ(names[99], "案件-办案日志-v1-100.md");
+  testing::write_file(folder.join(names[0]), "另一个进程写的");
+  {
+    PendingExport file = PendingExport::write(folder.path(), "未记录的").value();
+    EXPECT_EQ(file.publish(names).value(), names[1]);
+    EXPECT_EQ(testing::read_file(folder.join(names[1])), "未记录的");
+  }
+  EXPECT_EQ(folder_names(folder.path()), std::vector<std::string>{names[0]});
+  {
+    PendingExport file = PendingExport::write(folder.path(), "新内容").value();
+    EXPECT_EQ(file.publish(names).value(), names[1]);
+    file.keep();
+  }
+  EXPECT_EQ(testing::read_file(folder.join(names[0])), "另一个进程写的");
+  EXPECT_EQ(testing::read_file(folder.join(names[1])), "新内容");
 
-  EXPECT_EQ(first_free_candidate(folder.path(), candidates).value(), 0u);
-  testing::write_file(folder.join(candidates[0]), "另一个进程写的");  // appears after the probe
-  EXPECT_EQ(publish_new_file(folder.path(), candidates, 0, "新内容").value(), candidates[1]);
-  EXPECT_EQ(testing::read_file(folder.join(candidates[0])), "另一个进程写的");
-  EXPECT_EQ(testing::read_file(folder.join(candidates[1])), "新内容");
-
-  // With every later name taken the temporary file is removed again.
-  const std::vector<std::string> two = {candidates[0], candidates[1]};
-  const auto refused = publish_new_file(folder.path(), two, 0, "第三份");
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().display_text(), "导出失败：同名导出文件过多，请先整理导出目录");
-  EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{candidates[1], candidates[0]}));
+  // With every name taken the temporary file is removed again.
+  {
+    PendingExport file = PendingExport::write(folder.path(), "第三份").value();
+    const auto refused = file.publish({names[0], names[1]});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().display_text(), "导出失败：同名导出文件过多，请先整理导出目录");
+  }
+  EXPECT_EQ(folder_names(folder.path()), (std::vector<std::string>{names[1], names[0]}));
 }
 
 }  // namespace

@@ -1,18 +1,24 @@
-// report_save, report_list and report_get: numbered versions, the order of the
-// checks, the stored JSON columns and the Deliverable record.
+// report_save, report_list and report_get: numbered versions (also when
+// several processes save at once), the order of the checks, the stored JSON
+// columns and the Deliverable record.
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <latch>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "reports/deliverable_helpers.h"
+#include "support/driver_process.h"
 #include "support/fixtures.h"
 
 namespace qinghe {
 namespace {
 
 using nlohmann::json;
+using testing::DriverProcess;
 using testing::TestWorkspace;
 
 std::string stored_text(const TestWorkspace& workspace, std::string_view column, std::string_view id) {
@@ -256,6 +262,46 @@ TEST(ReportList, AColumnOfAnotherStorageTypeFailsTheList) {
   const testing::CallResult listed = workspace.call("report_list", {{"caseId", ""}});
   EXPECT_EQ(listed.error_code(), "db") << listed.answer.text;
   EXPECT_NE(listed.error_message().find("options_json"), std::string::npos) << listed.error_message();
+}
+
+// Each save reads the next number and inserts it; a save of another process
+// between the two would take the same number. Every save must answer, and
+// the numbers must run 1, 2, 3 … without a gap.
+TEST(ReportSave, ProcessesSavingSideBySideEachTakeTheNextVersion) {
+  constexpr int kProcesses = 4;
+  constexpr int kSavesEach = 40;
+  TestWorkspace workspace;
+  const std::string case_id = testing::add_case(workspace);
+  const std::string save = json{{"command", "report_save"}, {"args", {{"input", testing::save_input(case_id)}}}}.dump();
+
+  std::vector<std::vector<std::string>> failures(kProcesses);
+  std::latch started(kProcesses);  // every process up before the first save
+  std::vector<std::thread> processes;
+  for (int p = 0; p < kProcesses; ++p) {
+    processes.emplace_back([&, p] {
+      try {
+        DriverProcess driver(workspace.root());
+        driver.request(R"({"command":"workspace_info"})");
+        started.arrive_and_wait();
+        for (int i = 0; i < kSavesEach; ++i) {
+          const std::string answer = driver.request(save);
+          if (!json::parse(answer).contains("ok")) failures[p].push_back(answer);
+        }
+      } catch (const std::exception& error) {
+        failures[p].emplace_back(error.what());
+      }
+    });
+  }
+  for (std::thread& process : processes) process.join();
+
+  for (int p = 0; p < kProcesses; ++p) EXPECT_EQ(failures[p], std::vector<std::string>{}) << "process " << p;
+  std::vector<std::int64_t> expected;
+  for (int version = 1; version <= kProcesses * kSavesEach; ++version) expected.push_back(version);
+  std::vector<std::int64_t> versions;
+  Connection db = workspace.db();
+  Statement rows = db.prepare("SELECT version FROM deliverables ORDER BY version").value();
+  while (rows.step().value()) versions.push_back(rows.integer(0));
+  EXPECT_EQ(versions, expected);
 }
 
 }  // namespace
