@@ -10,6 +10,7 @@
 import { html, icon, isHtml, option, optionList, setHtml } from './dom.js';
 import { focusAt, focusPlace } from './focus.js';
 import { typedYearInRange } from './format.js';
+import { keyOf } from './keys.js';
 import { afterRepaint, notify, setStatus } from './store.js';
 
 const MODAL_SIZE_CLASSES = Object.freeze({ md: '', lg: 'modal-lg', xl: 'modal-xl' });
@@ -117,11 +118,12 @@ export function openModal({ title, subtitle = '', body = '', footer, size = 'md'
     else close();
   };
   const onKeyDown = (event) => {
-    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey && !event.isComposing) {
+    const key = keyOf(event);
+    if (key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey && !event.isComposing) {
       keepTabInside(event, panel);
       return;
     }
-    if (event.key !== 'Escape') return;
+    if (key !== 'Escape') return;
     event.preventDefault();
     // Escape answers an open discard question with "继续编辑".
     if (question.shown()) question.keepEditing();

@@ -91,6 +91,7 @@ import { paintMarkedRegions, paintRegions, startPaint } from './regions.js';
 import { PLATFORM } from './vocabulary.js';
 import { syncWindows } from './windowed-lists.js';
 import { focusAt, focusPlace } from './focus.js';
+import { keyOf } from './keys.js';
 import { errorText, mayReplaceModal, openModal, toast } from './dialogs.js';
 import {
   currentCase,
@@ -815,7 +816,7 @@ async function dispatchInPlaceOfDialog(name) {
  */
 function onKeyDown(event) {
   if (!event.ctrlKey && !event.metaKey) return;
-  const key = String(event.key ?? '').toLowerCase();
+  const key = keyOf(event).toLowerCase();
   if (key === 'n') {
     event.preventDefault();
     dispatchInPlaceOfDialog('case:new');
