@@ -9,6 +9,7 @@
 #include "shell/main_thread.h"
 #include "shell/open_dialog.h"
 #include "shell/parked_replies.h"
+#include "shell/test_hold.h"
 #include "shell/test_trace.h"
 #include "util/ids.h"
 #include "util/text.h"
@@ -214,6 +215,7 @@ void Bridge::handle_invoke(const Request& request, const std::shared_ptr<Pending
   settings_.worker->post(
       [reply, name, arguments = *request.args, handler = settings_.handler, state = settings_.state] {
         try {
+          test_hold(name);
           const std::optional<Answer> answer = (*handler)(name, arguments, state->workspace());
           if (!answer) {
             test_trace("invoke {} unknown", {name});

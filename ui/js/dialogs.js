@@ -10,6 +10,7 @@
 import { html, icon, isHtml, option, optionList, setHtml } from './dom.js';
 import { focusAt, focusPlace } from './focus.js';
 import { typedYearInRange } from './format.js';
+import { keyOf } from './keys.js';
 import { afterRepaint, notify, setStatus } from './store.js';
 
 const MODAL_SIZE_CLASSES = Object.freeze({ md: '', lg: 'modal-lg', xl: 'modal-xl' });
@@ -22,6 +23,8 @@ const INITIAL_FOCUS = 'input:not([type="hidden"]), select, textarea, button.btn-
 let closeCurrent = null;
 /** The open dialog's `mayReplace` (see `mayReplaceModal`), or null while none is open. */
 let settleCurrent = null;
+/** The open dialog's `hasChanges`, or null while none is open or it has none. */
+let changesOfCurrent = null;
 /** Where the focus stood before the open dialog opened (`focusPlace`): it goes back there on close. */
 let openerOfCurrent = null;
 /** True while a dialog closes to make way for the next: the focus then stays for the next one. */
@@ -51,8 +54,26 @@ function classOf(table, key, fallback) {
  * answers nothing; Tab and Shift+Tab go round its own controls. Closing
  * gives the focus back to where it stood before the dialog opened (see
  * `focusAt`); a dialog that opens in place of another inherits that place.
+ *
+ * Whatever opens a dialog (a shortcut, a control behind the backdrop, an
+ * action of another module), an open dialog that holds changes is not
+ * replaced unasked: it asks its discard question first, and the new dialog
+ * opens on "放弃修改". On "继续编辑", or when the open dialog closes another
+ * way, the new one never opens and its `onClose` runs at once. Returns the
+ * backdrop, or null while the question waits.
  */
-export function openModal({ title, subtitle = '', body = '', footer, size = 'md', onMount, onClose, hasChanges } = {}) {
+export function openModal(options = {}) {
+  if (changesOfCurrent && changesOfCurrent()) {
+    mayReplaceModal().then((mayGo) => {
+      if (mayGo) showModal(options);
+      else if (options.onClose) options.onClose();
+    });
+    return null;
+  }
+  return showModal(options);
+}
+
+function showModal({ title, subtitle = '', body = '', footer, size = 'md', onMount, onClose, hasChanges }) {
   const opener = document.getElementById('modal-root')?.contains(document.activeElement) ? openerOfCurrent : focusPlace();
   makingWay = true;
   try {
@@ -117,11 +138,12 @@ export function openModal({ title, subtitle = '', body = '', footer, size = 'md'
     else close();
   };
   const onKeyDown = (event) => {
-    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey && !event.isComposing) {
+    const key = keyOf(event);
+    if (key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey && !event.isComposing) {
       keepTabInside(event, panel);
       return;
     }
-    if (event.key !== 'Escape') return;
+    if (key !== 'Escape') return;
     event.preventDefault();
     // Escape answers an open discard question with "继续编辑".
     if (question.shown()) question.keepEditing();
@@ -136,6 +158,7 @@ export function openModal({ title, subtitle = '', body = '', footer, size = 'md'
     if (closeCurrent === close) {
       closeCurrent = null;
       openerOfCurrent = null;
+      changesOfCurrent = null;
     }
     if (settleCurrent === mayReplace) settleCurrent = null;
     // Closed another way (its close button) while a replacement waited: the
@@ -148,6 +171,7 @@ export function openModal({ title, subtitle = '', body = '', footer, size = 'md'
   closeCurrent = close;
   settleCurrent = mayReplace;
   openerOfCurrent = opener;
+  changesOfCurrent = hasChanges ?? null;
 
   document.addEventListener('keydown', onKeyDown, true);
   backdrop.addEventListener('click', (event) => {
@@ -241,7 +265,7 @@ export function closeModal() {
 }
 
 /**
- * Whether something that replaces the open dialog (a shortcut's dialog, the
+ * Whether something that replaces the open dialog (another dialog, the
  * window closing) may go ahead: true at once when no dialog is open or it
  * holds no changes; otherwise the dialog asks the question Escape asks and
  * this resolves true on "放弃修改" (the dialog has closed), false on

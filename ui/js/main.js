@@ -91,6 +91,7 @@ import { paintMarkedRegions, paintRegions, startPaint } from './regions.js';
 import { PLATFORM } from './vocabulary.js';
 import { syncWindows } from './windowed-lists.js';
 import { focusAt, focusPlace } from './focus.js';
+import { keyOf } from './keys.js';
 import { errorText, mayReplaceModal, openModal, toast } from './dialogs.js';
 import {
   currentCase,
@@ -801,30 +802,23 @@ function onChange(event) {
 }
 
 /**
- * Runs a shortcut's action that opens a dialog in place of the open one,
- * once that one's changes, if any, are given up ("放弃修改").
- */
-async function dispatchInPlaceOfDialog(name) {
-  if (await mayReplaceModal()) await dispatch(name, document.body);
-}
-
-/**
  * Ctrl or Command with N: new case (with or without Shift); with K: focus
  * the case search when it is on screen; with Shift and R: quick record.
- * Nothing else is handled or prevented.
+ * Nothing else is handled or prevented. A dialog that opens in place of one
+ * with unsaved input asks first (`openModal`).
  */
 function onKeyDown(event) {
   if (!event.ctrlKey && !event.metaKey) return;
-  const key = String(event.key ?? '').toLowerCase();
+  const key = keyOf(event).toLowerCase();
   if (key === 'n') {
     event.preventDefault();
-    dispatchInPlaceOfDialog('case:new');
+    dispatch('case:new', document.body);
   } else if (key === 'k') {
     event.preventDefault();
     document.getElementById('case-search')?.focus();
   } else if (key === 'r' && event.shiftKey) {
     event.preventDefault();
-    dispatchInPlaceOfDialog('case:quick-record');
+    dispatch('case:quick-record', document.body);
   }
 }
 

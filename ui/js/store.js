@@ -63,6 +63,8 @@ export function subscribe(listener) {
 const REPAINT_FALLBACK_MS = 100;
 let repaintPending = false;
 let repaintWaiters = [];
+/** Counts the frames asked for: a frame asked for before a repaint that ran at once repaints nothing. */
+let framesAsked = 0;
 
 function nextFrame(run) {
   let done = false;
@@ -90,7 +92,20 @@ function repaint() {
 export function notify() {
   if (repaintPending) return;
   repaintPending = true;
-  nextFrame(repaint);
+  const frame = ++framesAsked;
+  nextFrame(() => {
+    if (repaintPending && frame === framesAsked) repaint();
+  });
+}
+
+/**
+ * Repaints at once, in place of any repaint asked for so far: the page then
+ * shows the state before the next input event is handled, so keys typed
+ * right after a click find what the click drew.
+ */
+function repaintNow() {
+  framesAsked += 1;
+  repaint();
 }
 
 /**
@@ -338,13 +353,22 @@ export function loadReports(caseId = state.selectedCaseId) {
   );
 }
 
-/** Changes the module, loads what it shows, resets the status text and repaints. */
+/**
+ * Changes the module, loads what it shows, resets the status text and
+ * repaints. The case ledger and the settings are drawn at once from what the
+ * page holds (the case list, read at start-up and kept by every module; the
+ * workspace summary), before their read answers, so that what the user types
+ * right after choosing them (Ctrl+K and a search) reaches them; the answer
+ * repaints. The other modules show lists that the page does not hold, and
+ * are drawn when their reads answer.
+ */
 export async function switchModule(module) {
   state.module = module;
   state.inspector = false;
   // The library is read afresh whenever it is shown; away from it, its
   // thousands of records would only hold memory.
   if (module !== 'materials') state.materials = [];
+  if (module === 'cases' || module === 'settings') repaintNow();
   switch (module) {
     // Both reads are sent at once (the backend still answers them in the
     // order sent): the second one's backend work overlaps the first one's

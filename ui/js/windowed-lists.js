@@ -26,6 +26,7 @@
 // `aria-posinset` elsewhere).
 
 import { elementsFrom, html } from './dom.js';
+import { keyOf } from './keys.js';
 
 /**
  * Drawn beyond the visible part, above and below, in CSS pixels, once the
@@ -234,7 +235,8 @@ const KEY_MOVES = Object.freeze({
 
 /** Arrow keys, Home/End and Page Up/Down on a focused row move the focus between the rows. */
 function onWindowKey(event) {
-  if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey || !Object.hasOwn(KEY_MOVES, event.key)) return;
+  const key = keyOf(event);
+  if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey || !Object.hasOwn(KEY_MOVES, key)) return;
   const node = event.target;
   if (!(node instanceof Element) || !rowKeys.has(node)) return;
   const found = rowOf(node);
@@ -244,7 +246,7 @@ function onWindowKey(event) {
   if (index < 0) return;
   event.preventDefault();
   const count = list.keys.length;
-  const target = Math.min(count - 1, Math.max(0, KEY_MOVES[event.key](index, count, list.pageRows())));
+  const target = Math.min(count - 1, Math.max(0, KEY_MOVES[key](index, count, list.pageRows())));
   list.focusIndex(target);
 }
 

@@ -8,7 +8,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { CASE_ONE, browserSuite } from './harness.mjs';
+import { CASE_ONE, browserSuite, toastTexts } from './harness.mjs';
 import { clearCommands, commandNames, dialog, openCase, openRecorded, waitForToast } from './cases-support.mjs';
 
 const suite = browserSuite('dialog-focus');
@@ -130,5 +130,40 @@ describe('closing a dialog', () => {
     await page.keyboard.press('Tab');
     assert.match(await focusedPlace(app), /^page:/);
     assert.equal(await page.evaluate(() => Boolean(document.activeElement.closest('.zk-document-body'))), true, 'Tab goes on inside the document');
+  });
+});
+
+describe('keys an engine leaves unidentified', () => {
+  test('every key handler of the page tells them by their code', async (t) => {
+    const app = await openRecorded(suite, t);
+    const { page } = app;
+    const modal = dialog(app);
+    /** Sends keydown with `key` "Unidentified" (WebKitGTK's Shift+Tab) to the focused element; true when the page prevented its default. */
+    const press = (fields) =>
+      page.evaluate((init) => {
+        const event = new KeyboardEvent('keydown', { key: 'Unidentified', bubbles: true, cancelable: true, ...init });
+        return !document.activeElement.dispatchEvent(event);
+      }, fields);
+    const rows = await page.locator('.zk-case-item .zk-case-item-title').allTextContents();
+
+    // [what, where the focus starts (null: where the last step left it), the key, where the focus ends, the dialog's title]
+    const steps = [
+      ['Ctrl+N', '.zk-toolbar [data-action="case:new"]', { code: 'KeyN', ctrlKey: true }, 'dialog:title', '新建案件'],
+      ['Shift+Tab from the first control', '.modal-close', { code: 'Tab', shiftKey: true }, 'dialog:建立案卷', '新建案件'],
+      ['Tab from the last control', null, { code: 'Tab' }, 'dialog:关闭', '新建案件'],
+      ['Ctrl+Shift+R without a case', null, { code: 'KeyR', ctrlKey: true, shiftKey: true }, 'dialog:关闭', '新建案件'],
+      ['Escape', '.modal [name="title"]', { code: 'Escape' }, 'page:新建案件', null],
+      ['Ctrl+K', null, { code: 'KeyK', ctrlKey: true }, 'page:搜索案件', null],
+      ['ArrowDown on a case', '.zk-case-item', { code: 'ArrowDown' }, `page:${rows[1]}`, null],
+    ];
+    for (const [what, start, key, focus, title] of steps) {
+      if (start) await page.locator(start).first().focus();
+      assert.equal(await press(key), true, `${what}: handled`);
+      const place = await focusedPlace(app);
+      // A case row is named by its text, which begins with its title.
+      assert.ok(place === focus || (focus.startsWith('page:') && place.startsWith(focus)), `${what}: the focus is on ${place}`);
+      assert.equal(title ? await modal.title() : await modal.root.count(), title ?? 0, what);
+    }
+    assert.deepEqual(await toastTexts(app), ['请先在左侧选择或新建一件案卷'], 'Ctrl+Shift+R refused without a case');
   });
 });

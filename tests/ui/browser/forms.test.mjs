@@ -7,7 +7,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { CASE_ONE, browserSuite } from './harness.mjs';
+import { CASE_ONE, browserSuite, clickProbe } from './harness.mjs';
 import { clearCommands, commandNames, dialog, openCase, openRecorded, showTab } from './cases-support.mjs';
 
 const suite = browserSuite('forms');
@@ -152,7 +152,7 @@ describe('a form dialog with typed input', () => {
 });
 
 describe('a changed form dialog in the way of another', () => {
-  test('a shortcut or the window closing asks the same question first; an untouched dialog gives way at once', async (t) => {
+  test('whatever opens the next dialog, or the window closing, asks the same question first; an untouched dialog gives way at once', async (t) => {
     const app = await openOnCase(t);
     await clearCommands(app);
     const { page } = app;
@@ -175,31 +175,36 @@ describe('a changed form dialog in the way of another', () => {
     await modal.closed();
 
     // Changed: each way in asks; 继续编辑 (or Escape) keeps the dialog and its input.
-    const shortcuts = [
-      ['Control+KeyN', '新建案件'],
-      ['Control+Shift+KeyR', '快速记录'],
+    const partyId = await page.locator('.case-document [data-action="party:delete"]').first().getAttribute('data-party-id');
+    const ways = [
+      ['Ctrl+N', () => page.keyboard.press('Control+KeyN'), '新建案件'],
+      ['Ctrl+Shift+R', () => page.keyboard.press('Control+Shift+KeyR'), '快速记录'],
+      // As Enter on a control that the focus reached behind the backdrop.
+      ['a control behind the backdrop', () => page.evaluate(() => document.querySelector('.case-document [data-action="case:edit"]').click()), '编辑案件主档'],
+      // A confirmation, raised from markup outside the page's own regions.
+      ['another module\'s action', () => clickProbe(app, `<button data-action="party:delete" data-party-id="${partyId}"></button>`), '删除联系人'],
     ];
-    for (const [keys, opened] of shortcuts) {
+    for (const [way, act, opened] of ways) {
       await app.command('快速记录').click();
       await modal.field('summary').fill('补充');
-      await page.keyboard.press(keys);
+      await act();
       await question.waitFor();
-      assert.equal(await question.locator('.modal-discard-text').textContent(), '填写的内容尚未保存，关闭将放弃这些修改。', keys);
+      assert.equal(await question.locator('.modal-discard-text').textContent(), '填写的内容尚未保存，关闭将放弃这些修改。', way);
       await modal.root.locator('[data-discard-keep]').click();
-      assert.equal(await question.count(), 0, keys);
-      assert.deepEqual([await modal.title(), await modal.field('summary').inputValue()], ['快速记录', '补充'], `${keys}: 继续编辑`);
+      assert.equal(await question.count(), 0, way);
+      assert.deepEqual([await modal.title(), await modal.field('summary').inputValue()], ['快速记录', '补充'], `${way}: 继续编辑`);
 
-      await page.keyboard.press(keys);
+      await act();
       await question.waitFor();
       await page.keyboard.press('Escape');
-      assert.equal(await question.count(), 0, `${keys}: Escape keeps editing`);
+      assert.equal(await question.count(), 0, `${way}: Escape keeps editing`);
       assert.equal(await modal.field('summary').inputValue(), '补充');
 
-      await page.keyboard.press(keys);
+      await act();
       await modal.root.locator('[data-discard-confirm]').click();
       await modal.root.locator('.modal-title', { hasText: opened }).waitFor();
-      assert.equal(await modal.root.count(), 1, keys);
-      assert.equal(await question.count(), 0, `${keys}: the new dialog opens untouched`);
+      assert.equal(await modal.root.count(), 1, way);
+      assert.equal(await question.count(), 0, `${way}: the new dialog opens untouched`);
       await page.keyboard.press('Escape');
       await modal.closed();
     }

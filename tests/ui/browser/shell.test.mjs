@@ -438,16 +438,20 @@ describe('typing', () => {
     await app.screenshot('shell-typing');
   });
 
-  test('a slow read of the whole case list does not overwrite the search typed after it', async (t) => {
+  test('keys typed right after choosing 案件台账 reach its search while the whole list is read, and its slow answer does not overwrite them', async (t) => {
     const app = await suite.open(t);
     const { page } = app;
-    await page.waitForSelector('.zk-case-item');
+    await railItem(app, '材料归档').click();
+    await page.waitForSelector('.materials-view');
     // 案件台账 reads the whole list again; its answer is held back while the search is typed and answered.
     await app.run(([{ mock }]) => {
       window.releaseWholeList = mock.mockHoldNext('case_list');
     });
-    await page.locator('.zk-module', { hasText: '案件台账' }).click();
-    await page.locator('#case-search').fill('北辰');
+    await railItem(app, '案件台账').click();
+    await page.keyboard.press('Control+KeyK');
+    await page.keyboard.type('北辰');
+    assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.activeElement.value]), ['case-search', '北辰']);
+    assert.equal((await app.statusTexts())[3], '材料归档 · 已加载', 'the whole list is still on its way');
     await eventually(async () => assert.equal(await page.locator('.zk-case-list-title small').textContent(), '1 件'));
     await page.evaluate(() => window.releaseWholeList());
     await eventually(async () => assert.equal((await app.statusTexts())[3], '案件台账 · 已加载'));

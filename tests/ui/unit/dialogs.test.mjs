@@ -571,6 +571,57 @@ describe('form dialogs', () => {
   });
 });
 
+describe('a dialog opened over one with changes', () => {
+  before(resetPage);
+
+  test('waits for the discard question: 放弃修改 opens it; 继续编辑 or another way of closing never does, and ends its caller at once', async () => {
+    // [how the next dialog opens, the answer, the dialogs' titles after it, how the opened one ended]
+    const answers = {
+      放弃修改: '[data-discard-confirm]',
+      继续编辑: '[data-discard-keep]',
+      'the close button': '.modal-close',
+    };
+    const cases = [
+      ['dialog', '放弃修改', ['下一个'], []],
+      ['dialog', '继续编辑', ['表单'], ['next closed']],
+      ['dialog', 'the close button', [], ['next closed']],
+      ['confirmation', '放弃修改', ['下一个'], []],
+      ['confirmation', '继续编辑', ['表单'], [false]],
+      ['confirmation', 'the close button', [], [false]],
+    ];
+    for (const [opener, answer, titles, ended] of cases) {
+      await resetPage();
+      await page.evaluate(() => {
+        window.form = window.dialogs.openFormDialog({
+          title: '表单',
+          fields: [{ name: 'title', label: '标题', value: '' }],
+          submitLabel: '保存',
+          read: () => ({}),
+          write: async () => null,
+        });
+      });
+      await page.locator('[name="title"]').fill('已填写');
+      await page.evaluate((kind) => {
+        const ended = [];
+        window.ended = ended;
+        if (kind === 'confirmation') {
+          window.dialogs.confirmAction({ title: '下一个', message: '确认？' }).then((value) => ended.push(value));
+        } else {
+          window.dialogs.openModal({ title: '下一个', onClose: () => ended.push('next closed') });
+        }
+      }, opener);
+      await page.locator('.modal-discard').waitFor();
+      await page.locator(answers[answer]).click();
+      // The answer settles in promise callbacks; these run before the next task.
+      await page.evaluate(() => new Promise((done) => queueMicrotask(() => queueMicrotask(done))));
+      const what = `${opener}, ${answer}`;
+      assert.deepEqual(await page.locator('.modal-title').allTextContents(), titles, what);
+      assert.deepEqual(await page.evaluate(() => window.ended), ended, what);
+      if (titles[0] === '表单') assert.equal(await page.locator('[name="title"]').inputValue(), '已填写', what);
+    }
+  });
+});
+
 test('the whole module graph runs in the browser on the mock backend', async () => {
   const loaded = await page.evaluate(async () => {
     await window.store.init();

@@ -412,6 +412,29 @@ describe('module loaders', () => {
     assert.equal(state.module, 'settings');
     assert.deepEqual([state.status.text, state.status.tone], ['上一条消息', 'error']);
     await store.repainted();
-    assert.equal(notified.length, 0);
+    assert.deepEqual(notified, ['settings'], 'only the drawing of the switch, none after the failure');
+  });
+
+  test('the ledger and the settings are drawn at once, before their reads answer; the other modules when theirs do', async () => {
+    // [module, the repaints before its reads answer]
+    const cases = [
+      ['cases', ['cases']],
+      ['settings', ['settings']],
+      ['materials', []],
+      ['schedule', []],
+      ['reports', []],
+    ];
+    for (const [module, early] of cases) {
+      state.module = 'other';
+      notified.length = 0;
+      store.notify();
+      const switching = store.switchModule(module);
+      await flush();
+      assert.ok(pending.length > 0, `${module}: a read is on its way`);
+      assert.deepEqual(notified, early, module);
+      await drive(switching);
+      await store.repainted();
+      assert.deepEqual(notified, [...early, module], `${module}: one more repaint once read`);
+    }
   });
 });
