@@ -19,7 +19,9 @@ Result<Connection> open_workspace_db(std::string_view root);
 Result<Connection> open_workspace_db_for_migration(std::string_view root);
 
 // Brings the database to schema version 1 in one transaction; a newer version
-// is refused with Conflict and left untouched.
+// is refused with Conflict and left untouched. The transaction takes the write
+// lock at its start (BEGIN IMMEDIATE) and reads the version again under it, so
+// that processes starting together on a new database make the schema once.
 Status migrate_workspace_db(Connection& connection);
 
 }  // namespace qinghe
