@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::string_view kEmptyDatabaseBesideCopiesMessage =
     "工作区数据库文件为空，而附件目录中已有归档文件，请从备份恢复数据库后再打开：{}";
+constexpr std::string_view kMissingDatabaseBesideCopiesMessage =
+    "工作区数据库文件不存在，而附件目录中已有归档文件，请从备份恢复数据库后再打开：{}";
 
 // Whether a regular file lies anywhere below `folder` (symbolic links are not
 // followed). A folder that cannot be listed counts as holding one: what it
@@ -44,14 +46,18 @@ bool holds_any_file(const std::string& folder) {
   return false;
 }
 
-// An empty database file is a new workspace only while attachments holds no
-// file: beside archived copies it is a workspace whose records were lost, and
-// setting it up afresh would hide that. Refused before anything is written.
-Status refuse_empty_database_beside_copies(const WorkspaceLayout& layout) {
+// A missing or empty database file is a new workspace only while attachments
+// holds no file: beside archived copies it is a workspace whose records were
+// lost (deleted, or a symbolic link to nothing), and setting it up afresh
+// would hide that. Refused before anything is written.
+Status refuse_lost_database_beside_copies(const WorkspaceLayout& layout) {
   struct stat info {};
-  if (stat(layout.database.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0) return {};
+  const bool missing = stat(layout.database.c_str(), &info) != 0;
+  if (missing && errno != ENOENT) return {};  // not known to be missing: opening it reports what is wrong
+  if (!missing && (!S_ISREG(info.st_mode) || info.st_size != 0)) return {};
   if (!holds_any_file(layout.attachments)) return {};
-  return AppError::conflict(format_text(kEmptyDatabaseBesideCopiesMessage, {layout.database}));
+  return AppError::conflict(format_text(
+      missing ? kMissingDatabaseBesideCopiesMessage : kEmptyDatabaseBesideCopiesMessage, {layout.database}));
 }
 
 }  // namespace
@@ -95,7 +101,7 @@ Status prepare_workspace_database(std::string_view root) {
 namespace qinghe {
 
 Status prepare_workspace(std::string_view root) {
-  TRY(refuse_empty_database_beside_copies(WorkspaceLayout(root)));
+  TRY(refuse_lost_database_beside_copies(WorkspaceLayout(root)));
   TRY(create_workspace_folders(root));
   TRY(prepare_workspace_database(root));
   sweep_leftovers(root);
