@@ -36,6 +36,10 @@ Status prepare_workspace_database(std::string_view root);
 // included) or of 0 bytes beside any file under attachments is refused with
 // Conflict naming the database file, and nothing is created or written: a
 // missing or empty database is a new workspace only without archived copies.
+// A failure of the folders or the database where the workspace cannot be
+// written (a read-only file system, no write permission on the root, the
+// database or its log files) is Io naming that place, saying the workspace
+// cannot be written.
 Status prepare_workspace(std::string_view root);
 
 }  // namespace qinghe

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "db/backed_shm_vfs.h"
 #include "db/schema.h"
 #include "db/transaction.h"
 #include "util/text.h"
@@ -70,7 +71,7 @@ AppError refuse_newer_version(Connection& connection, std::int64_t version) {
 // The file opened with the busy timeout set before anything else: every later
 // statement of the open may need a lock that another process holds.
 Result<Connection> open_file(std::string_view root) {
-  Connection connection = TRY(Connection::open(WorkspaceLayout(root).database));
+  Connection connection = TRY(Connection::open(WorkspaceLayout(root).database, backed_shm_vfs_name()));
   TRY(connection.set_busy_timeout(kBusyTimeoutMs));
   return connection;
 }

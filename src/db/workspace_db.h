@@ -6,7 +6,8 @@
 
 namespace qinghe {
 
-// Opens `<root>/workspace.db` (created when absent) with a 5000 ms busy
+// Opens `<root>/workspace.db` (created when absent), through the VFS that
+// backs the log index with disk space (db/backed_shm_vfs.h), with a 5000 ms busy
 // timeout, foreign keys on, WAL and synchronous FULL. The timeout is set
 // before any statement runs, and the open's statements are retried while
 // another connection holds a lock, all within the same 5000 ms.
