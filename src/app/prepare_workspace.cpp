@@ -22,7 +22,8 @@ constexpr std::string_view kEmptyDatabaseBesideCopiesMessage =
     "工作区数据库文件为空，而附件目录中已有归档文件，请从备份恢复数据库后再打开：{}";
 constexpr std::string_view kMissingDatabaseBesideCopiesMessage =
     "工作区数据库文件不存在，而附件目录中已有归档文件，请从备份恢复数据库后再打开：{}";
-constexpr std::string_view kNotWritableText = "工作区无法写入（只读，或没有写入权限），请检查该位置的权限，或换用可写入的位置";
+constexpr std::string_view kNotWritableText =
+    "工作区无法写入（只读，或没有写入权限），请检查该位置的权限，或换用可写入的位置";
 
 // Whether a regular file lies anywhere below `folder` (symbolic links are not
 // followed). A folder that cannot be listed counts as holding one: what it
@@ -59,8 +60,9 @@ Status refuse_lost_database_beside_copies(const WorkspaceLayout& layout) {
   if (missing && errno != ENOENT) return {};  // not known to be missing: opening it reports what is wrong
   if (!missing && (!S_ISREG(info.st_mode) || info.st_size != 0)) return {};
   if (!holds_any_file(layout.attachments)) return {};
-  return AppError::conflict(format_text(
-      missing ? kMissingDatabaseBesideCopiesMessage : kEmptyDatabaseBesideCopiesMessage, {layout.database}));
+  return AppError::conflict(
+      format_text(missing ? kMissingDatabaseBesideCopiesMessage : kEmptyDatabaseBesideCopiesMessage,
+                  {layout.database}));
 }
 
 struct Unwritable {
@@ -73,11 +75,9 @@ struct Unwritable {
 // database file and its log files where they exist.
 std::optional<Unwritable> first_unwritable(const WorkspaceLayout& layout) {
   std::string folder = layout.root;
-  for (struct stat info {}; stat(folder.c_str(), &info) != 0 && errno == ENOENT;) {
-    const std::string parent = parent_folder(folder);
-    if (parent == folder) break;
-    folder = parent;
-  }
+  struct stat info {};
+  while (stat(folder.c_str(), &info) != 0 && errno == ENOENT && parent_folder(folder) != folder)
+    folder = parent_folder(folder);
   for (const std::string& path : {folder, layout.database, layout.database + "-wal", layout.database + "-shm"}) {
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) continue;
     if (errno == EACCES || errno == EPERM || errno == EROFS) return Unwritable{path, errno};

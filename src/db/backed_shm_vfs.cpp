@@ -74,9 +74,11 @@ int shm_map(sqlite3_file* file, int region, int region_size, int extend, void vo
   sqlite3_file* in = inner(file);
   errno = 0;
   const int code = full_when_out_of_space(in->pMethods->xShmMap(in, region, region_size, extend, pointer));
+  // SQLITE_FULL: SQLite's own growth of the file found no space. SQLITE_READONLY
+  // (a read-only mapping) passes as it is: nothing writes to that mapping.
   if (code != SQLITE_OK) {
-    if (code == SQLITE_FULL) *pointer = nullptr;  // SQLite's own growth of the file found no space
-    return code;  // SQLITE_READONLY included: a read-only mapping is never written to
+    if (code == SQLITE_FULL) *pointer = nullptr;
+    return code;
   }
   if (*pointer == nullptr) return SQLITE_OK;  // a reader asked for a region that does not exist yet
   return back_region(*reinterpret_cast<WrappedFile*>(file), pointer, region_size);

@@ -204,7 +204,8 @@ TEST(SetupWorkspace, ALostDatabaseBesideArchivedCopiesIsRefused) {
   const Case cases[] = {
       {"no database, no attachments folder", Database::Missing, std::nullopt, nullptr},
       {"no database, empty attachments", Database::Missing, no_files, nullptr},
-      {"no database, only empty folders", Database::Missing, std::vector<std::string>{"case-a/", "case-b/sub/"}, nullptr},
+      {"no database, only empty folders", Database::Missing, std::vector<std::string>{"case-a/", "case-b/sub/"},
+       nullptr},
       {"no database beside copies", Database::Missing, std::vector<std::string>{"case-a/起诉状.pdf"}, kMissing},
       {"a link to nothing, empty attachments", Database::LinkToNothing, no_files, nullptr},
       {"a link to nothing beside copies", Database::LinkToNothing, std::vector<std::string>{"case-a/起诉状.pdf"},

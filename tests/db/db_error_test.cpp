@@ -58,8 +58,8 @@ TEST(DbError, NoSpaceIsSaidAsAFullDisk) {
   struct Case {
     const char* label;
     const char* vfs;
-    const char* setup;   // run before the writes fail
-    int write_error;     // 0: writes succeed
+    const char* setup;  // run before the writes fail
+    int write_error;    // 0: writes succeed
     const char* display;
   };
   const Case cases[] = {
@@ -69,8 +69,8 @@ TEST(DbError, NoSpaceIsSaidAsAFullDisk) {
       {"a write without quota while the statement runs", "unix", "CREATE TABLE t (x)", EDQUOT, kDiskFull},
       // ...but not of a failed commit (the log's frames are written at commit):
       // there the workspace's VFS answers SQLITE_FULL.
-      {"a commit's write without quota", backed_shm_vfs_name(), "PRAGMA journal_mode = WAL; CREATE TABLE t (x)",
-       EDQUOT, kDiskFull},
+      {"a commit's write without quota", backed_shm_vfs_name(), "PRAGMA journal_mode = WAL; CREATE TABLE t (x)", EDQUOT,
+       kDiskFull},
       {"any other I/O error at commit", backed_shm_vfs_name(), "PRAGMA journal_mode = WAL; CREATE TABLE t (x)", EIO,
        "数据库操作失败：disk I/O error"},
   };

@@ -14,8 +14,7 @@ the database, and with it the log index (`workspace.db-shm`), anew:
     is freed the next write succeeds and leaves no log files behind;
   * a workspace that cannot be written (a read-only file system, a folder or a
     database file the user may not write): the start is refused with a message
-    that names the place and says that the workspace cannot be written, and
-    the database stays as it was.
+    that names the place and says that the workspace cannot be written.
 
 Needs root (a loop device, a mount, a second user for the permission cases).
 Where the file system cannot be made or mounted the test fails; it never skips.
@@ -36,7 +35,7 @@ import tempfile
 DISK_FULL = "磁盘空间不足，请释放磁盘空间后重试"
 NOT_WRITABLE = "工作区无法写入（只读，或没有写入权限），请检查该位置的权限，或换用可写入的位置"
 LONG_TITLE = "长" * 3000
-FREE_KIB = list(range(96, 3, -1)) + list(range(4, 97))
+FREE_KIB = list(range(96, 3, -1)) + list(range(4, 97))  # KiB left before each command
 NOBODY = 65534
 
 
@@ -122,13 +121,13 @@ def check_full_disk(driver, disk, sources):
     acknowledged = {}
 
     status, answers, stderr = drive(driver, root, [case_create("满盘之前的案件")])
-    if status != 0 or "ok" not in answers[0]:
+    if status != 0 or not answers or "ok" not in answers[0]:
         return [f"the first case could not be created: {status} {answers} {stderr}"]
     acknowledged[answers[0]["ok"]["id"]] = "满盘之前的案件"
 
-    # The free space set anew before each command, from 64 KiB down to 4 KiB:
-    # every amount where the log index, the log and the new rows compete for
-    # the last blocks.
+    # The free space set anew before each command, down to 4 KiB and up again:
+    # every amount at which the log index, the log and the new rows compete for
+    # the last blocks, and writes that follow refused ones.
     refused = 0
     written_after_refusal = 0
     for free_kib in FREE_KIB:
@@ -169,7 +168,7 @@ def check_full_disk(driver, disk, sources):
     # Space freed: the next write succeeds, and its close leaves no log files.
     os.truncate(disk.filler, 0)
     status, answers, stderr = drive(driver, root, [case_create("腾出空间之后的案件")])
-    if status != 0 or "ok" not in answers[0]:
+    if status != 0 or not answers or "ok" not in answers[0]:
         failures.append(f"the write after space was freed failed: {status} {answers} {stderr}")
     else:
         acknowledged[answers[0]["ok"]["id"]] = "腾出空间之后的案件"
@@ -191,25 +190,33 @@ def check_full_disk(driver, disk, sources):
 
 
 def check_unwritable_workspace(driver, disk):
-    """Each start is refused naming the place that cannot be written; the database stays as it was."""
-    failures = []
-    cases = []  # (label, root, the place named, user, how to make it unwritable)
-    for label in ("folder", "database"):
-        root = os.path.join(disk.mount_point, "unwritable-" + label)
-        status, answers, stderr = drive(driver, root, [case_create("只读之前的案件")])
-        if status != 0:
-            return [f"{label}: the workspace could not be made: {stderr}"]
+    """Each start is refused with a message that names the place that cannot be written."""
     folder_root = os.path.join(disk.mount_point, "unwritable-folder")
     database_root = os.path.join(disk.mount_point, "unwritable-database")
-    cases.append(("a folder the user may not write", folder_root, folder_root, NOBODY,
-                  lambda: os.chmod(folder_root, 0o755)))
-    cases.append(("a database file the user may not write", database_root,
-                  os.path.join(database_root, "workspace.db"), NOBODY,
-                  lambda: (os.chmod(database_root, 0o777), os.chmod(os.path.join(database_root, "workspace.db"), 0o444))))
-    cases.append(("a read-only file system", folder_root, folder_root, None, lambda: disk.remount("ro")))
+    database = os.path.join(database_root, "workspace.db")
+    locked = os.path.join(disk.mount_point, "locked")
+    for root in (folder_root, database_root):
+        status, _, stderr = drive(driver, root, [case_create("只读之前的案件")])
+        if status != 0:
+            return [f"{root}: the workspace could not be made: {stderr}"]
+
+    def unwritable_database():
+        os.chmod(database_root, 0o777)
+        os.chmod(database, 0o444)
+
+    cases = [
+        # (label, root, the place the message names, the user the driver runs as, how it becomes unwritable)
+        ("a folder the user may not write", folder_root, folder_root, NOBODY, lambda: os.chmod(folder_root, 0o755)),
+        ("a database file the user may not write", database_root, database, NOBODY, unwritable_database),
+        ("a new workspace in a folder the user may not write", os.path.join(locked, "案卷", "workspace"), locked,
+         NOBODY, lambda: os.makedirs(locked, 0o755)),
+        # Last: the whole file system stays read-only until the end.
+        ("a read-only file system", folder_root, folder_root, None, lambda: disk.remount("ro")),
+    ]
+    failures = []
     for label, root, named, user, make_unwritable in cases:
         make_unwritable()
-        status, answers, stderr = drive(driver, root, [{"command": "workspace_info"}], user=user)
+        status, _, stderr = drive(driver, root, [{"command": "workspace_info"}], user=user)
         expected = f"文件操作失败：{named}：{NOT_WRITABLE}"
         if status != 1 or expected not in stderr:
             failures.append(f"{label}: expected a refused start with «{expected}», got {status}: {stderr}")
