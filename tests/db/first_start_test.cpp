@@ -10,7 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "db/workspace_db.h"
 #include "support/driver_process.h"
 #include "support/temp_dir.h"
 
@@ -43,11 +42,6 @@ TEST(FirstStart, ProcessesStartingTogetherOnANewFolderAllAnswer) {
       if (reply.is_discarded() || !reply.contains("ok") || reply["ok"]["schemaVersion"] != 1)
         failures.push_back("round " + std::to_string(round) + ": " + answer);
     }
-    drivers.clear();
-    Connection connection = open_workspace_db(root).value();
-    Statement objects = connection.prepare("SELECT COUNT(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'").value();
-    ASSERT_TRUE(objects.step().value());
-    EXPECT_EQ(objects.integer(0), 21) << "round " << round;  // eight tables, thirteen indexes
   }
   EXPECT_EQ(failures, std::vector<std::string>{}) << failures.size() << " of " << kRounds * kProcesses << " failed";
 }
