@@ -1,6 +1,8 @@
 #include "app/prepare_workspace.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -18,6 +20,10 @@ namespace {
 
 constexpr std::string_view kEmptyDatabaseBesideCopiesMessage =
     "工作区数据库文件为空，而附件目录中已有归档文件，请从备份恢复数据库后再打开：{}";
+constexpr std::string_view kMissingDatabaseBesideCopiesMessage =
+    "工作区数据库文件不存在，而附件目录中已有归档文件，请从备份恢复数据库后再打开：{}";
+constexpr std::string_view kNotWritableText =
+    "工作区无法写入（只读，或没有写入权限），请检查该位置的权限，或换用可写入的位置";
 
 // Whether a regular file lies anywhere below `folder` (symbolic links are not
 // followed). A folder that cannot be listed counts as holding one: what it
@@ -44,14 +50,51 @@ bool holds_any_file(const std::string& folder) {
   return false;
 }
 
-// An empty database file is a new workspace only while attachments holds no
-// file: beside archived copies it is a workspace whose records were lost, and
-// setting it up afresh would hide that. Refused before anything is written.
-Status refuse_empty_database_beside_copies(const WorkspaceLayout& layout) {
+// A missing or empty database file is a new workspace only while attachments
+// holds no file: beside archived copies it is a workspace whose records were
+// lost (deleted, or a symbolic link to nothing), and setting it up afresh
+// would hide that. Refused before anything is written.
+Status refuse_lost_database_beside_copies(const WorkspaceLayout& layout) {
   struct stat info {};
-  if (stat(layout.database.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0) return {};
+  const bool missing = stat(layout.database.c_str(), &info) != 0;
+  if (missing && errno != ENOENT) return {};  // not known to be missing: opening it reports what is wrong
+  if (!missing && (!S_ISREG(info.st_mode) || info.st_size != 0)) return {};
   if (!holds_any_file(layout.attachments)) return {};
-  return AppError::conflict(format_text(kEmptyDatabaseBesideCopiesMessage, {layout.database}));
+  return AppError::conflict(
+      format_text(missing ? kMissingDatabaseBesideCopiesMessage : kEmptyDatabaseBesideCopiesMessage,
+                  {layout.database}));
+}
+
+struct Unwritable {
+  std::string path;
+  int error_number;
+};
+
+// The first place of the workspace that this process may not write to: the
+// root (while it does not exist, the nearest folder above it), then the
+// database file and its log files where they exist.
+std::optional<Unwritable> first_unwritable(const WorkspaceLayout& layout) {
+  std::string folder = layout.root;
+  struct stat info {};
+  while (stat(folder.c_str(), &info) != 0 && errno == ENOENT && parent_folder(folder) != folder)
+    folder = parent_folder(folder);
+  for (const std::string& path : {folder, layout.database, layout.database + "-wal", layout.database + "-shm"}) {
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) continue;
+    if (errno == EACCES || errno == EPERM || errno == EROFS) return Unwritable{path, errno};
+  }
+  return std::nullopt;
+}
+
+// A start that failed in a workspace that cannot be written says so, naming
+// the place, instead of the system's or SQLite's words for it ("Read-only file
+// system", "attempt to write a readonly database", "unable to open database
+// file"). Any other failure stays as it is.
+AppError explain_failed_start(AppError error, const WorkspaceLayout& layout) {
+  if (error.kind() != AppError::Kind::Io && error.kind() != AppError::Kind::Db) return error;
+  const std::optional<Unwritable> unwritable = first_unwritable(layout);
+  if (!unwritable) return error;
+  return naming_path(AppError::io(IoFailure{unwritable->error_number, std::string(kNotWritableText)}),
+                     unwritable->path);
 }
 
 }  // namespace
@@ -95,9 +138,13 @@ Status prepare_workspace_database(std::string_view root) {
 namespace qinghe {
 
 Status prepare_workspace(std::string_view root) {
-  TRY(refuse_empty_database_beside_copies(WorkspaceLayout(root)));
-  TRY(create_workspace_folders(root));
-  TRY(prepare_workspace_database(root));
+  const WorkspaceLayout layout(root);
+  TRY(refuse_lost_database_beside_copies(layout));
+  const Status prepared = [&]() -> Status {
+    TRY(create_workspace_folders(root));
+    return prepare_workspace_database(root);
+  }();
+  if (!prepared) return explain_failed_start(prepared.error(), layout);
   sweep_leftovers(root);
   return {};
 }

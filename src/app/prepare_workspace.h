@@ -32,10 +32,14 @@ Status prepare_workspace_database(std::string_view root);
 
 // Both steps above, in order, then the sweep of crash leftovers
 // (sweep_leftovers): what start-up and the driver run before any command.
-// First of all, a workspace.db of 0 bytes beside any file under attachments
-// is refused with Conflict naming the database file, and nothing is created
-// or written: an empty database is a new workspace only without archived
-// copies.
+// First of all, a workspace.db that is missing (a symbolic link to nothing
+// included) or of 0 bytes beside any file under attachments is refused with
+// Conflict naming the database file, and nothing is created or written: a
+// missing or empty database is a new workspace only without archived copies.
+// A failure of the folders or the database where the workspace cannot be
+// written (a read-only file system, no write permission on the root, the
+// database or its log files) is Io naming that place, saying the workspace
+// cannot be written.
 Status prepare_workspace(std::string_view root);
 
 }  // namespace qinghe

@@ -15,8 +15,9 @@ namespace qinghe {
 class Connection {
  public:
   // Opens read-write, creating the file when absent, with URI names allowed,
-  // no per-connection mutex and extended result codes.
-  static Result<Connection> open(const std::string& path);
+  // no per-connection mutex and extended result codes, through the VFS named
+  // (null: the default VFS).
+  static Result<Connection> open(const std::string& path, const char* vfs_name = nullptr);
 
   Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
   Connection& operator=(Connection&& other) noexcept;

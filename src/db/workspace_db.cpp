@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "db/backed_shm_vfs.h"
 #include "db/schema.h"
 #include "db/transaction.h"
 #include "util/text.h"
@@ -35,6 +36,16 @@ Status execute_until(Connection& connection, std::string_view sql, Clock::time_p
   }
 }
 
+// BEGIN IMMEDIATE, tried again while another connection holds a lock (see
+// execute_until), until `deadline`.
+Result<Transaction> begin_immediate_until(Connection& connection, Clock::time_point deadline) {
+  for (;;) {
+    Result<Transaction> transaction = Transaction::begin_immediate(connection);
+    if (transaction || !is_busy(transaction.error()) || Clock::now() >= deadline) return transaction;
+    std::this_thread::sleep_for(kRetryPause);
+  }
+}
+
 Result<std::int64_t> read_user_version(Connection& connection, Clock::time_point deadline) {
   for (;;) {
     Result<std::int64_t> version = [&]() -> Result<std::int64_t> {
@@ -60,7 +71,7 @@ AppError refuse_newer_version(Connection& connection, std::int64_t version) {
 // The file opened with the busy timeout set before anything else: every later
 // statement of the open may need a lock that another process holds.
 Result<Connection> open_file(std::string_view root) {
-  Connection connection = TRY(Connection::open(WorkspaceLayout(root).database));
+  Connection connection = TRY(Connection::open(WorkspaceLayout(root).database, backed_shm_vfs_name()));
   TRY(connection.set_busy_timeout(kBusyTimeoutMs));
   return connection;
 }
@@ -102,12 +113,19 @@ Result<Connection> open_workspace_db_for_migration(std::string_view root) {
 }
 
 Status migrate_workspace_db(Connection& connection) {
-  const std::int64_t version = TRY(read_user_version(connection, open_deadline()));
+  const Clock::time_point deadline = open_deadline();
+  const std::int64_t version = TRY(read_user_version(connection, deadline));
   if (version > kSchemaVersion) return refuse_newer_version(connection, version);
   if (version == kSchemaVersion) return {};
-  Transaction transaction = TRY(Transaction::begin(connection));
+  // Several first starts may meet here on a new database: the schema is made
+  // under the write lock, by the one that finds the version still old once it
+  // holds the lock; the others find it made.
+  Transaction transaction = TRY(begin_immediate_until(connection, deadline));
+  const std::int64_t locked_version = TRY(read_user_version(connection, deadline));
+  if (locked_version > kSchemaVersion) return refuse_newer_version(connection, locked_version);
+  if (locked_version == kSchemaVersion) return transaction.commit();
   TRY(connection.execute(kSchemaScript));
-  TRY(connection.execute("PRAGMA user_version = 1"));
+  TRY(connection.execute("PRAGMA user_version = " + decimal_text(kSchemaVersion)));
   TRY(transaction.commit());
   return {};
 }

@@ -6,7 +6,8 @@
 
 namespace qinghe {
 
-// Opens `<root>/workspace.db` (created when absent) with a 5000 ms busy
+// Opens `<root>/workspace.db` (created when absent), through the VFS that
+// backs the log index with disk space (db/backed_shm_vfs.h), with a 5000 ms busy
 // timeout, foreign keys on, WAL and synchronous FULL. The timeout is set
 // before any statement runs, and the open's statements are retried while
 // another connection holds a lock, all within the same 5000 ms.
@@ -19,7 +20,9 @@ Result<Connection> open_workspace_db(std::string_view root);
 Result<Connection> open_workspace_db_for_migration(std::string_view root);
 
 // Brings the database to schema version 1 in one transaction; a newer version
-// is refused with Conflict and left untouched.
+// is refused with Conflict and left untouched. The transaction takes the write
+// lock at its start (BEGIN IMMEDIATE) and reads the version again under it, so
+// that processes starting together on a new database make the schema once.
 Status migrate_workspace_db(Connection& connection);
 
 }  // namespace qinghe

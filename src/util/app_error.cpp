@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "util/disk_full.h"
 #include "util/json_writer.h"
 #include "util/text.h"
 
@@ -18,7 +19,10 @@ constexpr std::string_view kWireCodes[] = {"validation", "not_found", "conflict"
 
 }  // namespace
 
-AppError AppError::io_errno(int error_number) { return io(IoFailure{error_number, std::strerror(error_number)}); }
+AppError AppError::io_errno(int error_number) {
+  if (is_disk_full_errno(error_number)) return io(IoFailure{error_number, std::string(kDiskFullText)});
+  return io(IoFailure{error_number, std::strerror(error_number)});
+}
 
 AppError AppError::io(const std::error_code& code) {
   return io(IoFailure{code.category() == std::generic_category() || code.category() == std::system_category()

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "app/prepare_workspace.h"
@@ -182,31 +186,48 @@ TEST(SetupWorkspace, FailuresStopBeforeStateAndWindow) {
   }
 }
 
-// An empty database file is a new workspace only while attachments holds no
-// file: beside archived copies its records were lost, and the start is
-// refused with the database named, writing nothing at all.
-TEST(SetupWorkspace, AnEmptyDatabaseBesideArchivedCopiesIsRefused) {
-  enum class Database { Missing, Empty, Populated };
+// A missing or empty database file is a new workspace only while attachments
+// holds no file: beside archived copies its records were lost, and the start
+// is refused with the database named, writing nothing at all.
+TEST(SetupWorkspace, ALostDatabaseBesideArchivedCopiesIsRefused) {
+  enum class Database { Missing, LinkToNothing, Empty, Populated };
+  constexpr const char* kMissing = "工作区数据库文件不存在，而附件目录中已有归档文件，请从备份恢复数据库后再打开：";
+  constexpr const char* kEmpty = "工作区数据库文件为空，而附件目录中已有归档文件，请从备份恢复数据库后再打开：";
   struct Case {
     const char* label;
     Database database;
-    std::vector<std::string> attachments;  // files below attachments (a trailing "/" makes a folder)
-    bool refused;
+    std::optional<std::vector<std::string>> attachments;  // files below attachments (a trailing "/" makes a
+                                                          // folder); none: no attachments folder at all
+    const char* refusal;                                  // the message before the database path; null: a new workspace
   };
+  const std::vector<std::string> no_files;
   const Case cases[] = {
-      {"no database", Database::Missing, {"case-a/起诉状.pdf"}, false},
-      {"empty database, empty attachments", Database::Empty, {}, false},
-      {"empty database, only empty folders", Database::Empty, {"case-a/", "case-b/sub/"}, false},
-      {"empty database, a file deep in attachments", Database::Empty, {"case-a/", "case-b/证据/2024/录音.m4a"}, true},
-      {"populated database beside copies", Database::Populated, {"case-a/起诉状.pdf"}, false},
+      {"no database, no attachments folder", Database::Missing, std::nullopt, nullptr},
+      {"no database, empty attachments", Database::Missing, no_files, nullptr},
+      {"no database, only empty folders", Database::Missing, std::vector<std::string>{"case-a/", "case-b/sub/"},
+       nullptr},
+      {"no database beside copies", Database::Missing, std::vector<std::string>{"case-a/起诉状.pdf"}, kMissing},
+      {"a link to nothing, empty attachments", Database::LinkToNothing, no_files, nullptr},
+      {"a link to nothing beside copies", Database::LinkToNothing, std::vector<std::string>{"case-a/起诉状.pdf"},
+       kMissing},
+      {"empty database, empty attachments", Database::Empty, no_files, nullptr},
+      {"empty database, only empty folders", Database::Empty, std::vector<std::string>{"case-a/", "case-b/sub/"},
+       nullptr},
+      {"empty database, a file deep in attachments", Database::Empty,
+       std::vector<std::string>{"case-a/", "case-b/证据/2024/录音.m4a"}, kEmpty},
+      {"populated database beside copies", Database::Populated, std::vector<std::string>{"case-a/起诉状.pdf"}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TempDir dir;
     const std::string root = dir.join("workspace");
     const std::string database = root + "/workspace.db";
-    ASSERT_TRUE(create_folder_all(root + "/attachments").has_value());
-    for (const std::string& entry : c.attachments) {
+    const std::string link_target = dir.join("elsewhere/workspace.db");
+    ASSERT_TRUE(create_folder_all(root).has_value());
+    if (c.attachments) {
+      ASSERT_TRUE(create_folder_all(root + "/attachments").has_value());
+    }
+    for (const std::string& entry : c.attachments.value_or(no_files)) {
       const std::string path = root + "/attachments/" + entry;
       if (entry.ends_with("/")) {
         ASSERT_TRUE(create_folder_all(path).has_value());
@@ -215,26 +236,40 @@ TEST(SetupWorkspace, AnEmptyDatabaseBesideArchivedCopiesIsRefused) {
         testing::write_file(path, "副本");
       }
     }
+    if (c.database == Database::LinkToNothing) {
+      ASSERT_TRUE(create_folder_all(parent_folder(link_target)).has_value());
+      ASSERT_EQ(symlink(link_target.c_str(), database.c_str()), 0);
+    }
     if (c.database == Database::Empty) testing::write_file(database, "");
     if (c.database == Database::Populated) {
       ASSERT_TRUE(prepare_workspace_database(root).has_value());
       ASSERT_TRUE(open_workspace_db(root).value().execute("INSERT INTO app_meta VALUES ('kept', 'yes')").has_value());
     }
+    const auto listing = [&] {
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+        names.push_back(entry.path().string());
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    const std::vector<std::string> before = listing();
     ScopedWorkspaceVariable variable(root.c_str());
     FakeShell shell;
 
     auto result = setup_hook(shell);
 
-    if (c.refused) {
-      ASSERT_FALSE(result.has_value());
+    if (c.refusal) {
+      if (result.has_value()) {
+        ADD_FAILURE() << "started as a new workspace";
+        continue;
+      }
       ASSERT_TRUE(std::holds_alternative<AppError>(result.error().error()));
       EXPECT_EQ(std::get<AppError>(result.error().error()).kind(), AppError::Kind::Conflict);
-      EXPECT_EQ(result.error().display_text(),
-                "工作区数据库文件为空，而附件目录中已有归档文件，请从备份恢复数据库后再打开：" + database);
-      EXPECT_EQ(testing::read_file(database), "");
-      for (const char* made : {"/workspace.db-wal", "/workspace.db-shm", "/exports", "/recovery"})
-        EXPECT_FALSE(testing::path_exists(root + made)) << made;
-      EXPECT_EQ(testing::read_file(root + "/attachments/case-b/证据/2024/录音.m4a"), "副本");
+      EXPECT_EQ(result.error().display_text(), c.refusal + database);
+      EXPECT_EQ(listing(), before) << "the refused start created or removed a file";
+      if (c.database == Database::Empty) {
+        EXPECT_EQ(testing::read_file(database), "");
+      }
       EXPECT_TRUE(shell.managed.empty());
       EXPECT_TRUE(shell.windows.empty());
     } else {
