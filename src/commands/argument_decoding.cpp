@@ -562,8 +562,15 @@ QINGHE_RECORD(ReportPreviewInput, kReportPreviewInput)
 QINGHE_RECORD(ReportSaveInput, kReportSaveInput)
 #undef QINGHE_RECORD
 
+template <class Arguments>
+std::vector<std::string_view> argument_keys() {
+  std::vector<std::string_view> keys;
+  for (const Field<Arguments>& field : argument_fields<Arguments>()) keys.push_back(field.key);
+  return keys;
+}
+
 // Each argument struct's table, checked to fill each member once under its
-// own key, and its decode_arguments.
+// own key, its decode_arguments and its argument_keys.
 #define QINGHE_ARGUMENTS(Type, fields)                                                      \
   static_assert(fills_each_member_once_under_its_own_key<Type>(fields),                     \
                 "a member of " #Type " lacks its row or has two, or two rows share a key"); \
@@ -573,7 +580,8 @@ QINGHE_RECORD(ReportSaveInput, kReportSaveInput)
     return fields;                                                                          \
   }                                                                                         \
   }                                                                                         \
-  template std::expected<Type, ArgumentRefusal> decode_arguments<Type>(const Json&);
+  template std::expected<Type, ArgumentRefusal> decode_arguments<Type>(const Json&);        \
+  template std::vector<std::string_view> argument_keys<Type>();
 QINGHE_ARGUMENTS(NoArguments, kNoArguments)
 QINGHE_ARGUMENTS(FolderKindArguments, kFolderKindArguments)
 QINGHE_ARGUMENTS(FilterArguments<CaseFilter>, kFilterArguments<CaseFilter>)
