@@ -7,4 +7,4 @@
 set -euo pipefail
 root="${QINGHE_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}"
 bash "$root/scripts/test-build.sh"
-ctest --test-dir "$root/build/test" --output-on-failure -j "${QINGHE_JOBS:-$(nproc)}" -L '^(window|e2e)$'
+ctest --test-dir "$root/build/test" --output-on-failure --no-tests=error -j "${QINGHE_JOBS:-$(nproc)}" -L '^(window|e2e)$'

@@ -219,21 +219,22 @@ constexpr Field<RecordOf<Member>> any_json(std::string_view key) {
 
 // ---------------------------------------------------------------- the coverage check
 
-// A table fills every member of its record, each once: as many rows as the
-// record has members, no member named twice. A member added to a record
-// without its row, which would silently keep its default whatever the page
-// sends, does not compile.
+// A table fills every member of its record, each once, under a key of its
+// own: as many rows as the record has members, no member named twice, no key
+// twice. A member added to a record without its row, or a row that repeats
+// another's key (only the first of the two would ever read the value), would
+// keep its default whatever the page sends: neither compiles.
 template <class Record>
-constexpr bool fills_each_member_once(std::span<const Field<Record>> fields) {
+constexpr bool fills_each_member_once_under_its_own_key(std::span<const Field<Record>> fields) {
   if (fields.size() != member_count<Record>()) return false;
   Record probe{};  // not const: GCC 12 refuses a const std::string made in a constant expression
   for (std::size_t i = 0; i < fields.size(); ++i)
     for (std::size_t j = i + 1; j < fields.size(); ++j)
-      if (fields[i].member(probe) == fields[j].member(probe)) return false;
+      if (fields[i].member(probe) == fields[j].member(probe) || fields[i].key == fields[j].key) return false;
   return true;
 }
 
-// The check catches both faults.
+// The check catches all three faults.
 struct TwoTexts {
   std::string first;
   std::string second;
@@ -241,9 +242,11 @@ struct TwoTexts {
 constexpr Field<TwoTexts> kBothRows[] = {text<&TwoTexts::first>("first"), text<&TwoTexts::second>("second")};
 constexpr Field<TwoTexts> kOneRowMissing[] = {text<&TwoTexts::first>("first")};
 constexpr Field<TwoTexts> kOneMemberTwice[] = {text<&TwoTexts::first>("first"), text<&TwoTexts::first>("second")};
-static_assert(fills_each_member_once<TwoTexts>(kBothRows));
-static_assert(!fills_each_member_once<TwoTexts>(kOneRowMissing));
-static_assert(!fills_each_member_once<TwoTexts>(kOneMemberTwice));
+constexpr Field<TwoTexts> kOneKeyTwice[] = {text<&TwoTexts::first>("first"), text<&TwoTexts::second>("first")};
+static_assert(fills_each_member_once_under_its_own_key<TwoTexts>(kBothRows));
+static_assert(!fills_each_member_once_under_its_own_key<TwoTexts>(kOneRowMissing));
+static_assert(!fills_each_member_once_under_its_own_key<TwoTexts>(kOneMemberTwice));
+static_assert(!fills_each_member_once_under_its_own_key<TwoTexts>(kOneKeyTwice));
 
 // ---------------------------------------------------------------- the records
 
@@ -530,17 +533,18 @@ std::expected<Arguments, ArgumentRefusal> decode_arguments(const Json& payload) 
   return out;
 }
 
-// Each record's table, checked to fill each member once, named as the decoding
-// messages name it, and its decode_record.
-#define QINGHE_RECORD(Type, fields)                                                                      \
-  static_assert(fills_each_member_once<Type>(fields), "a member of " #Type " lacks its row or has two"); \
-  namespace {                                                                                            \
-  template <>                                                                                            \
-  const RecordSpec<Type>& spec_of<Type>() {                                                              \
-    static constexpr RecordSpec<Type> spec{#Type, fields};                                               \
-    return spec;                                                                                         \
-  }                                                                                                      \
-  }                                                                                                      \
+// Each record's table, checked to fill each member once under its own key,
+// named as the decoding messages name it, and its decode_record.
+#define QINGHE_RECORD(Type, fields)                                                         \
+  static_assert(fills_each_member_once_under_its_own_key<Type>(fields),                     \
+                "a member of " #Type " lacks its row or has two, or two rows share a key"); \
+  namespace {                                                                               \
+  template <>                                                                               \
+  const RecordSpec<Type>& spec_of<Type>() {                                                 \
+    static constexpr RecordSpec<Type> spec{#Type, fields};                                  \
+    return spec;                                                                            \
+  }                                                                                         \
+  }                                                                                         \
   template std::expected<Type, std::string> decode_record<Type>(const Json&);
 QINGHE_RECORD(CaseFilter, kCaseFilter)
 QINGHE_RECORD(CaseInput, kCaseInput)
@@ -558,17 +562,26 @@ QINGHE_RECORD(ReportPreviewInput, kReportPreviewInput)
 QINGHE_RECORD(ReportSaveInput, kReportSaveInput)
 #undef QINGHE_RECORD
 
-// Each argument struct's table, checked to fill each member once, and its
-// decode_arguments.
-#define QINGHE_ARGUMENTS(Type, fields)                                                                   \
-  static_assert(fills_each_member_once<Type>(fields), "a member of " #Type " lacks its row or has two"); \
-  namespace {                                                                                            \
-  template <>                                                                                            \
-  std::span<const Field<Type>> argument_fields<Type>() {                                                 \
-    return fields;                                                                                       \
-  }                                                                                                      \
-  }                                                                                                      \
-  template std::expected<Type, ArgumentRefusal> decode_arguments<Type>(const Json&);
+template <class Arguments>
+std::vector<std::string_view> argument_keys() {
+  std::vector<std::string_view> keys;
+  for (const Field<Arguments>& field : argument_fields<Arguments>()) keys.push_back(field.key);
+  return keys;
+}
+
+// Each argument struct's table, checked to fill each member once under its
+// own key, its decode_arguments and its argument_keys.
+#define QINGHE_ARGUMENTS(Type, fields)                                                      \
+  static_assert(fills_each_member_once_under_its_own_key<Type>(fields),                     \
+                "a member of " #Type " lacks its row or has two, or two rows share a key"); \
+  namespace {                                                                               \
+  template <>                                                                               \
+  std::span<const Field<Type>> argument_fields<Type>() {                                    \
+    return fields;                                                                          \
+  }                                                                                         \
+  }                                                                                         \
+  template std::expected<Type, ArgumentRefusal> decode_arguments<Type>(const Json&);        \
+  template std::vector<std::string_view> argument_keys<Type>();
 QINGHE_ARGUMENTS(NoArguments, kNoArguments)
 QINGHE_ARGUMENTS(FolderKindArguments, kFolderKindArguments)
 QINGHE_ARGUMENTS(FilterArguments<CaseFilter>, kFilterArguments<CaseFilter>)

@@ -15,6 +15,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -37,6 +38,10 @@ struct ArgumentRefusal {
 
 template <class Arguments>
 std::expected<Arguments, ArgumentRefusal> decode_arguments(const nlohmann::json& payload);
+
+// The keys of a command's arguments, in the order the frame takes them.
+template <class Arguments>
+std::vector<std::string_view> argument_keys();
 
 // How a JSON value is named in decoding messages: null, boolean `true`,
 // integer `5`, floating point `1.5`, string "abc", sequence, map.

@@ -63,7 +63,8 @@ Result<std::string> run(const WorkspaceState* state, Connection* connection, con
 template <auto body>
 constexpr CommandSpec command(std::string_view name) {
   using Traits = BodyTraits<decltype(body)>;
-  return {name, ContextTraits<typename Traits::Context>::needs, &decode<typename Traits::Arguments>, &run<body>};
+  return {name, ContextTraits<typename Traits::Context>::needs, &decode<typename Traits::Arguments>,
+          &argument_keys<typename Traits::Arguments>, &run<body>};
 }
 
 const CommandSpec kCommands[] = {

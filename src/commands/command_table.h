@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -31,6 +32,8 @@ struct CommandSpec {
   Needs needs;
   // Decodes the argument object into the command's argument struct.
   std::expected<std::any, ArgumentRefusal> (*decode)(const nlohmann::json& payload);
+  // The keys `decode` takes, in its order.
+  std::vector<std::string_view> (*argument_keys)();
   // Runs the body on what `decode` made, in the context `needs` names.
   // REQUIRES: `state` is not null unless `needs` is Nothing; `connection` is
   // not null when `needs` is Database.

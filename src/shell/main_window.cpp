@@ -27,20 +27,26 @@ std::string user_agent(const AppConfig& config) {
 }
 
 // The view stays on our origin: navigations elsewhere, in the top frame or
-// any subframe, and every new-window request are ignored.
+// any subframe, and every new-window request are ignored (and traced, so that
+// window tests wait for the refusal itself).
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       WebKitNavigationAction* action =
           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      if (uri && is_app_uri(uri))
+      if (uri && is_app_uri(uri)) {
         webkit_policy_decision_use(decision);
-      else
+      } else {
+        test_trace("navigation refused {}", {uri ? uri : ""});
         webkit_policy_decision_ignore(decision);
+      }
       return TRUE;
     }
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: webkit_policy_decision_ignore(decision); return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      test_trace("new window refused");
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
     default: return FALSE;  // responses: WebKit's default
   }
 }

@@ -1,6 +1,8 @@
 #include "util/app_error.h"
 
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "util/disk_full.h"
 #include "util/json_writer.h"
@@ -14,8 +16,23 @@ struct Overloaded : Ts... {
   using Ts::operator()...;
 };
 
-constexpr std::string_view kWireCodes[] = {"validation", "not_found", "conflict", "io",
-                                           "db",         "json",      "export",   "internal"};
+// Every alternative sits at the position of its kind, so kind() reads the
+// index; and no two alternatives share a wire code.
+template <std::size_t... I>
+consteval bool alternatives_in_kind_order(std::index_sequence<I...>) {
+  return ((std::variant_alternative_t<I, AppError::Variant>::kind == static_cast<AppError::Kind>(I)) && ...);
+}
+template <std::size_t... I>
+consteval bool wire_codes_distinct(std::index_sequence<I...>) {
+  constexpr std::string_view codes[] = {std::variant_alternative_t<I, AppError::Variant>::code...};
+  for (std::size_t i = 0; i < std::size(codes); ++i)
+    for (std::size_t j = i + 1; j < std::size(codes); ++j)
+      if (codes[i] == codes[j]) return false;
+  return true;
+}
+constexpr auto kAlternatives = std::make_index_sequence<std::variant_size_v<AppError::Variant>>();
+static_assert(alternatives_in_kind_order(kAlternatives), "an AppError alternative is out of its kind's place");
+static_assert(wire_codes_distinct(kAlternatives), "two AppError alternatives share a wire code");
 
 }  // namespace
 
@@ -47,7 +64,9 @@ std::string AppError::display_text() const {
                     value_);
 }
 
-std::string_view AppError::wire_code() const { return kWireCodes[value_.index()]; }
+std::string_view AppError::wire_code() const {
+  return std::visit([](const auto& alternative) { return alternative.code; }, value_);
+}
 
 std::optional<std::string> AppError::source_text() const {
   if (const auto* e = std::get_if<Io>(&value_)) return e->source.text;

@@ -27,35 +27,53 @@ struct JsonFailure {
 
 class AppError {
  public:
+  enum class Kind { Validation, NotFound, Conflict, Io, Db, Json, Export, Internal };
+
+  // Each alternative carries its kind and its wire code, and sits in Variant
+  // at the position of its kind (checked where the codes are read), so that
+  // the three cannot drift apart.
   struct Validation {
+    static constexpr Kind kind = Kind::Validation;
+    static constexpr std::string_view code = "validation";
     std::string message;
   };
   struct NotFound {
+    static constexpr Kind kind = Kind::NotFound;
+    static constexpr std::string_view code = "not_found";
     std::string entity;
     std::string id;
   };
   struct Conflict {
+    static constexpr Kind kind = Kind::Conflict;
+    static constexpr std::string_view code = "conflict";
     std::string message;
   };
   struct Io {
+    static constexpr Kind kind = Kind::Io;
+    static constexpr std::string_view code = "io";
     IoFailure source;
   };
   struct Db {
+    static constexpr Kind kind = Kind::Db;
+    static constexpr std::string_view code = "db";
     DbFailure source;
   };
   struct Json {
+    static constexpr Kind kind = Kind::Json;
+    static constexpr std::string_view code = "json";
     JsonFailure source;
   };
   struct Export {
+    static constexpr Kind kind = Kind::Export;
+    static constexpr std::string_view code = "export";
     std::string message;
   };
   struct Internal {
+    static constexpr Kind kind = Kind::Internal;
+    static constexpr std::string_view code = "internal";
     std::string message;
   };
-  // The order of the alternatives fixes the wire codes.
   using Variant = std::variant<Validation, NotFound, Conflict, Io, Db, Json, Export, Internal>;
-
-  enum class Kind { Validation, NotFound, Conflict, Io, Db, Json, Export, Internal };
 
   static AppError validation(std::string message) { return AppError{Validation{std::move(message)}}; }
   static AppError not_found(std::string entity, std::string id) {

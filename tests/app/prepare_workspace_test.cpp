@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "db/workspace_db.h"
 #include "support/temp_dir.h"
@@ -51,14 +49,15 @@ TEST(WorkspaceFolders, AFileInTheWayIsAnIoErrorNamingTheFolder) {
   EXPECT_FALSE(testing::path_exists(dir.join("root/exports")));
 }
 
+// Refused for every user, root included (permissions would not stop root):
+// the root's parent is a regular file.
 TEST(WorkspaceFolders, AFolderThatCannotBeCreatedIsNamed) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   TempDir dir;
-  ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
-  auto result = create_workspace_folders(dir.join("workspace"));
-  chmod(dir.path().c_str(), 0700);
+  testing::write_file(dir.join("file"), "not a folder");
+  auto result = create_workspace_folders(dir.join("file/workspace"));
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().display_text(), "文件操作失败：" + dir.join("workspace") + "：Permission denied");
+  EXPECT_EQ(result.error().kind(), AppError::Kind::Io);
+  EXPECT_EQ(result.error().display_text(), "文件操作失败：" + dir.join("file/workspace") + "：Not a directory");
 }
 
 TEST(WorkspaceDatabase, AnUnopenableFileIsNamed) {

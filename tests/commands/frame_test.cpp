@@ -5,15 +5,19 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 
 #include "commands/argument_text.h"
 #include "commands/command_table.h"
 #include "commands/handle_command.h"
+#include "materials/material_fixtures.h"
 #include "support/command_harness.h"
+#include "support/fixtures.h"
 
 namespace qinghe {
 namespace {
 
+using nlohmann::json;
 using testing::TestWorkspace;
 
 // Makes the database unopenable: a folder where workspace.db should be.
@@ -124,18 +128,87 @@ TEST(ArgumentText, IsReadToItsEnd) {
   EXPECT_EQ(parse_argument_text(R"({"a":"\u0000"})").value()["a"], std::string(1, '\0'));
 }
 
-TEST(CommandFrame, EveryCommandAnswersWithoutAnInternalError) {
+// Every command on its smallest valid arguments, on records made for it, so
+// that each body runs and answers a value: an internal error, or any other,
+// fails the row. (An empty argument object would only show decoding refuse
+// all but the commands without arguments.)
+TEST(CommandFrame, EveryBodyRunsOnItsSmallestValidArgumentsAndAnswersAValue) {
   TestWorkspace workspace;
-  for (const auto& command : all_commands()) {
-    if (command.name.starts_with("workspace_")) continue;
-    // Any argument shape that decodes for the command is enough here; those
-    // that do not decode are refused before the body, as they must be.
-    const auto result = workspace.call_text(command.name, "{}");
-    ASSERT_TRUE(result.handled) << command.name;
-    if (result.answer.kind == Answer::Kind::Error) {
-      EXPECT_NE(result.error_code(), "internal") << command.name;
-    }
+  testing::StubOpener opener;  // workspace_open, material_open and material_reveal start it
+  const std::string case_id = testing::add_case(workspace);
+  const std::string event_id = testing::add_event(workspace, case_id);
+  const std::string picked = testing::picked_file(workspace, "借条.pdf", "借款人：李四");
+  const json event = {{"caseId", case_id},
+                      {"eventType", "phone"},
+                      {"title", "电话沟通"},
+                      {"occurredAt", "2024-03-05T01:30:00Z"}};
+  const json task = {{"caseId", case_id}, {"kind", "todo"}, {"title", "提交证据"}, {"dueAt", "2024-05-01T01:00:00Z"}};
+  const json report = {{"caseId", case_id},
+                       {"kind", "work_log"},
+                       {"title", "办案日志"},
+                       {"periodStart", "2024-02-29T16:00:00.000Z"},
+                       {"periodEnd", "2024-03-31T15:59:59.999Z"},
+                       {"body", "# 办案日志"}};
+  const json party_id =
+      workspace.ok("party_save", {{"input", {{"caseId", case_id}, {"name", "张三"}, {"role", "client"}}}})["id"];
+  const json task_id = workspace.ok("task_create", {{"input", task}})["id"];
+  json candidate = task;
+  candidate["source"] = "ai_candidate";
+  const json candidate_id = workspace.ok("task_create", {{"input", candidate}})["id"];
+  const json material_id =
+      workspace.ok("material_archive", {{"input", {{"caseId", case_id}, {"paths", {picked}}}}})[0]["id"];
+  const json deliverable_id = workspace.ok("report_save", {{"input", report}})["id"];
+
+  struct Row {
+    std::string_view command;
+    json arguments;
+  };
+  const Row rows[] = {
+      {"workspace_info", json::object()},
+      {"workspace_open", {{"kind", "exports"}}},
+      {"case_list", {{"filter", json::object()}}},
+      {"case_get", {{"caseId", case_id}}},
+      {"case_create", {{"input", {{"title", "新的案件"}}}}},
+      {"case_update", {{"caseId", case_id}, {"input", {{"title", "改名的案件"}}}}},
+      {"case_archive", {{"caseId", case_id}}},
+      {"case_restore", {{"caseId", case_id}}},
+      {"party_save", {{"input", {{"caseId", case_id}, {"name", "李四"}, {"role", "opponent"}}}}},
+      {"party_delete", {{"partyId", party_id}}},
+      {"event_list", {{"filter", json::object()}}},
+      {"event_create", {{"input", event}}},
+      {"event_update", {{"eventId", event_id}, {"input", event}}},
+      {"work_record_list", {{"caseId", case_id}}},
+      {"work_record_save", {{"input", {{"caseId", case_id}, {"title", "阅卷"}, {"body", "阅卷完毕"}}}}},
+      {"task_list", {{"filter", json::object()}}},
+      {"task_create", {{"input", task}}},
+      {"task_update", {{"taskId", task_id}, {"input", task}}},
+      {"task_set_status", {{"taskId", task_id}, {"status", "done"}}},
+      {"task_confirm", {{"taskId", candidate_id}}},
+      {"material_preview", {{"paths", {picked}}}},
+      {"material_archive", {{"input", {{"caseId", case_id}, {"paths", {picked}}}}}},
+      {"material_list", {{"filter", json::object()}}},
+      {"material_check", json::object()},
+      {"material_relocate", {{"materialId", material_id}, {"newPath", picked}}},
+      {"material_open", {{"materialId", material_id}}},
+      {"material_reveal", {{"materialId", material_id}}},
+      {"report_preview",
+       {{"input",
+         {{"caseId", case_id}, {"kind", "work_log"}, {"from", report["periodStart"]}, {"to", report["periodEnd"]}}}}},
+      {"report_save", {{"input", report}}},
+      {"report_list", {{"caseId", case_id}}},
+      {"report_get", {{"deliverableId", deliverable_id}}},
+      {"report_export", {{"deliverableId", deliverable_id}, {"format", "markdown"}}},
+  };
+  std::set<std::string_view> covered;
+  for (const Row& row : rows) {
+    covered.insert(row.command);
+    const auto result = workspace.call(row.command, row.arguments);
+    ASSERT_TRUE(result.handled) << row.command;
+    EXPECT_EQ(result.answer.kind, Answer::Kind::Value) << row.command << " -> " << result.answer.text;
   }
+  std::set<std::string_view> commands;
+  for (const CommandSpec& command : all_commands()) commands.insert(command.name);
+  EXPECT_EQ(covered, commands) << "a command without its row";
 }
 
 }  // namespace

@@ -56,15 +56,9 @@ TEST(TaskCounts, WorkspaceInfoCountsOnlyOpenTasks) {
   });
 }
 
-// case_get and case_list are built in another area; until they answer, this
-// test skips itself rather than pass, and it runs unchanged once they do.
 TEST(TaskCounts, CaseDetailAndSummaryCountOnlyOpenTasks) {
   TestWorkspace workspace;
   const std::string case_id = add_case(workspace);
-  const auto probe = workspace.call("case_get", {{"caseId", case_id}});
-  if (!probe.ok() && probe.error_message().starts_with("功能尚未完成"))
-    GTEST_SKIP() << "case_get and case_list are not built yet";
-
   walk_through_confirmation(workspace, case_id, [&](const Figures& expected) {
     const auto detail = workspace.ok("case_get", {{"caseId", case_id}});
     EXPECT_EQ((Figures{detail["openTaskCount"], detail["nextDueAt"]}), expected);

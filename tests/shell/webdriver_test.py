@@ -14,7 +14,6 @@ import argparse
 import json
 import os
 import subprocess
-import time
 import unittest
 
 from window_harness import (DriverProcess, Session, SessionBus, XDisplay, Xvfb, end_tree, program_environment,
@@ -204,31 +203,59 @@ class RealWindow(unittest.TestCase):
                 self.assertIn(directive, policy, name)
 
     def test_inline_scripts_and_frames_are_blocked(self):
+        # Waits for both violations (a minute is the hang guard); an inline
+        # script that was let through has run by the time append returns.
         result = self.session.run("""
-            const violations = [];
-            document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));
+            const violations = new Set();
+            const both = new Promise((resolve) => {
+              document.addEventListener('securitypolicyviolation', (e) => {
+                violations.add(e.effectiveDirective);
+                if (violations.has('script-src-elem') && violations.has('frame-src')) resolve();
+              });
+              setTimeout(resolve, 60000);
+            });
             const script = document.createElement('script');
             script.textContent = 'window.inlineRan = true;';
             document.body.append(script);
             const frame = document.createElement('iframe');
             frame.src = 'data:text/html,<p>frame</p>';
             document.body.append(frame);
-            await new Promise((resolve) => setTimeout(resolve, 300));
+            await both;
             frame.remove(); script.remove();
-            return { inlineRan: window.inlineRan === true, violations };""")
+            return { inlineRan: window.inlineRan === true, violations: [...violations] };""")
         self.assertFalse(result["inlineRan"])
         self.assertIn("script-src-elem", result["violations"])
         self.assertIn("frame-src", result["violations"])
 
     def test_navigation_elsewhere_and_new_windows_are_refused(self):
         session = self.session
-        # about:blank would load at once if it were allowed; the loopback
-        # address stands for any other origin.
-        for target in ("about:blank", "http://127.0.0.1:9/elsewhere"):
-            session.sync(f"setTimeout(() => {{ window.open('qinghe://app/index.html'); "
-                         f"location.href = '{target}'; }}, 0); return 1;")
-            time.sleep(0.5)
+        # window.open is refused as it is called (no window is made for the
+        # page, so it answers null). A link into a new window and navigations
+        # elsewhere are refused by the program, which traces each refusal as it
+        # decides it: the test waits for that, then finds the page still ours
+        # and still the same document. about:blank would load at once if it
+        # were allowed; the loopback address stands for any other origin (on a
+        # port that WebKit itself does not block, as it blocks 9).
+        self.assertEqual(session.sync("""
+            window.beforeNavigation = true;
+            const link = document.createElement('a');
+            link.id = 'new-window-link';
+            link.href = 'qinghe://app/index.html';
+            link.target = '_blank';
+            link.textContent = '新窗口';
+            link.style.cssText = 'position: fixed; top: 0; left: 0; z-index: 2147483647';
+            document.body.append(link);
+            return window.open('qinghe://app/index.html');"""), None)
+        windows = trace_count("new window refused")
+        session.click(session.element("#new-window-link"))
+        wait_trace("new window refused", windows + 1)
+        session.sync("document.querySelector('#new-window-link').remove(); return 1;")
+        for target in ("about:blank", "http://127.0.0.1:8/elsewhere"):
+            navigations = trace_count(f"navigation refused {target}")
+            session.sync(f"setTimeout(() => {{ location.href = '{target}'; }}, 0); return 1;")
+            wait_trace(f"navigation refused {target}", navigations + 1)
         self.assertEqual(session.request("GET", "/url"), "qinghe://app/index.html")
+        self.assertTrue(session.sync("return window.beforeNavigation === true"))
         self.assertEqual(len(session.request("GET", "/window/handles")), 1)
         self.assertEqual(session.run("return (await settle(window.qingheShell.invoke('no_such', {}))).rejected"),
                          "未知命令：no_such")

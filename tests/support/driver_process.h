@@ -19,6 +19,7 @@ class DriverProcess {
 
   // Sends one request line and returns the answer line (without newline).
   std::string request(std::string_view line);
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

@@ -45,49 +45,26 @@ test('the shell object decides the desktop mode', () => {
 });
 
 describe('commands', () => {
-  test('every wrapper sends its command name with its argument keys', async () => {
-    const filter = { query: '借' };
-    const input = { title: '案' };
-    const cases = [
-      [() => api.workspaceInfo(), 'workspace_info', {}],
-      [() => api.workspaceOpen('exports'), 'workspace_open', { kind: 'exports' }],
-      [() => api.caseList(filter), 'case_list', { filter }],
-      [() => api.caseGet('c1'), 'case_get', { caseId: 'c1' }],
-      [() => api.caseCreate(input), 'case_create', { input }],
-      [() => api.caseUpdate('c1', input), 'case_update', { caseId: 'c1', input }],
-      [() => api.caseArchive('c1'), 'case_archive', { caseId: 'c1' }],
-      [() => api.caseRestore('c1'), 'case_restore', { caseId: 'c1' }],
-      [() => api.partySave(input), 'party_save', { input }],
-      [() => api.partyDelete('p1'), 'party_delete', { partyId: 'p1' }],
-      [() => api.eventList(filter), 'event_list', { filter }],
-      [() => api.eventCreate(input), 'event_create', { input }],
-      [() => api.eventUpdate('e1', input), 'event_update', { eventId: 'e1', input }],
-      [() => api.materialPreview(['/a.pdf']), 'material_preview', { paths: ['/a.pdf'] }],
-      [() => api.materialArchive(input), 'material_archive', { input }],
-      [() => api.materialList(filter), 'material_list', { filter }],
-      [() => api.materialCheck(), 'material_check', {}],
-      [() => api.materialRelocate('m1', '/b.pdf'), 'material_relocate', { materialId: 'm1', newPath: '/b.pdf' }],
-      [() => api.materialOpen('m1'), 'material_open', { materialId: 'm1' }],
-      [() => api.materialReveal('m1'), 'material_reveal', { materialId: 'm1' }],
-      [() => api.workRecordList('c1'), 'work_record_list', { caseId: 'c1' }],
-      [() => api.workRecordSave(input), 'work_record_save', { input }],
-      [() => api.taskList(filter), 'task_list', { filter }],
-      [() => api.taskCreate(input), 'task_create', { input }],
-      [() => api.taskUpdate('t1', input), 'task_update', { taskId: 't1', input }],
-      [() => api.taskSetStatus('t1', 'done'), 'task_set_status', { taskId: 't1', status: 'done' }],
-      [() => api.taskConfirm('t1'), 'task_confirm', { taskId: 't1' }],
-      [() => api.reportPreview(input), 'report_preview', { input }],
-      [() => api.reportSave(input), 'report_save', { input }],
-      [() => api.reportList(''), 'report_list', { caseId: '' }],
-      [() => api.reportGet('d1'), 'report_get', { deliverableId: 'd1' }],
-      [() => api.reportExport('d1', 'docx'), 'report_export', { deliverableId: 'd1', format: 'docx' }],
-    ];
-    assert.equal(cases.length, Object.keys(api).length);
-    for (const [send, name, args] of cases) {
+  // Which commands and keys the wrappers send, and in which order they take
+  // their parameters, is checked against the backend's own command table
+  // (tests/app/generated_config_test.cpp reads this module's table); here,
+  // that each wrapper sends its own command once, with each value it was
+  // given under one key and nothing else.
+  test('every wrapper sends its command once with the values it was given', async () => {
+    const snakeCase = (name) => name.replace(/[A-Z]/g, (letter) => `_${letter.toLowerCase()}`);
+    const names = new Set();
+    for (const [wrapper, send] of Object.entries(api)) {
+      const given = Array.from({ length: send.length }, (_, i) => ({ given: `${wrapper} #${i}` }));
       invoked.length = 0;
-      await send();
-      assert.deepEqual(invoked, [{ name, args }], name);
+      await send(...given);
+      assert.equal(invoked.length, 1, wrapper);
+      const [{ name, args }] = invoked;
+      assert.equal(name, snakeCase(wrapper));
+      assert.equal(Object.keys(args).length, given.length, wrapper);
+      assert.deepEqual(new Set(Object.values(args)), new Set(given), wrapper);
+      names.add(name);
     }
+    assert.equal(names.size, 32);
   });
 
   test('a reply is passed on unchanged', async () => {
