@@ -50,6 +50,14 @@ function attributeOf(markup, tag, having, attribute) {
 const page = readFileSync(new URL('index.html', UI), 'utf8');
 const entries = attributeOf(page, 'script', { type: 'module' }, 'src');
 
+test('index.html preloads exactly the modules that its one module script imports, at any depth', () => {
+  assert.deepEqual(entries, ['js/main.js']);
+  const preloaded = attributeOf(page, 'link', { rel: 'modulepreload' }, 'href');
+  assert.equal(new Set(preloaded).size, preloaded.length, 'a module preloaded twice');
+  const imported = staticGraph(entries[0]).filter((module) => module !== entries[0]);
+  assert.deepEqual([...preloaded].sort(), imported);
+});
+
 test('the mock backend is no part of what the window loads', () => {
   const graph = staticGraph(entries[0]);
   assert.ok(graph.includes('js/api.js') && graph.includes('js/views/cases.js'), graph.join(' '));
