@@ -1,13 +1,14 @@
-// qinghe-bench-bare-window [PAGE.html]: the start-up benchmark's baseline. A
+// qinghe-bench-bare-window [PAGE.html]: the start-up benchmark's baselines. A
 // bare WebKitGTK window with WebKit's defaults and the same inner size as
 // ours, showing PAGE.html from disk (the benchmark passes our own
-// ui/index.html, so both windows paint the same page) or a small built-in
-// page; it reports the page's first paint the same way the test build of
-// qinghe does (a "paint <CLOCK_MONOTONIC ns>" line appended to the file named
-// by QINGHE_TEST_TRACE, after the second animation frame following
-// DOMContentLoaded), and marks the steps it shares with ours as "mark STEP
-// <ns>" lines (main, gtk_init_done, window_shown, load_committed,
-// dom_content_loaded) for the benchmark's --steps table.
+// ui/index.html, so both windows paint the same page: what our shell costs)
+// or, without an argument, a small built-in static page (the floor: what a
+// window costs before any page of ours); it reports the page's first paint
+// the same way the test build of qinghe does (a "paint <CLOCK_MONOTONIC ns>"
+// line appended to the file named by QINGHE_TEST_TRACE, after the second
+// animation frame following DOMContentLoaded), and marks the steps it shares
+// with ours as "mark STEP <ns>" lines (main, gtk_init_done, window_shown,
+// load_committed, dom_content_loaded) for the benchmark's --steps table.
 //
 // The baseline does the page's own work and none of ours. WebKit's defaults
 // refuse ES modules loaded by a file: page (its origin is opaque), so the page

@@ -1,10 +1,16 @@
 #!/usr/bin/env python3
 """Start-up benchmark: time from process start to the page's first paint,
 and peak memory of the whole process tree (UI + web + network processes),
-for qinghe and for a bare WebKitGTK window showing the same page from disk, side by side
-in one run under a private Xvfb. Goal: ours / bare <= 1.1 for both.
+for three windows side by side in one run under a private Xvfb: qinghe; a
+bare WebKitGTK window showing the same page from disk ("bare page": what the
+shell costs); and the same bare window on its small built-in static page
+("bare static": what a window costs at all, so that the page's own cost
+shows). Goals: ours / bare page <= 1.1 for time and peak memory; first paint
+ours / bare static <= 1.25. Each ratio is printed twice, median to median
+and min to min: on a loaded machine the medians move far more than the
+fastest runs.
 
-    python3 bench/startup/startup_bench.py [--build build/test] [--runs 10]
+    python3 bench/startup/startup_bench.py [--build build/test] [--runs 10] [--program OTHER/qinghe]
 
 Needs the test build (cmake -DQINGHE_AUTOMATION=ON): its bridge trace
 reports the first paint. Time: spawn (CLOCK_MONOTONIC) to the "paint" mark
@@ -31,6 +37,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "shell"))
 from window_harness import (Xvfb, descendants, end_tree, program_environment, read_text, scratch_dir,  # noqa: E402
                             status_kib)
+
+
+PROGRAMS = ("qinghe", "bare page", "bare static")
+FIGURES = ("paint_ms", "peak_rss_mib", "pss_mib")
+SHELL_GOAL = 1.1        # ours / bare page, first paint and peak memory
+STATIC_TARGET = 1.25    # ours / bare static, first paint
 
 
 def pss_kib(pid):
@@ -101,8 +113,8 @@ def summary(runs, key):
 
 
 def print_steps(results):
-    """Median ms from spawn to each step, ours and the bare window's side by
-    side, in the order of ours; a step one of them does not mark is blank."""
+    """Median ms from spawn to each step, the three windows side by side, in
+    the order of ours; a step a window does not mark is blank."""
     medians = {}
     for name, runs in results.items():
         marked = {}
@@ -110,17 +122,52 @@ def print_steps(results):
             for step, ms in run["steps"].items():
                 marked.setdefault(step, []).append(ms)
         medians[name] = {step: statistics.median(times) for step, times in marked.items()}
-    order = sorted(set(medians["qinghe"]) | set(medians["bare"]),
-                   key=lambda step: medians["qinghe"].get(step, medians["bare"].get(step)))
-    print(f"\nstart-up steps, median ms from spawn\n{'':28} {'qinghe':>8} {'bare':>8}")
+    steps = set().union(*(medians[name] for name in PROGRAMS))
+    order = sorted(steps, key=lambda step: next(medians[name][step] for name in PROGRAMS if step in medians[name]))
+    print(f"\nstart-up steps, median ms from spawn\n{'':28}" + "".join(f" {name:>12}" for name in PROGRAMS))
     for step in order + ["paint"]:
         cells = []
-        for name in ("qinghe", "bare"):
+        for name in PROGRAMS:
             if step == "paint":
-                cells.append(f"{statistics.median(run['paint_ms'] for run in results[name]):8.0f}")
+                cells.append(f"{statistics.median(run['paint_ms'] for run in results[name]):12.0f}")
             else:
-                cells.append(f"{medians[name][step]:8.0f}" if step in medians[name] else f"{'':8}")
-        print(f"{step:28} {cells[0]} {cells[1]}")
+                cells.append(f"{medians[name][step]:12.0f}" if step in medians[name] else f"{'':12}")
+        print(f"{step:28} " + " ".join(cells))
+
+
+def ratios(figures, ours, base, key):
+    """Ours over `base` for `key`, median to median and min to min."""
+    return {kind: figures[ours][key][kind] / figures[base][key][kind] for kind in ("median", "min")}
+
+
+def verdict(value, bound):
+    return "met" if value <= bound else "missed"
+
+
+def print_figures(figures, runs, load_before):
+    print(f"start-up, {runs} runs each, medians (min–max)")
+    print(f"{'':12} {'first paint ms':>24} {'peak tree RSS MiB':>24} {'tree PSS MiB':>24}")
+    for name in PROGRAMS:
+        cells = [f"{f['median']:.0f} ({f['min']:.0f}–{f['max']:.0f})" for f in (figures[name][key] for key in FIGURES)]
+        print(f"{name:12} {cells[0]:>24} {cells[1]:>24} {cells[2]:>24}")
+    print(f"\nratios, median to median / min to min\n{'':24} {'first paint':>15} {'peak tree RSS':>15} "
+          f"{'tree PSS':>15}")
+    for base in PROGRAMS[1:]:
+        cells = [ratios(figures, "qinghe", base, key) for key in FIGURES]
+        print(f"{'qinghe / ' + base:24} " + " ".join(f"{c['median']:>7.3f}/{c['min']:<7.3f}" for c in cells))
+    print()
+    for key, label in (("paint_ms", "first paint"), ("peak_rss_mib", "peak memory")):
+        shell = ratios(figures, "qinghe", "bare page", key)
+        print(f"goal, {label} qinghe / bare page <= {SHELL_GOAL}: "
+              f"median to median {shell['median']:.3f} {verdict(shell['median'], SHELL_GOAL)}, "
+              f"min to min {shell['min']:.3f} {verdict(shell['min'], SHELL_GOAL)}")
+    static = ratios(figures, "qinghe", "bare static", "paint_ms")
+    print(f"target, first paint qinghe / bare static <= {STATIC_TARGET}: "
+          f"median to median {static['median']:.3f} {verdict(static['median'], STATIC_TARGET)}, "
+          f"min to min {static['min']:.3f} {verdict(static['min'], STATIC_TARGET)}")
+    load_after = os.getloadavg()
+    print("load average (1, 5, 15 min): before {:.2f} {:.2f} {:.2f}, after {:.2f} {:.2f} {:.2f}".format(
+        *load_before, *load_after))
 
 
 def main():
@@ -130,44 +177,39 @@ def main():
     parser.add_argument("--settle", type=float, default=1.0, help="seconds between the paint and the memory read")
     parser.add_argument("--json", help="also write the figures to this file")
     parser.add_argument("--steps", action="store_true", help="also print the median time to each start-up step")
+    parser.add_argument("--program", help="measure this qinghe (another build's, of the test build's kind) "
+                                          "beside this build's bare window")
     options = parser.parse_args()
-    # Both windows show the same page: ours from the executable through the
-    # shell, the bare one from disk, so the figures compare the shells.
+    # The bare page window shows the same page as ours (ours from the
+    # executable through the shell, the bare one from disk), so that pair
+    # compares the shells; the bare window's own static page is the floor.
     page = os.path.abspath(os.path.join(HERE, "..", "..", "ui", "index.html"))
+    bare = os.path.abspath(os.path.join(options.build, "qinghe-bench-bare-window"))
     programs = {
-        "qinghe": [os.path.abspath(os.path.join(options.build, "qinghe"))],
-        "bare": [os.path.abspath(os.path.join(options.build, "qinghe-bench-bare-window")), page],
+        "qinghe": [os.path.abspath(options.program or os.path.join(options.build, "qinghe"))],
+        "bare page": [bare, page],
+        "bare static": [bare],
     }
     for name, command in programs.items():
         path = command[0]
         if not os.access(path, os.X_OK):
             sys.exit(f"missing {path}: build the test build (-DQINGHE_AUTOMATION=ON) first")
 
+    load_before = os.getloadavg()
     results = {name: [] for name in programs}
     with scratch_dir() as scratch, Xvfb() as xvfb:
         workspace = os.path.join(scratch, "workspace")
         for name, path in programs.items():  # warm the file cache; the workspace exists from here on
             one_run(path, xvfb.display, scratch, workspace, 0.2)
+        names = list(programs)
         for index in range(options.runs):
-            order = list(programs.items()) if index % 2 == 0 else list(reversed(programs.items()))
-            for name, path in order:
-                results[name].append(one_run(path, xvfb.display, scratch, workspace, options.settle))
+            # Each program goes first, second and third in turn.
+            for name in names[index % 3:] + names[:index % 3]:
+                results[name].append(one_run(programs[name], xvfb.display, scratch, workspace, options.settle))
 
-    figures = {name: {key: summary(runs, key) for key in ("paint_ms", "peak_rss_mib", "pss_mib")}
-               for name, runs in results.items()}
-    figures["ratio"] = {key: figures["qinghe"][key]["median"] / figures["bare"][key]["median"]
-                        for key in ("paint_ms", "peak_rss_mib", "pss_mib")}
-    print(f"start-up, {options.runs} runs each, medians (min–max)")
-    print(f"{'':8} {'first paint ms':>24} {'peak tree RSS MiB':>24} {'tree PSS MiB':>24}")
-    for name in programs:
-        cells = [f"{f['median']:.0f} ({f['min']:.0f}–{f['max']:.0f})"
-                 for f in (figures[name][key] for key in ("paint_ms", "peak_rss_mib", "pss_mib"))]
-        print(f"{name:8} {cells[0]:>24} {cells[1]:>24} {cells[2]:>24}")
-    ratio = figures["ratio"]
-    print(f"{'ratio':8} {ratio['paint_ms']:>24.3f} {ratio['peak_rss_mib']:>24.3f} {ratio['pss_mib']:>24.3f}")
-    goal_met = ratio["paint_ms"] <= 1.1 and ratio["peak_rss_mib"] <= 1.1
-    print("goal (ours / bare <= 1.1 for time and peak memory):", "met" if goal_met else "NOT met")
-    print("load average (1, 5, 15 min): {:.2f} {:.2f} {:.2f}".format(*os.getloadavg()))
+    figures = {name: {key: summary(runs, key) for key in FIGURES} for name, runs in results.items()}
+    figures["ratio"] = {base: {key: ratios(figures, "qinghe", base, key) for key in FIGURES} for base in PROGRAMS[1:]}
+    print_figures(figures, options.runs, load_before)
     if options.steps:
         print_steps(results)
     if options.json:

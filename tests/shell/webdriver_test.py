@@ -273,6 +273,52 @@ class RealWindow(unittest.TestCase):
         self.assertEqual(result[4]["type"], "string")
         self.assertTrue(result[4]["rejected"].startswith("文件对话框的参数不正确："), result[4])
 
+    def test_the_page_draws_its_text_in_the_first_face_it_names_and_as_designed(self):
+        # The page names this desktop's faces first, so that the engine looks
+        # up no face it lacks; the text must still come out as the designed
+        # stacks draw it here (the faces of macOS and Windows, then the CJK
+        # faces of a Linux desktop, then the generic family). Each sample is
+        # drawn in the page (so in its language, zh-CN) with the page's stack,
+        # with its first face alone and with the designed stack, and compared
+        # pixel for pixel.
+        designed = {
+            "body": "-apple-system, BlinkMacSystemFont, 'SF Pro Text', 'PingFang SC', 'Hiragino Sans GB', "
+                    "'Segoe UI Variable Text', 'Segoe UI', 'Microsoft YaHei UI', 'Noto Sans CJK SC', "
+                    "'WenQuanYi Micro Hei', sans-serif",
+            ".mono": "'SF Mono', Menlo, 'Cascadia Mono', Consolas, 'Courier New', monospace",
+        }
+        samples = ["Ag 2026-03-02 09:30 ¥45,000.00 b\\workspace", "青禾案簿 · 本地案卷（已保存）：苏言川，“直骨说门”！？。"]
+        differences = self.session.run("""
+            const [designed, samples] = args;
+            const canvas = document.createElement('canvas');
+            canvas.width = 720; canvas.height = 32;
+            document.body.append(canvas);
+            const context = canvas.getContext('2d');
+            const draw = (font, text) => {
+              context.clearRect(0, 0, canvas.width, canvas.height);
+              context.font = font;
+              context.fillText(text, 2, 24);
+              return context.getImageData(0, 0, canvas.width, canvas.height).data.join();
+            };
+            const differences = [];
+            for (const [selector, designedStack] of Object.entries(designed)) {
+              const probe = document.createElement('span');
+              probe.className = selector === '.mono' ? 'mono' : '';
+              document.body.append(probe);
+              const stack = getComputedStyle(probe).fontFamily;
+              probe.remove();
+              const first = stack.split(',')[0].trim();
+              for (const weight of [400, 500, 600]) for (const size of [9, 12, 17]) for (const text of samples) {
+                const font = (family) => `${weight} ${size}px ${family}`;
+                const drawn = draw(font(stack), text);
+                if (drawn !== draw(font(first), text)) differences.push(`${stack} ≠ ${first}: ${font('')}${text}`);
+                if (drawn !== draw(font(designedStack), text)) differences.push(`${stack} ≠ designed: ${font('')}${text}`);
+              }
+            }
+            canvas.remove();
+            return differences;""", designed, samples)
+        self.assertFalse(differences, "\n".join(differences))
+
 
 class BridgeFixture(unittest.TestCase):
     @classmethod

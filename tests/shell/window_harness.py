@@ -527,7 +527,7 @@ class Session:
     when given, runs in the page (a sync script) on every poll while the
     session waits for the page to load, from the first moment the driver lets
     a script in (with "pageLoadStrategy": "none", while the page is still
-    loading). `timeout` bounds the wait for each answer of the driver and
+    loading), and once more in the loaded page. `timeout` bounds the wait for each answer of the driver and
     `script_timeout` each script, in seconds (hang guards, longer for a
     benchmark on a large workspace)."""
 
@@ -576,7 +576,13 @@ class Session:
         try:
             if self._on_poll is not None:
                 self.sync(self._on_poll)
-            return self.sync("return !!window.qingheShell && document.readyState") == "complete"
+            loaded = self.sync("return !!window.qingheShell && document.readyState") == "complete"
+            if loaded and self._on_poll is not None:
+                # The page may have loaded whole between the two scripts (the
+                # first one met the blank page): the watch must be in the page
+                # that stays, late or not.
+                self.sync(self._on_poll)
+            return loaded
         except AssertionError as error:
             # On a loaded machine the first load can outlast the driver's
             # page-load timeout; and a script sent while the page is still

@@ -1,10 +1,9 @@
 // The page's only road to the backend. Inside the application window every
 // command goes through the script object that the native shell injects
 // (`window.qingheShell`: `invoke(name, args)` and `open(options)`); in an
-// ordinary browser every command is answered by the in-memory mock backend.
+// ordinary browser every command is answered by the in-memory mock backend,
+// which is loaded on the first call there, so the window never fetches it.
 // Every failure reaches the views as one error class, `AppError`.
-
-import { mockInvoke, mockPickFiles } from './mock-api.js';
 
 /**
  * The front end's one error: `message` is the text shown to the user,
@@ -44,6 +43,14 @@ const shell = typeof window !== 'undefined' ? window.qingheShell : undefined;
 export const isDesktop =
   shell !== null && typeof shell === 'object' && typeof shell.invoke === 'function';
 
+let mockBackend = null;
+
+/** The mock backend's module, loaded once, on first use outside the window. */
+function mock() {
+  mockBackend ??= import('./mock-api.js');
+  return mockBackend;
+}
+
 /** Runs `operation` and turns any failure, thrown or rejected, into `AppError`. */
 async function guarded(operation) {
   try {
@@ -55,7 +62,9 @@ async function guarded(operation) {
 
 /** Sends one command with its argument object; resolves with the reply unchanged. */
 function call(command, args = {}) {
-  return guarded(() => (isDesktop ? shell.invoke(command, args) : mockInvoke(command, args)));
+  return guarded(() =>
+    isDesktop ? shell.invoke(command, args) : mock().then((backend) => backend.mockInvoke(command, args)),
+  );
 }
 
 /** One wrapper per backend command, each passing its arguments under their keys. */
@@ -118,7 +127,7 @@ function pathsOf(answer) {
  * window, with the mock backend's demo paths.
  */
 export function pickFiles({ multiple = true } = {}) {
-  if (!isDesktop) return Promise.resolve(mockPickFiles());
+  if (!isDesktop) return mock().then((backend) => backend.mockPickFiles());
   return guarded(async () =>
     pathsOf(
       await shell.open({
