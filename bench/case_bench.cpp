@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 
 #include "db/transaction.h"
 #include "db/workspace_db.h"
@@ -17,21 +18,7 @@
 namespace qinghe::bench {
 namespace {
 
-// Cases made by the create benchmark carry this title. They are removed when
-// the program ends, not while it runs: other benchmarks may still pick ids
-// from the list read at start, and a run leaves the workspace as it found it.
 constexpr const char* kCreatedTitle = "基准新建案件";
-
-void remove_created_cases() {
-  auto db = open_workspace_db(bench_workspace().root);
-  if (!db) return;
-  (void)db->execute(format_text("DELETE FROM cases WHERE title = '{}'", {kCreatedTitle}));
-}
-
-void remove_created_cases_at_exit() {
-  static const bool registered = [] { return std::atexit(remove_created_cases) == 0; }();
-  (void)registered;
-}
 
 // What every case command answers with: the case, its parties, its figures.
 void read_case_detail(Connection& db, const std::string& case_id) {
@@ -102,7 +89,7 @@ void bind_case_input(Statement& statement, std::string_view title) {
 
 const bool registered = [] {
   register_command_pair(
-      "case_list all 10k with figures",
+      format_text("case_list all {} with figures", {count_text(generated_counts().cases)}),
       [] {
         return CommandCall{"case_list", R"({"filter":{"includeArchived":true}})"};
       },
@@ -127,11 +114,9 @@ const bool registered = [] {
   register_command_pair(
       "case_create",
       [] {
-        remove_created_cases_at_exit();
         return CommandCall{"case_create", R"({"input":)" + case_input_json(kCreatedTitle) + "}"};
       },
       [](Connection& db) {
-        remove_created_cases_at_exit();
         const std::string id = new_id();
         const std::string now = now_timestamp();
         {

@@ -127,7 +127,7 @@ void save_record_raw(Connection& db, const std::string& id, const std::string& c
 
 const bool registered = [] {
   register_command_pair(
-      "event_list case of 2k events with materials",
+      format_text("event_list case of {} events with materials", {count_text(generated_counts().listed_events)}),
       [] {
         return CommandCall{"event_list",
                            format_text(R"({"filter":{"caseId":"{}"}})", {bench_workspace().load_event_case})};
@@ -185,7 +185,7 @@ const bool registered = [] {
       });
 
   register_command_pair(
-      "work_record_list big case (1k records)",
+      format_text("work_record_list big case ({} records)", {count_text(generated_counts().big_case_records)}),
       [] {
         return CommandCall{"work_record_list", format_text(R"({"caseId":"{}"})", {bench_workspace().big_case_id})};
       },

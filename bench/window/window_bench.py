@@ -725,12 +725,10 @@ def parse_options():
 
 def generated_workspace(options, scale):
     """The bench generator's workspace at `scale`, made once and kept in the
-    work folder. Listing the benchmarks runs none of them, but the generator
-    makes (or finds) its workspace before anything else."""
+    work folder (made afresh by a generator of another version)."""
     folder = os.path.join(options.work_dir, f"scale-{scale:g}")
     env = dict(os.environ, QINGHE_BENCH_SCALE=repr(scale), QINGHE_BENCH_DIR=folder)
-    subprocess.run([options.generator, "--benchmark_list_tests=true"], env=env, check=True,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run([options.generator, "--generate-only"], env=env, check=True, stdout=subprocess.DEVNULL)
     return folder
 
 
