@@ -206,5 +206,17 @@ TEST(CaseListForms, ReadCasesAndOpenTasksWhereTheirIndexesServe) {
   }
 }
 
+// A case's figures, as its detail reads them: its open tasks too are never
+// looked for among every open task of the workspace.
+TEST(CaseFigures, ReadTheCasesOpenTasksThroughItsIndex) {
+  TestWorkspace workspace;
+  Connection db = workspace.db();
+  const std::vector<std::string> plan =
+      testing::query_plan(db, kCaseFiguresSql, [](Statement& statement) { statement.bind(1, "c-full"); });
+  EXPECT_EQ(testing::plan_line(plan, "task_deadlines"),
+            "SEARCH task_deadlines USING INDEX idx_tasks_case_due (case_id=?)");
+  for (const std::string& line : plan) EXPECT_FALSE(line.contains("idx_tasks_status_due")) << line;
+}
+
 }  // namespace
 }  // namespace qinghe
