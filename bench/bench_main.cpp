@@ -1,15 +1,22 @@
-// Runs every registered benchmark, then prints each command beside the raw
-// SQL it runs, with their ratio, and the reference form of that SQL where the
-// command runs another form.
+// Runs every registered benchmark on a copy of the generated workspace, then
+// prints each command beside the raw SQL it runs, with their ratio, and the
+// reference form of that SQL where the command runs another form; last the
+// generated workspace's rows, which must be as many as before the run.
+//
+//   qinghe_bench [benchmark flags]     the benchmarks
+//   qinghe_bench --generate-only       makes the generated workspace (when it
+//                                      is not there yet) and prints its rows
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "support/bench_workspace.h"
 #include "support/command_pairs.h"
+#include "util/text.h"
 
 namespace {
 
@@ -58,15 +65,56 @@ class PairReporter : public benchmark::ConsoleReporter {
   std::map<std::string, Times> times_;
 };
 
+// 10000 as "10,000".
+std::string grouped(std::int64_t count) {
+  const std::string digits = qinghe::decimal_text(count);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
+// "cases 10,000 · case_parties 30,000 · …"
+std::string counts_text(const qinghe::bench::TableCounts& counts) {
+  std::string text;
+  for (const auto& [table, count] : counts) {
+    if (!text.empty()) text += " · ";
+    text += table + " " + grouped(count);
+  }
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  qinghe::bench::bench_workspace();  // generate before timing anything
-  qinghe::bench::side_connection();  // open before timing anything, see its comment
+  using namespace qinghe::bench;
+  const bool generate_only = argc == 2 && std::string_view(argv[1]) == "--generate-only";
+  if (!generate_only) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  }
+  const TableCounts generated = table_counts(kept_workspace().root);
+  if (generate_only) {
+    std::printf("%s\n%s\n", kept_workspace().root.c_str(), counts_text(generated).c_str());
+    return 0;
+  }
+  bench_workspace();  // copy before timing anything
+  side_connection();  // open before timing anything, see its comment
   PairReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  remove_run_copy();
+
+  // The benchmarks write into the run's copy only: the generated workspace
+  // must leave the run with the rows it came with.
+  const TableCounts after = table_counts(kept_workspace().root);
+  std::printf("\ngenerated workspace %s: %s\n", kept_workspace().root.c_str(), counts_text(generated).c_str());
+  if (after != generated) {
+    std::printf("CHANGED by the run, now: %s\n", counts_text(after).c_str());
+    return 1;
+  }
+  std::printf("unchanged by the run\n");
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 
 #include "db/transaction.h"
 #include "db/workspace_db.h"
@@ -17,21 +18,7 @@
 namespace qinghe::bench {
 namespace {
 
-// Cases made by the create benchmark carry this title. They are removed when
-// the program ends, not while it runs: other benchmarks may still pick ids
-// from the list read at start, and a run leaves the workspace as it found it.
 constexpr const char* kCreatedTitle = "基准新建案件";
-
-void remove_created_cases() {
-  auto db = open_workspace_db(bench_workspace().root);
-  if (!db) return;
-  (void)db->execute(format_text("DELETE FROM cases WHERE title = '{}'", {kCreatedTitle}));
-}
-
-void remove_created_cases_at_exit() {
-  static const bool registered = [] { return std::atexit(remove_created_cases) == 0; }();
-  (void)registered;
-}
 
 // What every case command answers with: the case, its parties, its figures.
 void read_case_detail(Connection& db, const std::string& case_id) {
@@ -67,15 +54,25 @@ const std::string& active_case(std::atomic<std::size_t>& counter) {
   return ids[(counter++ * 10) % ids.size()];
 }
 
-void list_raw(Connection& db, std::string_view sql, bool include_archived, std::string_view query,
-              std::string_view like) {
-  Statement statement = prepare_or_die(db, sql);
-  statement.bind(":include_archived", include_archived ? 1 : 0)
-      .bind(":stage", "")
-      .bind(":query", query)
-      .bind(":like", like);
+// The list's statement as the command runs it for `filter`, or its
+// reference form, every row read.
+void list_raw(Connection& db, const CaseFilter& filter) {
+  Statement statement = prepare_or_die(db, list_cases_sql(filter));
+  bind_case_list(statement, filter);
   read_all_rows(statement);
 }
+void list_reference(Connection& db, const CaseFilter& filter) {
+  const std::string_view query = trim_view(filter.query);
+  Statement statement = prepare_or_die(db, kListCasesSql);
+  statement.bind(":include_archived", filter.include_archived ? 1 : 0)
+      .bind(":stage", trim_view(filter.stage))
+      .bind(":query", query)
+      .bind(":like", case_search_pattern(query));
+  read_all_rows(statement);
+}
+
+// The search for one person's name, which lists a few dozen cases at scale 1.
+constexpr std::string_view kOneName = "张伟";
 
 std::string case_input_json(std::string_view title) {
   return format_text(
@@ -101,20 +98,44 @@ void bind_case_input(Statement& statement, std::string_view title) {
 }
 
 const bool registered = [] {
+  // The whole list and a search of one character (about a tenth of the cases)
+  // without their reference form: counting each case's open tasks through
+  // the (status, due_at) index, as SQLite plans the reference form in a
+  // workspace without statistics, takes minutes for a few thousand cases.
+  // The search of one name below shows it in seconds.
   register_command_pair(
-      "case_list all 10k with figures",
+      format_text("case_list all {} with figures", {count_text(generated_counts().cases)}),
       [] {
         return CommandCall{"case_list", R"({"filter":{"includeArchived":true}})"};
       },
-      [](Connection& db) { list_raw(db, list_cases_sql("", ""), true, "", "%%"); },
-      [](Connection& db) { list_raw(db, kListCasesSql, true, "", "%%"); });
-
+      [](Connection& db) {
+        list_raw(db, {"", "", true});
+      });
+  register_command_pair(
+      format_text("case_list active {} with figures", {count_text(generated_counts().active_cases)}),
+      [] {
+        return CommandCall{"case_list", R"({"filter":{}})"};
+      },
+      [](Connection& db) { list_raw(db, {}); });
   register_command_pair(
       "case_list search active",
       [] {
         return CommandCall{"case_list", R"({"filter":{"query":"张"}})"};
       },
-      [](Connection& db) { list_raw(db, list_cases_sql("张", ""), false, "张", "%张%"); });
+      [](Connection& db) {
+        list_raw(db, {"张", "", false});
+      });
+  register_command_pair(
+      "case_list search one name",
+      [] {
+        return CommandCall{"case_list", format_text(R"({"filter":{"query":"{}"}})", {kOneName})};
+      },
+      [](Connection& db) {
+        list_raw(db, {std::string(kOneName), "", false});
+      },
+      [](Connection& db) {
+        list_reference(db, {std::string(kOneName), "", false});
+      });
 
   static std::atomic<std::size_t> get_command{0}, get_raw{0};
   register_command_pair(
@@ -127,11 +148,9 @@ const bool registered = [] {
   register_command_pair(
       "case_create",
       [] {
-        remove_created_cases_at_exit();
         return CommandCall{"case_create", R"({"input":)" + case_input_json(kCreatedTitle) + "}"};
       },
       [](Connection& db) {
-        remove_created_cases_at_exit();
         const std::string id = new_id();
         const std::string now = now_timestamp();
         {

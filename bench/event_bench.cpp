@@ -6,6 +6,7 @@
 
 #include "db/workspace_db.h"
 #include "ledger/event_insert.h"
+#include "ledger/event_reads.h"
 #include "ledger/ledger_sql.h"
 #include "support/bench_workspace.h"
 #include "support/command_pairs.h"
@@ -21,23 +22,46 @@ constexpr const char* kSummary = "委托人确认了付款时间线，并同意�
 constexpr const char* kParticipants = "张三、李四";
 constexpr const char* kOccurredAt = "2025-06-01T02:00:00.000Z";
 
-// The list statement (the form run when a case is given), each event's row
-// read and then its materials, as the list is written.
-void list_events_raw(Connection& db, const std::string& case_id, std::string_view from, std::string_view to,
-                     std::string_view types) {
-  Statement list = prepare_or_die(db, kListCaseEventsSql);
-  list.bind(":case_id", case_id)
-      .bind(":from", from)
-      .bind(":to", to)
-      .bind(":query", "")
-      .bind(":like", "%%")
-      .bind(":types", types);
+// Each event's row read and then its materials, as the list is written.
+void read_events_and_materials(Connection& db, Statement& list) {
   Statement materials = prepare_or_die(db, kEventMaterialsSql);
   while (read_one_row(list)) {
     materials.reset();
     materials.bind(1, list.text_view(0));
     read_all_rows(materials);
   }
+}
+
+// The list's statement as the command runs it for `filter` (the filters it
+// switches on written out), or its reference form.
+void list_events_raw(Connection& db, const EventFilter& filter) {
+  Statement list = prepare_or_die(db, list_events_sql(filter));
+  bind_event_list(list, filter);
+  read_events_and_materials(db, list);
+}
+void list_events_reference(Connection& db, const EventFilter& filter, std::string_view sorted_types) {
+  Statement list = prepare_or_die(db, kListEventsSql);
+  list.bind(":case_id", filter.case_id.value_or(""))
+      .bind(":from", filter.from.value_or(""))
+      .bind(":to", filter.to.value_or(""))
+      .bind(":query", "")
+      .bind(":like", "%%")
+      .bind(":types", sorted_types);
+  read_events_and_materials(db, list);
+}
+
+EventFilter events_of(const std::string& case_id) {
+  EventFilter filter;
+  filter.case_id = case_id;
+  return filter;
+}
+EventFilter quarter_of_two_types() {
+  EventFilter filter;
+  filter.case_id = bench_workspace().big_case_id;
+  filter.event_types = {"phone", "meeting"};
+  filter.from = "2025-04-01T00:00:00.000Z";
+  filter.to = "2025-06-30T23:59:59.999Z";
+  return filter;
 }
 
 void load_event_raw(Connection& db, const std::string& event_id) {
@@ -127,12 +151,13 @@ void save_record_raw(Connection& db, const std::string& id, const std::string& c
 
 const bool registered = [] {
   register_command_pair(
-      "event_list case of 2k events with materials",
+      format_text("event_list case of {} events with materials", {count_text(generated_counts().listed_events)}),
       [] {
         return CommandCall{"event_list",
                            format_text(R"({"filter":{"caseId":"{}"}})", {bench_workspace().load_event_case})};
       },
-      [](Connection& db) { list_events_raw(db, bench_workspace().load_event_case, "", "", "[]"); });
+      [](Connection& db) { list_events_raw(db, events_of(bench_workspace().load_event_case)); },
+      [](Connection& db) { list_events_reference(db, events_of(bench_workspace().load_event_case), "[]"); });
 
   register_command_pair(
       "event_list big case, one quarter, two types",
@@ -142,10 +167,8 @@ const bool registered = [] {
                                        R"("from":"2025-04-01T00:00:00.000Z","to":"2025-06-30T23:59:59.999Z"}})",
                                        {bench_workspace().big_case_id})};
       },
-      [](Connection& db) {
-        list_events_raw(db, bench_workspace().big_case_id, "2025-04-01T00:00:00.000Z", "2025-06-30T23:59:59.999Z",
-                        R"(["meeting","phone"])");
-      });
+      [](Connection& db) { list_events_raw(db, quarter_of_two_types()); },
+      [](Connection& db) { list_events_reference(db, quarter_of_two_types(), R"(["meeting","phone"])"); });
 
   register_command_pair(
       "event_create",
@@ -185,7 +208,7 @@ const bool registered = [] {
       });
 
   register_command_pair(
-      "work_record_list big case (1k records)",
+      format_text("work_record_list big case ({} records)", {count_text(generated_counts().big_case_records)}),
       [] {
         return CommandCall{"work_record_list", format_text(R"({"caseId":"{}"})", {bench_workspace().big_case_id})};
       },

@@ -34,16 +34,10 @@
 namespace qinghe::bench {
 namespace {
 
-// The list's statement, each row written into a reply floor with the
-// material's absolute path, which the reply carries beside its stored path.
-void raw_list(Connection& db, std::string_view case_id, std::string_view sql) {
-  Statement statement = prepare_or_die(db, sql);
-  statement.bind(":case_id", case_id)
-      .bind(":category", "")
-      .bind(":from", "")
-      .bind(":to", "")
-      .bind(":query", "")
-      .bind(":like", "%%");
+// The list's statement, as the command runs it for `filter` or in its
+// reference form, each row written into a reply floor with the material's
+// absolute path, which the reply carries beside its stored path.
+void write_listed(Statement& statement) {
   ReplyFloor reply;
   std::string path = bench_workspace().root + "/";
   const std::size_t root_size = path.size();
@@ -55,6 +49,27 @@ void raw_list(Connection& db, std::string_view case_id, std::string_view sql) {
   }
   reply.finish();
 }
+void raw_list(Connection& db, const MaterialFilter& filter) {
+  Statement statement = prepare_or_die(db, list_materials_sql(filter));
+  bind_material_list(statement, filter);
+  write_listed(statement);
+}
+void reference_list(Connection& db, const MaterialFilter& filter) {
+  Statement statement = prepare_or_die(db, kListMaterialsSql);
+  statement.bind(":case_id", filter.case_id.value_or(""))
+      .bind(":category", "")
+      .bind(":from", "")
+      .bind(":to", "")
+      .bind(":query", "")
+      .bind(":like", "%%");
+  write_listed(statement);
+}
+
+MaterialFilter of_case(const std::string& case_id) {
+  MaterialFilter filter;
+  filter.case_id = case_id;
+  return filter;
+}
 
 const bool registered_list = [] {
   register_command_pair(
@@ -62,17 +77,15 @@ const bool registered_list = [] {
       [] {
         return CommandCall{"material_list", R"({"filter":{}})"};
       },
-      [](Connection& db) { raw_list(db, "", list_materials_sql("")); });
+      [](Connection& db) { raw_list(db, {}); }, [](Connection& db) { reference_list(db, {}); });
   register_command_pair(
       "material_list_case",
       [] {
         return CommandCall{"material_list",
                            nlohmann::json{{"filter", {{"caseId", bench_workspace().load_event_case}}}}.dump()};
       },
-      [](Connection& db) {
-        raw_list(db, bench_workspace().load_event_case, list_materials_sql(bench_workspace().load_event_case));
-      },
-      [](Connection& db) { raw_list(db, bench_workspace().load_event_case, kListMaterialsSql); });
+      [](Connection& db) { raw_list(db, of_case(bench_workspace().load_event_case)); },
+      [](Connection& db) { reference_list(db, of_case(bench_workspace().load_event_case)); });
   return true;
 }();
 

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "ledger/event_reads.h"
 #include "ledger/ledger_sql.h"
+#include "ledger/task_list.h"
 #include "support/bench_workspace.h"
 #include "support/command_pairs.h"
 #include "util/text.h"
@@ -52,7 +54,7 @@ enum EventColumn {
   kEventStatus = 9
 };
 constexpr int kRecordCreatedAt = 8;  // kListWorkRecordsSql
-constexpr int kTaskDueAt = 4;        // kListCaseTasksSql
+constexpr int kTaskDueAt = 4;        // kTaskSelect
 
 // Every statement of one generation, every row read and put into the reply
 // floor, as the generator runs them: each confirmed event's materials are read
@@ -66,13 +68,12 @@ void report_preview_raw(Connection& db) {
     write_all_rows(statement, reply);
   }
 
-  Statement events = prepare_or_die(db, kListCaseEventsSql);
-  events.bind(":case_id", case_id)
-      .bind(":from", kYearFrom)
-      .bind(":to", kYearTo)
-      .bind(":query", "")
-      .bind(":like", "%%")
-      .bind(":types", "[]");
+  EventFilter event_filter;
+  event_filter.case_id = case_id;
+  event_filter.from = std::string(kYearFrom);
+  event_filter.to = std::string(kYearTo);
+  Statement events = prepare_or_die(db, list_events_sql(event_filter));
+  bind_event_list(events, event_filter);
   Statement materials = prepare_or_die(db, kEventMaterialsSql);
   while (step_or_die(events)) {
     if (events.text_view(kEventStatus) != "confirmed") continue;
@@ -100,13 +101,10 @@ void report_preview_raw(Connection& db) {
     reply.row(records);
   }
 
-  Statement tasks = prepare_or_die(db, kListCaseTasksSql);
-  tasks.bind(":case_id", case_id)
-      .bind(":from", "")
-      .bind(":to", "")
-      .bind(":statuses", "[]")
-      .bind(":kinds", "[]")
-      .bind(":include_candidates", 0);
+  TaskFilter task_filter;
+  task_filter.case_id = case_id;
+  Statement tasks = prepare_or_die(db, list_tasks_sql(task_filter));
+  bind_task_list(tasks, task_filter);
   while (step_or_die(tasks)) {
     reply.row(tasks);
     cn_date_and_time(reply, tasks.text_view(kTaskDueAt));

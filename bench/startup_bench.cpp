@@ -28,13 +28,13 @@ void check(const Status& status) {
   if (!status) throw std::runtime_error(status.error().display_text());
 }
 
-// Kept on disk between runs beside the bench workspace, in
-// "<bench workspace>-startup-<materials>-<cases>".
+// Kept on disk between runs beside the generated bench workspace, in
+// "<generated workspace>-startup-<materials>-<cases>".
 std::string startup_workspace(int full_cases) {
   const int materials = scaled(20'000);
   const int cases = scaled(full_cases);
   const std::string root =
-      format_text("{}-startup-{}-{}", {bench_workspace().root, decimal_text(materials), decimal_text(cases)});
+      format_text("{}-startup-{}-{}", {kept_workspace().root, decimal_text(materials), decimal_text(cases)});
   check(prepare_workspace(root));
   Connection db = open_workspace_db(root).value();
   Statement count = db.prepare("SELECT COUNT(*) FROM materials").value();

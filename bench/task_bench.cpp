@@ -6,6 +6,7 @@
 
 #include "db/workspace_db.h"
 #include "ledger/ledger_sql.h"
+#include "ledger/task_list.h"
 #include "support/bench_workspace.h"
 #include "support/command_pairs.h"
 #include "util/ids.h"
@@ -24,15 +25,34 @@ constexpr std::string_view kMonthFrom = "2025-02-28T16:00:00.000Z";
 constexpr std::string_view kMonthTo = "2025-03-31T15:59:59.999Z";
 constexpr std::string_view kNewDueAt = "2099-01-01T01:00:00.000Z";
 
-void list_rows(Connection& db, std::string_view case_id, std::string_view from, std::string_view to) {
-  Statement list = prepare_or_die(db, case_id.empty() ? kListTasksSql : kListCaseTasksSql);
-  list.bind(":case_id", case_id)
-      .bind(":from", from)
-      .bind(":to", to)
+// The list's statement, as the command runs it for `filter` (the filters it
+// switches on written out), or its reference form, every row read.
+void list_rows(Connection& db, const TaskFilter& filter) {
+  Statement list = prepare_or_die(db, list_tasks_sql(filter));
+  bind_task_list(list, filter);
+  read_all_rows(list);
+}
+void list_reference_rows(Connection& db, const TaskFilter& filter) {
+  Statement list = prepare_or_die(db, kListTasksSql);
+  list.bind(":case_id", filter.case_id.value_or(""))
+      .bind(":from", filter.from.value_or(""))
+      .bind(":to", filter.to.value_or(""))
       .bind(":statuses", "[]")
       .bind(":kinds", "[]")
       .bind(":include_candidates", 0);
   read_all_rows(list);
+}
+
+TaskFilter month_of_every_case() {
+  TaskFilter filter;
+  filter.from = std::string(kMonthFrom);
+  filter.to = std::string(kMonthTo);
+  return filter;
+}
+TaskFilter busy_case() {
+  TaskFilter filter;
+  filter.case_id = bench_workspace().big_case_id;
+  return filter;
 }
 
 // Three tasks of the busy case that the write benchmarks change again and
@@ -83,24 +103,28 @@ std::string task_input_json(std::string_view case_id, std::string_view due_at) {
 }
 
 const bool registered = [] {
+  // The schedule's month of every case: the command beside the statement it
+  // runs, the period written out, and beside the reference form, where the
+  // period is switched by its parameters.
   register_command_pair(
       "task_list/month_all_cases",
       [] {
         return CommandCall{"task_list", format_text(R"({"filter":{"from":"{}","to":"{}"}})", {kMonthFrom, kMonthTo})};
       },
-      [](Connection& db) { list_rows(db, "", kMonthFrom, kMonthTo); });
+      [](Connection& db) { list_rows(db, month_of_every_case()); },
+      [](Connection& db) { list_reference_rows(db, month_of_every_case()); });
   register_command_pair(
       "task_list/busy_case",
       [] {
         return CommandCall{"task_list", format_text(R"({"filter":{"caseId":"{}"}})", {bench_workspace().big_case_id})};
       },
-      [](Connection& db) { list_rows(db, bench_workspace().big_case_id, "", ""); });
+      [](Connection& db) { list_rows(db, busy_case()); }, [](Connection& db) { list_reference_rows(db, busy_case()); });
   register_command_pair(
       "task_list/everything",
       [] {
         return CommandCall{"task_list", R"({"filter":{}})"};
       },
-      [](Connection& db) { list_rows(db, "", "", ""); });
+      [](Connection& db) { list_rows(db, {}); }, [](Connection& db) { list_reference_rows(db, {}); });
 
   // New tasks go into one active case, due far ahead, so that the month lists stay as they are.
   register_command_pair(

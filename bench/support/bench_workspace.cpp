@@ -1,5 +1,8 @@
 #include "support/bench_workspace.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,11 +47,16 @@ constexpr const char* kTaskStatuses[] = {"open", "open", "open", "done", "cancel
 constexpr const char* kMaterialNames[] = {"起诉状.pdf",   "证据清单.docx",  "银行流水.xlsx", "聊天记录截图.png",
                                           "借条照片.jpg", "授权委托书.pdf", "庭审笔录.pdf",  "合同原件扫描件.pdf"};
 
+// The generator's version, kept in app_meta: a kept workspace of another
+// version (or none) is generated afresh.
+constexpr std::string_view kGeneration = "v2";
+
+constexpr const char* kTables[] = {"cases",        "case_parties",   "case_events", "materials",
+                                   "work_records", "task_deadlines", "deliverables"};
+
 class Generator {
  public:
-  explicit Generator(double scale) : scale_(scale), random_(20261216) {}
-
-  int scaled(int full) const { return std::max(1, static_cast<int>(full * scale_)); }
+  Generator() : random_(20261216) {}
 
   std::string id() {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -82,7 +90,6 @@ class Generator {
   std::uint32_t next() { return random_(); }
 
  private:
-  double scale_;
   std::mt19937 random_;
 };
 
@@ -133,7 +140,8 @@ void generate(BenchWorkspace& w, Connection& db, Generator& g) {
       " source_refs_json, version, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'markdown', ?8, '[]', "
       "?9, ?10, ?10)");
 
-  const int cases = g.scaled(10'000);
+  const GeneratedCounts& counts = generated_counts();
+  const int cases = counts.cases;
   for (int i = 0; i < cases; ++i) {
     const std::string id = g.id();
     const std::string client = g.person();
@@ -176,10 +184,10 @@ void generate(BenchWorkspace& w, Connection& db, Generator& g) {
   w.load_event_case = w.case_ids.size() > 1 ? w.case_ids[1] : w.case_ids[0];
 
   // Events: the two special cases first, the rest spread over all cases.
-  const int events = g.scaled(200'000);
-  const int big_events = std::min(5'000, events / 3);
-  const int listed_events = std::min(2'000, events / 3);
-  const int materials = g.scaled(20'000);
+  const int events = counts.events;
+  const int big_events = counts.big_case_events;
+  const int listed_events = counts.listed_events;
+  const int materials = counts.materials;
   int materials_made = 0;
   for (int i = 0; i < events; ++i) {
     const std::string& case_id = i < big_events                   ? w.big_case_id
@@ -219,9 +227,9 @@ void generate(BenchWorkspace& w, Connection& db, Generator& g) {
     }
   }
 
-  const int records = g.scaled(30'000);
+  const int records = counts.work_records;
   for (int i = 0; i < records; ++i) {
-    const bool big = i < std::min(1'000, records / 3);
+    const bool big = i < counts.big_case_records;
     const std::string id = g.id();
     const std::string at = format_timestamp(big ? g.instant_in_2025() : g.instant());
     const bool confirmed = g.next() % 5 != 0;
@@ -239,9 +247,9 @@ void generate(BenchWorkspace& w, Connection& db, Generator& g) {
     w.work_record_ids.push_back(id);
   }
 
-  const int tasks = g.scaled(50'000);
+  const int tasks = counts.tasks;
   for (int i = 0; i < tasks; ++i) {
-    const bool big = i < std::min(500, tasks / 3);
+    const bool big = i < counts.big_case_tasks;
     const std::string id = g.id();
     const std::string status = g.pick(kTaskStatuses);
     insert_task.bind(1, id)
@@ -258,7 +266,7 @@ void generate(BenchWorkspace& w, Connection& db, Generator& g) {
     w.task_ids.push_back(id);
   }
 
-  const int deliverables = g.scaled(2'000);
+  const int deliverables = counts.deliverables;
   static constexpr const char* kKinds[] = {"work_log", "client_report", "review_summary"};
   for (int i = 0; i < deliverables; ++i) {
     const std::string id = g.id();
@@ -277,9 +285,11 @@ void generate(BenchWorkspace& w, Connection& db, Generator& g) {
     check(insert_deliverable.run());
     w.deliverable_ids.push_back(id);
   }
-  check(db.execute("INSERT INTO app_meta (key, value) VALUES ('bench_generated', 'v1')"));
+  check(db.execute(format_text("INSERT INTO app_meta (key, value) VALUES ('bench_generated', '{}')", {kGeneration})));
   check(transaction->commit());
-  check(db.execute("ANALYZE"));
+  // No ANALYZE: the program never gathers the planner's statistics, so a
+  // user's workspace has none, and the plans measured here must be the ones
+  // SQLite chooses there.
 }
 
 // Reads back the ids of an existing generated workspace.
@@ -301,6 +311,37 @@ void reload(BenchWorkspace& w, Connection& db) {
   w.load_event_case = w.case_ids.size() > 1 ? w.case_ids[1] : w.case_ids[0];
 }
 
+Connection open_or_throw(const std::string& root) {
+  auto db = open_workspace_db(root);
+  if (!db) throw std::runtime_error(db.error().display_text());
+  return std::move(*db);
+}
+
+// The generator's version recorded in the workspace at `root`, or "" when
+// there is none there.
+std::string generation_of(const std::string& root) {
+  if (!std::filesystem::exists(std::filesystem::path(root) / "workspace.db")) return "";
+  Connection db = open_or_throw(root);
+  Statement marker = prepare(db, "SELECT value FROM app_meta WHERE key = 'bench_generated'");
+  auto generation = first_row(marker, [](Statement& row) { return row.text(0); });
+  return generation && *generation ? **generation : "";
+}
+
+std::string run_copy_root() { return kept_workspace().root + ".run"; }
+bool run_copy_made = false;
+
+// Copies the database at `from` page by page over the one at `to` (SQLite's
+// online backup, which also takes what the kept workspace's log still holds).
+void copy_database(const std::string& from, const std::string& to) {
+  Connection source = open_or_throw(from);
+  Connection target = open_or_throw(to);
+  sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
+  if (backup == nullptr) throw std::runtime_error(target.last_error().display_text());
+  const int stepped = sqlite3_backup_step(backup, -1);
+  const int finished = sqlite3_backup_finish(backup);
+  if (stepped != SQLITE_DONE || finished != SQLITE_OK) throw std::runtime_error(target.last_error().display_text());
+}
+
 }  // namespace
 
 double bench_scale() {
@@ -309,7 +350,43 @@ double bench_scale() {
   return scale > 0 ? scale : 1.0;
 }
 
-const BenchWorkspace& bench_workspace() {
+const GeneratedCounts& generated_counts() {
+  static const GeneratedCounts counts = [] {
+    const auto scaled = [](int full) { return std::max(1, static_cast<int>(full * bench_scale())); };
+    GeneratedCounts c;
+    c.cases = scaled(10'000);
+    c.active_cases = c.cases - c.cases / 10;
+    c.events = scaled(200'000);
+    c.big_case_events = std::min(5'000, c.events / 3);
+    c.listed_events = std::min(2'000, c.events / 3);
+    c.materials = scaled(20'000);
+    c.work_records = scaled(30'000);
+    c.big_case_records = std::min(1'000, c.work_records / 3);
+    c.tasks = scaled(50'000);
+    c.big_case_tasks = std::min(500, c.tasks / 3);
+    c.deliverables = scaled(2'000);
+    return c;
+  }();
+  return counts;
+}
+
+std::string count_text(int count) {
+  return count >= 1000 && count % 1000 == 0 ? decimal_text(count / 1000) + "k" : decimal_text(count);
+}
+
+TableCounts table_counts(const std::string& root) {
+  Connection db = open_or_throw(root);
+  TableCounts counts;
+  for (const char* table : kTables) {
+    Statement count = prepare(db, format_text("SELECT COUNT(*) FROM {}", {table}));
+    auto rows = first_row(count, [](Statement& row) { return row.integer(0); });
+    if (!rows || !*rows) throw std::runtime_error(format_text("cannot count the rows of {}", {table}));
+    counts.emplace_back(table, **rows);
+  }
+  return counts;
+}
+
+const BenchWorkspace& kept_workspace() {
   static const BenchWorkspace workspace = [] {
     BenchWorkspace w;
     const char* dir = std::getenv("QINGHE_BENCH_DIR");
@@ -317,21 +394,41 @@ const BenchWorkspace& bench_workspace() {
     w.root = dir && *dir
                  ? dir
                  : format_text("{}/qinghe-bench-{}", {tmp && *tmp ? tmp : "/tmp", std::to_string(bench_scale())});
-    check(prepare_workspace(w.root));
-    auto db = open_workspace_db(w.root);
-    if (!db) throw std::runtime_error(db.error().display_text());
-    Statement marker = prepare(*db, "SELECT COUNT(*) FROM app_meta WHERE key = 'bench_generated'");
-    auto generated = first_row(marker, [](Statement& row) { return row.integer(0); });
-    if (generated && generated->value_or(0) > 0) {
-      reload(w, *db);
-    } else {
+    if (generation_of(w.root) != kGeneration) {
+      // Made by another generator (or by none, or half made): made afresh.
+      for (const char* file : {"workspace.db", "workspace.db-wal", "workspace.db-shm"})
+        std::filesystem::remove(std::filesystem::path(w.root) / file);
+      check(prepare_workspace(w.root));
       std::fprintf(stderr, "generating the bench workspace in %s …\n", w.root.c_str());
-      Generator g(bench_scale());
-      generate(w, *db, g);
+      Connection db = open_or_throw(w.root);
+      Generator g;
+      generate(w, db, g);
+    } else {
+      Connection db = open_or_throw(w.root);
+      reload(w, db);
     }
     return w;
   }();
   return workspace;
+}
+
+const BenchWorkspace& bench_workspace() {
+  static const BenchWorkspace workspace = [] {
+    BenchWorkspace w = kept_workspace();
+    w.root = run_copy_root();
+    std::filesystem::remove_all(w.root);
+    check(prepare_workspace(w.root));
+    copy_database(kept_workspace().root, w.root);
+    run_copy_made = true;
+    return w;
+  }();
+  return workspace;
+}
+
+void remove_run_copy() {
+  if (!run_copy_made) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(run_copy_root(), ignored);
 }
 
 }  // namespace qinghe::bench

@@ -24,11 +24,13 @@ box, visible texts and ids of rows, never by counting rows, so a list that
 draws only the rows in view is measured the same way. No WebDriver round trip
 is inside a time, except the keystroke, which is a real key press through the
 window's input, timed from the key event's own time stamp. Start-up counts
-from the program's first-paint mark in its trace (the page's second animation
-frame after DOMContentLoaded) to the first case item shown, which a watch
-installed while the page loads sees appear; a second row counts from the
-page's time origin, for a page that draws its first frames only with the
-list. During the archive a second probe asks the driver for
+from the program's start (the mark its main function writes first in its
+trace) to the first case item shown, which a watch installed while the page
+loads sees appear; a second row counts from the page's time origin. (The
+program's first-paint mark cannot stand for the start: the page's report of
+its first frames reaches the program's main loop only after the start-up
+commands sent before it, the case list among them, so the list is shown
+before the mark.) During the archive a second probe asks the driver for
 the window's rectangle every 20 ms: the program's main loop answers that, so
 its longest answer is the longest stall of the window itself, which the
 page's frames do not show (they go on in the web process meanwhile)."""
@@ -56,7 +58,7 @@ SMALL_SCALE = 0.0025    # 25 cases
 # What each figure measures, and its target at 10,000 and at 50,000 cases
 # (None: no target). Times in ms, memory in MiB.
 FIGURES = [
-    ("list_shown", "first paint → case list shown", 1500, 3000),
+    ("list_from_start", "program start → case list shown", 1500, 3000),
     ("list_from_load", "page load start → case list shown", None, None),
     ("select_case", "select a case (its overview shown)", 150, 300),
     ("key_echo", "one keystroke echoed in the case search", 50, 300),
@@ -725,12 +727,10 @@ def parse_options():
 
 def generated_workspace(options, scale):
     """The bench generator's workspace at `scale`, made once and kept in the
-    work folder. Listing the benchmarks runs none of them, but the generator
-    makes (or finds) its workspace before anything else."""
+    work folder (made afresh by a generator of another version)."""
     folder = os.path.join(options.work_dir, f"scale-{scale:g}")
     env = dict(os.environ, QINGHE_BENCH_SCALE=repr(scale), QINGHE_BENCH_DIR=folder)
-    subprocess.run([options.generator, "--benchmark_list_tests=true"], env=env, check=True,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run([options.generator, "--generate-only"], env=env, check=True, stdout=subprocess.DEVNULL)
     return folder
 
 
@@ -814,14 +814,15 @@ def web_process_rss_mib(session, field="VmRSS"):
     return largest / 1024
 
 
-def paint_mark_ns(trace, guard):
-    """The program's first-paint mark (CLOCK_MONOTONIC ns) from its trace."""
+def start_mark_ns(trace, guard):
+    """The program's start (CLOCK_MONOTONIC ns): the mark its main function
+    writes first in its trace."""
     def mark():
         for line in read_text(trace).splitlines():
-            if line.startswith("paint "):
-                return int(line.split()[1])
+            if line.startswith("mark main "):
+                return int(line.split()[2])
         return None
-    return wait_for(mark, guard, interval=0.01, what="the first-paint mark in the trace")
+    return wait_for(mark, guard, interval=0.01, what="the program's start mark in the trace")
 
 
 class MainLoopProbe(threading.Thread):
@@ -903,19 +904,13 @@ class Bench:
                               on_poll=WATCH_START, timeout=self.guard + 60, script_timeout=self.guard + 30)
             session.sync(PAGE, int(self.guard * 1000))
             start = self.page(session, "startUp()")
-            # The program's first-paint mark: the second animation frame after
-            # DOMContentLoaded (the window's first frames), stamped with
-            # CLOCK_MONOTONIC when the page's report reaches the shell's main
-            # loop, so late by any command that loop is running then. The
-            # page's clock is the wall clock.
+            # The program's start, stamped with CLOCK_MONOTONIC, on the page's
+            # clock (the wall clock, from the page's time origin).
             wall_minus_monotonic = time.time_ns() - time.monotonic_ns()
-            paint_ms = (paint_mark_ns(trace, self.guard) + wall_minus_monotonic) / 1e6 - start["timeOrigin"]
-            figures["list_shown"] = max(0.0, start["shownAt"] - paint_ms)
-            # From the page's time origin: also sound when the page could not
-            # draw its first frames before the case list (the first-paint mark
-            # then comes with the list, and the figure above reads near zero).
+            started_ms = (start_mark_ns(trace, self.guard) + wall_minus_monotonic) / 1e6 - start["timeOrigin"]
+            figures["list_from_start"] = start["shownAt"] - started_ms
             figures["list_from_load"] = start["shownAt"]
-            figures["start"] = {"first_paint_ms": paint_ms, "list_shown_at_ms": start["shownAt"]}
+            figures["start"] = {"program_start_ms": started_ms, "list_shown_at_ms": start["shownAt"]}
             if not start["early"]:
                 figures["list_shown_bound"] = True
             busy = [facts["events_case"]["id"], facts["materials_case"]["id"]]
@@ -1083,7 +1078,7 @@ def print_table(options, measured):
     print(head + "   (cases)")
     for key, label, *targets in FIGURES:
         small = median_of(small_runs, key)
-        bounded = lambda runs: (key in ("list_shown", "list_from_load")  # noqa: E731
+        bounded = lambda runs: (key in ("list_from_start", "list_from_load")  # noqa: E731
                                 and any(run.get("list_shown_bound") for run in runs))
         line = f"{label:<54}"[:54] + f"{cell(small, bounded(small_runs)):>8}"
         for _, runs, target_index in measured[1:]:

@@ -16,11 +16,15 @@ constexpr std::string_view kOfCaseInRoleOrder =
 
 const std::string_view kCasePartiesSql = joined_sql<kPartySelect, kOfCaseInRoleOrder>;
 
+// The case's open tasks are read through the case's index: SQLite plans
+// "case_id = ?1 AND status = 'open'" through either index of the table alike,
+// and through the (status, due_at) one it would read the open tasks of the
+// whole workspace for one case. The same rows as without INDEXED BY.
 const std::string_view kCaseFiguresSql =
     "SELECT (SELECT COUNT(*) FROM case_events WHERE case_id = ?1), "
     "(SELECT COUNT(*) FROM materials WHERE case_id = ?1 AND status = 'archived'), "
-    "(SELECT COUNT(*) FROM task_deadlines WHERE case_id = ?1 AND status = 'open'), "
-    "(SELECT MIN(due_at) FROM task_deadlines WHERE case_id = ?1 AND status = 'open')";
+    "(SELECT COUNT(*) FROM task_deadlines INDEXED BY idx_tasks_case_due WHERE case_id = ?1 AND status = 'open'), "
+    "(SELECT MIN(due_at) FROM task_deadlines INDEXED BY idx_tasks_case_due WHERE case_id = ?1 AND status = 'open')";
 
 namespace {
 

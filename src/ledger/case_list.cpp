@@ -2,23 +2,15 @@
 
 #include "db/sql_text.h"
 #include "ledger/ledger_sql.h"
+#include "ledger/list_forms.h"
 #include "util/text.h"
 
 namespace qinghe {
 
 namespace {
 
-// The filter and the order, the same in both forms of the list.
-constexpr std::string_view kListCasesFilterAndOrder =
-    "WHERE (:include_archived = 1 OR c.status = 'active') "
-    "AND (:stage = '' OR c.stage = :stage) "
-    "AND (:query = '' OR c.title LIKE :like ESCAPE '\\' "
-    "OR c.case_number LIKE :like ESCAPE '\\' "
-    "OR c.client_name LIKE :like ESCAPE '\\' "
-    "OR c.opponent_name LIKE :like ESCAPE '\\' "
-    "OR c.cause LIKE :like ESCAPE '\\') "
-    "ORDER BY c.updated_at DESC";
-
+// The list's reference statement counts each listed case's rows one case at a
+// time, with every filter a fixed condition that its parameter switches off.
 constexpr std::string_view kSelect = "SELECT ";
 constexpr std::string_view kCountedCaseByCase =
     ", "
@@ -27,15 +19,44 @@ constexpr std::string_view kCountedCaseByCase =
     "(SELECT COUNT(*) FROM materials m WHERE m.case_id = c.id AND m.status = 'archived'), "
     "(SELECT COUNT(*) FROM task_deadlines t WHERE t.case_id = c.id AND t.status = 'open'), "
     "(SELECT MIN(t.due_at) FROM task_deadlines t WHERE t.case_id = c.id AND t.status = 'open') "
-    "FROM cases c ";
+    "FROM cases c";
+constexpr std::string_view kReferenceFilter =
+    " WHERE (:include_archived = 1 OR c.status = 'active') "
+    "AND (:stage = '' OR c.stage = :stage) "
+    "AND (:query = '' OR c.title LIKE :like ESCAPE '\\' "
+    "OR c.case_number LIKE :like ESCAPE '\\' "
+    "OR c.client_name LIKE :like ESCAPE '\\' "
+    "OR c.opponent_name LIKE :like ESCAPE '\\' "
+    "OR c.cause LIKE :like ESCAPE '\\')";
+constexpr std::string_view kOrder = " ORDER BY c.updated_at DESC";
 
-// Each table is read once from end to end and counted per case; a case without
-// rows there has no group, hence the COALESCE to 0 (and NULL for the due
-// time, as MIN over no rows gives). The materials and tasks are read straight
-// from their tables: through an index on the case, every row would be looked
-// up once more for its status. The cases are still scanned first and in the
-// same order, so the sort meets the same rows in the same sequence and equal
-// update times keep the order the per-case form gives them.
+// The list runs it in one of two families of forms, each with the
+// switched-on filters written out (list_forms.h). A search or a stage usually
+// lists a few cases: the table is read front to back and the few sorted (NOT
+// INDEXED: through the (status, updated_at) index every active case would be
+// looked up by its row), and their figures are counted case by case. Their
+// open tasks are read through the case's index: SQLite plans "t.case_id =
+// c.id AND t.status = 'open'" through either index alike, and through the
+// (status, due_at) one every listed case would read the open tasks of the
+// whole workspace.
+constexpr std::string_view kCountedCaseByCaseThroughTheCase =
+    ", "
+    "(SELECT COUNT(*) FROM case_parties p WHERE p.case_id = c.id), "
+    "(SELECT COUNT(*) FROM case_events e WHERE e.case_id = c.id), "
+    "(SELECT COUNT(*) FROM materials m WHERE m.case_id = c.id AND m.status = 'archived'), "
+    "(SELECT COUNT(*) FROM task_deadlines t INDEXED BY idx_tasks_case_due WHERE t.case_id = c.id "
+    "AND t.status = 'open'), "
+    "(SELECT MIN(t.due_at) FROM task_deadlines t INDEXED BY idx_tasks_case_due WHERE t.case_id = c.id "
+    "AND t.status = 'open') "
+    "FROM cases c NOT INDEXED";
+
+// With neither a search nor a stage, the list holds every case (or every
+// active one, which the (status, updated_at) index gives newest first, without
+// a sort): each table is read once from end to end and counted per case;
+// a case without rows there has no group, hence the COALESCE to 0 (and NULL
+// for the due time, as MIN over no rows gives). The materials and tasks are
+// read straight from their tables: through an index on the case, every row
+// would be looked up once more for its status.
 constexpr std::string_view kCountedInOnePass =
     ", COALESCE(p.n, 0), COALESCE(e.n, 0), COALESCE(m.n, 0), COALESCE(t.n, 0), t.next_due_at "
     "FROM cases c "
@@ -44,13 +65,41 @@ constexpr std::string_view kCountedInOnePass =
     "LEFT JOIN (SELECT case_id, COUNT(*) AS n FROM materials NOT INDEXED WHERE status = 'archived' "
     "GROUP BY case_id) m ON m.case_id = c.id "
     "LEFT JOIN (SELECT case_id, COUNT(*) AS n, MIN(due_at) AS next_due_at FROM task_deadlines NOT INDEXED "
-    "WHERE status = 'open' GROUP BY case_id) t ON t.case_id = c.id ";
+    "WHERE status = 'open' GROUP BY case_id) t ON t.case_id = c.id";
+
+constexpr std::string_view kActiveOnly = "c.status = 'active'";
+constexpr std::string_view kOfStage = "c.stage = :stage";
+constexpr std::string_view kSearched =
+    "(c.title LIKE :like ESCAPE '\\' "
+    "OR c.case_number LIKE :like ESCAPE '\\' "
+    "OR c.client_name LIKE :like ESCAPE '\\' "
+    "OR c.opponent_name LIKE :like ESCAPE '\\' "
+    "OR c.cause LIKE :like ESCAPE '\\')";
+
+constexpr std::string_view kSomeCasesHead = joined_sql<kSelect, kCaseColumns, kCountedCaseByCaseThroughTheCase>;
+constexpr std::string_view kEveryCaseHead = joined_sql<kSelect, kCaseColumns, kCountedInOnePass>;
+using SomeCasesForms =
+    ListForms<kSomeCasesHead, kOrder, OptionalFilter<kActiveOnly>, OptionalFilter<kOfStage>, OptionalFilter<kSearched>>;
+using EveryCaseForms = ListForms<kEveryCaseHead, kOrder, OptionalFilter<kActiveOnly>>;
 
 }  // namespace
 
-const std::string_view kListCasesSql = joined_sql<kSelect, kCaseColumns, kCountedCaseByCase, kListCasesFilterAndOrder>;
-const std::string_view kListAllCasesSql =
-    joined_sql<kSelect, kCaseColumns, kCountedInOnePass, kListCasesFilterAndOrder>;
+const std::string_view kListCasesSql = joined_sql<kSelect, kCaseColumns, kCountedCaseByCase, kReferenceFilter, kOrder>;
+
+std::string_view list_cases_sql(const CaseFilter& filter) {
+  const std::size_t active_only = filter.include_archived ? 0 : 1;
+  const std::string_view query = trim_view(filter.query);
+  const std::string_view stage = trim_view(filter.stage);
+  if (query.empty() && stage.empty()) return EveryCaseForms::text({active_only});
+  return SomeCasesForms::text({active_only, !stage.empty(), !query.empty()});
+}
+
+void bind_case_list(Statement& statement, const CaseFilter& filter) {
+  const std::string_view query = trim_view(filter.query);
+  const std::string_view stage = trim_view(filter.stage);
+  if (!stage.empty()) statement.bind(":stage", stage);
+  if (!query.empty()) statement.bind(":like", case_search_pattern(query));
+}
 
 namespace {
 
@@ -70,13 +119,8 @@ BasicCaseSummary<Text> read_case_summary(Statement& row) {
 // a column of another storage type ends it with Db.
 template <class Text, class Use>
 Status each_listed_case(Connection& db, const CaseFilter& filter, Use use) {
-  const std::string_view query = trim_view(filter.query);
-  const std::string_view stage = trim_view(filter.stage);
-  Statement statement = TRY(db.prepare(list_cases_sql(query, stage)));
-  statement.bind(":include_archived", filter.include_archived ? 1 : 0)
-      .bind(":stage", stage)
-      .bind(":query", query)
-      .bind(":like", case_search_pattern(query));
+  Statement statement = TRY(db.prepare(list_cases_sql(filter)));
+  bind_case_list(statement, filter);
   while (TRY(statement.step())) {
     BasicCaseSummary<Text> summary = read_case_summary<Text>(statement);
     TRY(statement.column_status());
@@ -86,10 +130,6 @@ Status each_listed_case(Connection& db, const CaseFilter& filter, Use use) {
 }
 
 }  // namespace
-
-std::string_view list_cases_sql(std::string_view query, std::string_view stage) {
-  return query.empty() && stage.empty() ? kListAllCasesSql : kListCasesSql;
-}
 
 std::string case_search_pattern(std::string_view query) {
   std::string pattern = "%";

@@ -26,11 +26,15 @@ using CaseSummary = BasicCaseSummary<std::string>;
 // underscore are escaped (backslash first), then the text is wrapped in '%'.
 std::string case_search_pattern(std::string_view query);
 
-// The statement the list runs for the trimmed query and stage: with neither,
-// the list holds every case (or every active one), and the figures are counted
-// in one pass over each table; a search or a stage usually lists a few cases,
-// whose figures are counted case by case.
-std::string_view list_cases_sql(std::string_view query, std::string_view stage);
+// The statement the list runs for `filter`: the reference statement
+// (kListCasesSql) with the filters that `filter` switches on written out and
+// the others left out, the same rows in the same order. With neither a search
+// nor a stage the list holds every case (or every active one) and its figures
+// are counted in one pass over each table; a search or a stage usually lists
+// a few cases, whose figures are counted case by case.
+std::string_view list_cases_sql(const CaseFilter& filter);
+// Binds the parameters that list_cases_sql(filter) names.
+void bind_case_list(Statement& statement, const CaseFilter& filter);
 
 // The listed cases written as one JSON array, each row as it is read. Filter
 // texts are trimmed; an empty query or stage switches that filter off.

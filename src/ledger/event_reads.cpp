@@ -5,27 +5,39 @@
 #include "db/sql_text.h"
 #include "ledger/event_insert.h"
 #include "ledger/ledger_sql.h"
+#include "ledger/list_forms.h"
 #include "util/text.h"
 
 namespace qinghe {
 namespace {
 
-// The list statement. Its filters switch off on empty parameters; the case
-// filter is written out in two forms because SQLite cannot use the
-// (case_id, occurred_at, created_at) index through "(:case_id = '' OR …)":
-// one case's events would be found by walking every event of the workspace.
-// Both forms select the same rows in the same order.
+// The list's reference statement: every filter a fixed condition that an
+// empty parameter switches off. The list runs it with the switched-on filters
+// written out (list_forms.h): the (case_id, occurred_at, created_at) index then
+// finds one case's events, a period among them as a range, and the
+// (occurred_at) index a period of every case.
 constexpr std::string_view kSelect = "SELECT ";
 constexpr std::string_view kFromEventsWhere = " FROM case_events WHERE ";
+constexpr std::string_view kFromEvents = " FROM case_events";
 constexpr std::string_view kById = "id = ?1";
-constexpr std::string_view kAnyCase = "(:case_id = '' OR case_id = :case_id)";
-constexpr std::string_view kOneCase = "case_id = :case_id";
-constexpr std::string_view kListEventsConditions =
-    " AND (:from = '' OR occurred_at >= :from) "
+constexpr std::string_view kReferenceConditions =
+    "(:case_id = '' OR case_id = :case_id) "
+    "AND (:from = '' OR occurred_at >= :from) "
     "AND (:to = '' OR occurred_at <= :to) "
     "AND (:query = '' OR title LIKE :like OR summary LIKE :like OR participants LIKE :like) "
-    "AND (:types = '[]' OR event_type IN (SELECT value FROM json_each(:types))) "
-    "ORDER BY occurred_at DESC, created_at DESC";
+    "AND (:types = '[]' OR event_type IN (SELECT value FROM json_each(:types)))";
+constexpr std::string_view kOrder = " ORDER BY occurred_at DESC, created_at DESC";
+
+constexpr std::string_view kOfCase = "case_id = :case_id";
+constexpr std::string_view kOccurredFrom = "occurred_at >= :from";
+constexpr std::string_view kOccurredTo = "occurred_at <= :to";
+constexpr std::string_view kSearched = "(title LIKE :like OR summary LIKE :like OR participants LIKE :like)";
+constexpr std::string_view kNamedTypes = "event_type IN (SELECT value FROM json_each(:types))";
+
+constexpr std::string_view kListHead = joined_sql<kSelect, kEventColumns, kFromEvents>;
+// The filters in the order of their settings below.
+using EventListForms = ListForms<kListHead, kOrder, OptionalFilter<kOfCase>, OptionalFilter<kOccurredFrom>,
+                                 OptionalFilter<kOccurredTo>, OptionalFilter<kSearched>, OptionalFilter<kNamedTypes>>;
 
 }  // namespace
 
@@ -33,9 +45,7 @@ const std::string_view kLoadEventSql = joined_sql<kSelect, kEventColumns, kFromE
 const std::string_view kEventMaterialsSql =
     "SELECT id, original_name, status FROM materials WHERE event_id = ?1 ORDER BY archived_at";
 const std::string_view kListEventsSql =
-    joined_sql<kSelect, kEventColumns, kFromEventsWhere, kAnyCase, kListEventsConditions>;
-const std::string_view kListCaseEventsSql =
-    joined_sql<kSelect, kEventColumns, kFromEventsWhere, kOneCase, kListEventsConditions>;
+    joined_sql<kSelect, kEventColumns, kFromEventsWhere, kReferenceConditions, kOrder>;
 
 namespace {
 
@@ -81,16 +91,40 @@ CaseEvent read_event_row(Statement& row) { return CaseEvent{read_event_columns<s
 
 }  // namespace
 
-Result<Statement> prepare_event_list(Connection& db, const EventFilter& filter) {
+namespace {
+
+bool given(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+// The filter's parameters that switch a condition on or off.
+struct Switched {
+  bool case_id, from, to, query, types;
+};
+
+Switched switched(const EventFilter& filter, std::string_view query, std::string_view types) {
+  return {given(filter.case_id), given(filter.from), given(filter.to), !query.empty(), types != "[]"};
+}
+
+}  // namespace
+
+std::string_view list_events_sql(const EventFilter& filter) {
+  const Switched on = switched(filter, trim_view(filter.query), event_types_json(filter.event_types));
+  return EventListForms::text({on.case_id, on.from, on.to, on.query, on.types});
+}
+
+void bind_event_list(Statement& statement, const EventFilter& filter) {
   const std::string_view query = trim_view(filter.query);
-  const std::string case_id = filter.case_id.value_or("");
-  Statement statement = TRY(db.prepare(case_id.empty() ? kListEventsSql : kListCaseEventsSql));
-  statement.bind(":case_id", case_id)
-      .bind(":from", filter.from.value_or(""))
-      .bind(":to", filter.to.value_or(""))
-      .bind(":query", query)
-      .bind(":like", format_text("%{}%", {query}))
-      .bind(":types", event_types_json(filter.event_types));
+  const std::string types = event_types_json(filter.event_types);
+  const Switched on = switched(filter, query, types);
+  if (on.case_id) statement.bind(":case_id", *filter.case_id);
+  if (on.from) statement.bind(":from", *filter.from);
+  if (on.to) statement.bind(":to", *filter.to);
+  if (on.query) statement.bind(":like", format_text("%{}%", {query}));
+  if (on.types) statement.bind(":types", types);
+}
+
+Result<Statement> prepare_event_list(Connection& db, const EventFilter& filter) {
+  Statement statement = TRY(db.prepare(list_events_sql(filter)));
+  bind_event_list(statement, filter);
   return statement;
 }
 

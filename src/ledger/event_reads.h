@@ -56,14 +56,19 @@ Result<std::vector<EventMaterialRef>> load_event_materials(Connection& db, std::
 // The event with its materials, or NotFound 办案事件.
 Result<CaseEvent> load_event(Connection& db, std::string_view event_id);
 
-// The list statement for the filter (kListCaseEventsSql when it names a case,
-// kListEventsSql otherwise), bound and ready to step: one row per event as
-// read_event_columns reads it, latest occurrence first (then latest recorded).
-// Empty caseId/from/to texts and an eventTypes list of only empty entries
-// switch their filter off; period bounds are inclusive text comparisons; the
-// trimmed query is searched unescaped in title, summary and participants, so
-// '%' and '_' act as wildcards there.
+// The list statement for the filter, bound and ready to step: one row per
+// event as read_event_columns reads it, latest occurrence first (then latest
+// recorded). Empty caseId/from/to texts, a query of white space and an
+// eventTypes list of only empty entries switch their filter off; period
+// bounds are inclusive text comparisons; the trimmed query is searched
+// unescaped in title, summary and participants, so '%' and '_' act as
+// wildcards there.
 Result<Statement> prepare_event_list(Connection& db, const EventFilter& filter);
+// Its text: the reference statement (kListEventsSql) with the filters that
+// `filter` switches on written out and the others left out; the same rows in
+// the same order. bind_event_list binds the parameters that text names.
+std::string_view list_events_sql(const EventFilter& filter);
+void bind_event_list(Statement& statement, const EventFilter& filter);
 
 // The events of prepare_event_list written as one JSON array, each with its
 // materials as it is read.

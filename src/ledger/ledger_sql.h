@@ -1,6 +1,8 @@
 #pragma once
 // Every SQL text the ledger's operations run, declared once for whoever must
-// run the very same statement (the benchmarks beside the commands). Each text
+// run the very same statement (the benchmarks beside the commands), and the
+// lists' reference statements, whose rows and order each form a list runs
+// must give (the tests and the benchmarks hold them side by side). Each text
 // is defined next to the code that runs it.
 
 #include <string>
@@ -10,12 +12,10 @@ namespace qinghe {
 
 // Cases (case_record.cpp, case_list.cpp, case_detail.cpp, case_writes.cpp).
 extern const std::string_view kLoadCaseSql;
-// The case list has two forms that give the same rows in the same order for
-// every filter: kListCasesSql counts each listed case's rows one case at a
-// time, kListAllCasesSql counts every case's rows in one pass over each table.
-// list_cases_sql (case_list.h) says which one the list runs.
+// kListCasesSql is the case list's reference statement, every filter
+// switched by its parameter; the list runs another form of it for each
+// filter (list_cases_sql, case_list.h).
 extern const std::string_view kListCasesSql;
-extern const std::string_view kListAllCasesSql;
 extern const std::string_view kCasePartiesSql;
 extern const std::string_view kCaseFiguresSql;
 extern const std::string_view kInsertCaseSql;
@@ -30,12 +30,13 @@ extern const std::string_view kUpdatePartySql;
 extern const std::string_view kInsertPartySql;
 extern const std::string_view kDeletePartySql;
 
-// Case events (event_reads.cpp, event_insert.cpp, event_writes.cpp). The list
-// runs kListCaseEventsSql when a case is given, kListEventsSql otherwise.
+// Case events (event_reads.cpp, event_insert.cpp, event_writes.cpp).
+// kListEventsSql is the list's reference statement, every filter switched by
+// its parameter; the list runs it with the filters written out
+// (list_events_sql, event_reads.h).
 extern const std::string_view kLoadEventSql;
 extern const std::string_view kEventMaterialsSql;
 extern const std::string_view kListEventsSql;
-extern const std::string_view kListCaseEventsSql;
 extern const std::string_view kInsertEventSql;
 extern const std::string_view kEventCaseIdSql;
 extern const std::string_view kUpdateEventSql;
@@ -46,10 +47,10 @@ extern const std::string_view kLoadWorkRecordSql;
 extern const std::string_view kUpdateWorkRecordSql;
 extern const std::string_view kInsertWorkRecordSql;
 
-// Tasks (task_list.cpp, task_record.cpp, task_changes.cpp). The list runs
-// kListCaseTasksSql when a case is given, kListTasksSql otherwise.
+// Tasks (task_list.cpp, task_record.cpp, task_changes.cpp). kListTasksSql is
+// the list's reference statement, every filter switched by its parameter;
+// the list runs it with the filters written out (list_tasks_sql, task_list.h).
 extern const std::string_view kListTasksSql;
-extern const std::string_view kListCaseTasksSql;
 extern const std::string_view kLoadTaskSql;
 extern const std::string_view kInsertTaskSql;
 extern const std::string_view kUpdateTaskSql;

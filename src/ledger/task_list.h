@@ -3,6 +3,7 @@
 // with a filter of its own).
 
 #include <functional>
+#include <string_view>
 
 #include "db/connection.h"
 #include "ledger/ledger_arguments.h"
@@ -19,5 +20,12 @@ namespace qinghe {
 Status for_each_task(Connection& db, const TaskFilter& filter, const std::function<void(const Task&)>& visit);
 // The same list written as one JSON array, each task as it is read.
 Status write_task_list(Connection& db, const TaskFilter& filter, JsonWriter& out);
+
+// The statement the list runs for `filter`: the reference statement
+// (kListTasksSql) with the filters that `filter` switches on written out and
+// the others left out; the same rows in the same order.
+std::string_view list_tasks_sql(const TaskFilter& filter);
+// Binds the parameters that list_tasks_sql(filter) names.
+void bind_task_list(Statement& statement, const TaskFilter& filter);
 
 }  // namespace qinghe

@@ -12,14 +12,15 @@
 
 namespace qinghe {
 
-// kMaterialSelect with the five filters (named parameters :case_id, :category,
-// :from, :to, :query and :like; an empty one is off) and the order.
+// The list's reference statement: kMaterialSelect with the five filters
+// (named parameters :case_id, :category, :from, :to, :query and :like; an
+// empty one is off) and the order.
 extern const std::string_view kListMaterialsSql;
-// The same statement for one case (:case_id not empty): the same rows in the
-// same order, found through the case's index.
-extern const std::string_view kListCaseMaterialsSql;
-// The form the list runs for `case_id`.
-std::string_view list_materials_sql(std::string_view case_id);
+// The statement the list runs for `filter`: the reference statement with the
+// filters that `filter` switches on written out and the others left out; the
+// same rows in the same order. bind_material_list binds the parameters it names.
+std::string_view list_materials_sql(const MaterialFilter& filter);
+void bind_material_list(Statement& statement, const MaterialFilter& filter);
 
 // Hands each listed material to `visit`, newest archive first, one row at a
 // time, so a long list need not be held in memory before it is written.

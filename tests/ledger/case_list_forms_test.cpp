@@ -1,8 +1,13 @@
-// The case list counts its figures in one of two statements: one case at a
-// time, or in one pass over each table for the whole list. Both, and the
-// command that picks one, must give the same rows in the same order for every
-// filter: held side by side on cases that meet every edge of the figures, the
-// filters and the order.
+// The case list runs its reference statement in another form for each filter:
+// the filters that are switched on written out, and the figures counted one
+// case at a time, or in one pass over each table for the whole list. The form
+// and the command must give the reference statement's rows in the same order
+// for every filter: held side by side on cases that meet every edge of the
+// figures, the filters and the order. And, as SQLite plans them in a
+// workspace the program made (which has no statistics), the whole list of
+// active cases must come from the (status, updated_at) index, a search or a
+// stage from the table read once, and a case's open tasks from the case's
+// index.
 
 #include <gtest/gtest.h>
 
@@ -89,6 +94,8 @@ const Filter kFilters[] = {
     {"", " 一审 ", true}, {"同时", "一审", true}, {"无此案", "", true}, {"", "再审", true},
 };
 
+CaseFilter case_filter(const Filter& filter) { return {filter.query, filter.stage, filter.include_archived}; }
+
 void bind_filter(Statement& statement, const Filter& filter) {
   const std::string query = trim(filter.query);
   statement.bind(":include_archived", filter.include_archived ? 1 : 0)
@@ -137,7 +144,10 @@ void expect_forms_agree(const TestWorkspace& workspace) {
   for (const Filter& filter : kFilters) {
     SCOPED_TRACE(label(filter));
     const std::vector<SqlRow> reference = rows_of(db, kListCasesSql, filter);
-    EXPECT_EQ(rows_of(db, kListAllCasesSql, filter), reference);
+    const CaseFilter listed = case_filter(filter);
+    EXPECT_EQ(testing::sql_rows(db, list_cases_sql(listed),
+                                [&](Statement& statement) { bind_case_list(statement, listed); }),
+              reference);
     const json reply = workspace.ok(
         "case_list",
         {{"filter", {{"query", filter.query}, {"stage", filter.stage}, {"includeArchived", filter.include_archived}}}});
@@ -167,6 +177,45 @@ TEST(CaseListForms, GiveTheSameRowsInTheSameOrderForEveryFilter) {
   // With the planner's statistics, as a workspace may have them later.
   run_sql(workspace, "ANALYZE");
   expect_forms_agree(workspace);
+}
+
+TEST(CaseListForms, ReadCasesAndOpenTasksWhereTheirIndexesServe) {
+  TestWorkspace workspace;
+  add_cases(workspace);
+  Connection db = workspace.db();
+  struct Case {
+    Filter filter;
+    const char* reads_cases;
+  };
+  const Case cases[] = {
+      {{"", "", false}, "SEARCH c USING INDEX idx_cases_status_updated (status=?)"},
+      {{"", "", true}, "SCAN c"},
+      {{"张", "", false}, "SCAN c"},
+      {{"", "一审", false}, "SCAN c"},
+      {{"张", "一审", true}, "SCAN c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(label(c.filter));
+    const CaseFilter filter = case_filter(c.filter);
+    const std::vector<std::string> plan = testing::query_plan(db, list_cases_sql(filter), [&](Statement& statement) {
+      bind_case_list(statement, filter);
+    });
+    EXPECT_EQ(testing::plan_line(plan, "c"), c.reads_cases);
+    // A case's open tasks are never looked for among every open task.
+    for (const std::string& line : plan) EXPECT_FALSE(line.contains("idx_tasks_status_due")) << line;
+  }
+}
+
+// A case's figures, as its detail reads them: its open tasks too are never
+// looked for among every open task of the workspace.
+TEST(CaseFigures, ReadTheCasesOpenTasksThroughItsIndex) {
+  TestWorkspace workspace;
+  Connection db = workspace.db();
+  const std::vector<std::string> plan =
+      testing::query_plan(db, kCaseFiguresSql, [](Statement& statement) { statement.bind(1, "c-full"); });
+  EXPECT_EQ(testing::plan_line(plan, "task_deadlines"),
+            "SEARCH task_deadlines USING INDEX idx_tasks_case_due (case_id=?)");
+  for (const std::string& line : plan) EXPECT_FALSE(line.contains("idx_tasks_status_due")) << line;
 }
 
 }  // namespace

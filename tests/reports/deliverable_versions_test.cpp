@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <latch>
 #include <stdexcept>
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "reports/deliverable_helpers.h"
+#include "reports/deliverable_record.h"
 #include "support/driver_process.h"
 #include "support/fixtures.h"
+#include "support/sql_rows.h"
 
 namespace qinghe {
 namespace {
@@ -252,6 +255,32 @@ TEST(ReportList, VersionsOfOneInstantComeCaseByCaseThenAsSaved) {
   EXPECT_EQ(ids(""), every);
   EXPECT_EQ(ids(one_case), of_one);
   EXPECT_EQ(ids(other_case), (std::vector<std::string>{newest, saved[1], saved[3], saved[5]}));
+}
+
+// One case's versions come from the case's index, newest first without a
+// sort; every case's from the table read once front to back; as SQLite plans
+// them in a workspace the program made (which has no statistics).
+TEST(ReportList, ReadsOneCaseThroughItsIndexAndEveryCaseFromTheTable) {
+  TestWorkspace workspace;
+  Connection db = workspace.db();
+  struct Case {
+    std::string case_id;
+    const char* reads_versions;
+    bool sorts;
+  };
+  const Case cases[] = {
+      {"c1", "SEARCH d USING INDEX idx_deliverables_case (case_id=?)", false},
+      {"", "SCAN d", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.case_id);
+    const std::vector<std::string> plan =
+        testing::query_plan(db, list_deliverables_sql(c.case_id), [&](Statement& statement) {
+          if (!c.case_id.empty()) statement.bind(":case_id", c.case_id);
+        });
+    EXPECT_EQ(testing::plan_line(plan, "d"), c.reads_versions);
+    EXPECT_EQ(std::count(plan.begin(), plan.end(), "USE TEMP B-TREE FOR ORDER BY"), c.sorts ? 1 : 0);
+  }
 }
 
 TEST(ReportList, AColumnOfAnotherStorageTypeFailsTheList) {

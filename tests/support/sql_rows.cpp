@@ -35,4 +35,22 @@ std::vector<SqlRow> sql_rows(Connection& db, std::string_view sql, const std::fu
   }
 }
 
+std::vector<std::string> query_plan(Connection& db, std::string_view sql, const std::function<void(Statement&)>& bind) {
+  std::vector<std::string> lines;
+  // The plan's rows: id, parent, unused, detail.
+  for (const SqlRow& row : sql_rows(db, "EXPLAIN QUERY PLAN " + std::string(sql), bind))
+    lines.push_back(row.at(3).substr(2));
+  return lines;
+}
+
+std::string plan_line(const std::vector<std::string>& plan, std::string_view table) {
+  for (const std::string& line : plan) {
+    for (const std::string_view verb : {"SCAN ", "SEARCH "}) {
+      const std::string head = std::string(verb) + std::string(table);
+      if (line == head || line.starts_with(head + " ")) return line;
+    }
+  }
+  return "";
+}
+
 }  // namespace qinghe::testing
