@@ -8,6 +8,7 @@
 #include "reports/docx_document.h"
 #include "reports/docx_package.h"
 #include "reports/zip_entries.h"
+#include "reports/golden_files.h"
 #include "support/temp_dir.h"
 
 namespace qinghe {
@@ -38,9 +39,7 @@ constexpr std::string_view kLineRulesBody =
     "# - 标题里的列表\n"
     "---";
 
-std::string golden(std::string_view name) {
-  return testing::read_file(std::string(QINGHE_SOURCE_DIR) + "/tests/reports/golden/" + std::string(name));
-}
+using testing::golden;
 
 // Each paragraph as "<size><b when bold>:<text>", or "empty" for <w:p/>.
 std::vector<std::string> paragraphs(const std::string& document) {

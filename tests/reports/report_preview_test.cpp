@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/golden_files.h"
 #include "reports/report_fixture.h"
 #include "support/fixtures.h"
 #include "util/time.h"
@@ -61,11 +62,7 @@ json preview_input(std::string_view case_id, std::string_view kind, const json& 
   return {{"caseId", case_id}, {"kind", kind}, {"from", from}, {"to", to}, {"options", options}};
 }
 
-// The golden bodies are byte-exact, trailing spaces included (the empty
-// summary line of the work log is two spaces).
-std::string golden(std::string_view name) {
-  return testing::read_file(std::string(QINGHE_SOURCE_DIR) + "/tests/reports/golden/" + std::string(name));
-}
+using testing::golden;
 
 std::string event_updated_at(const TestWorkspace& workspace, const std::string& id) {
   Connection db = workspace.db();
