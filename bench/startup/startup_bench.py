@@ -35,7 +35,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "shell"))
-from window_harness import (Xvfb, descendants, end_tree, program_environment, read_text, scratch_dir,  # noqa: E402
+from window_harness import (SessionBus, Xvfb, descendants, end_tree, program_environment, read_text, scratch_dir,  # noqa: E402
                             status_kib)
 
 
@@ -78,33 +78,36 @@ def one_run(command, display, scratch, workspace, settle):
     trace = os.path.join(scratch, "trace")
     if os.path.exists(trace):
         os.remove(trace)
-    env = program_environment(display, scratch, QINGHE_WORKSPACE=workspace, QINGHE_TEST_TRACE=trace)
-    started = time.monotonic_ns()
-    process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-    try:
-        deadline = time.monotonic() + 60
-        paint = None
-        while paint is None:
-            text = read_text(trace)
-            for line in text.splitlines():
-                if line.startswith("paint "):
-                    paint = int(line.split()[1])
-            if paint is None:
-                if time.monotonic() > deadline or process.poll() is not None:
-                    raise RuntimeError(f"{command[0]} did not report a first paint")
-                time.sleep(0.005)
-        time.sleep(settle)
-        tree = [process.pid] + descendants(process.pid)
-        return {
-            "paint_ms": (paint - started) / 1e6,
-            "peak_rss_mib": sum(status_kib(pid, "VmHWM") for pid in tree) / 1024,
-            "pss_mib": sum(pss_kib(pid) for pid in tree) / 1024,
-            "processes": len(tree),
-            "steps": step_times(text, started),
-        }
-    finally:
-        end_tree(process)
+    # Every window starts on a session bus of its own, as on a desktop: without
+    # one, GLib spends the start looking for a bus to launch.
+    with SessionBus() as bus:
+        env = program_environment(display, scratch, bus, QINGHE_WORKSPACE=workspace, QINGHE_TEST_TRACE=trace)
+        started = time.monotonic_ns()
+        process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.monotonic() + 60
+            paint = None
+            while paint is None:
+                text = read_text(trace)
+                for line in text.splitlines():
+                    if line.startswith("paint "):
+                        paint = int(line.split()[1])
+                if paint is None:
+                    if time.monotonic() > deadline or process.poll() is not None:
+                        raise RuntimeError(f"{command[0]} did not report a first paint")
+                    time.sleep(0.005)
+            time.sleep(settle)
+            tree = [process.pid] + descendants(process.pid)
+            return {
+                "paint_ms": (paint - started) / 1e6,
+                "peak_rss_mib": sum(status_kib(pid, "VmHWM") for pid in tree) / 1024,
+                "pss_mib": sum(pss_kib(pid) for pid in tree) / 1024,
+                "processes": len(tree),
+                "steps": step_times(text, started),
+            }
+        finally:
+            end_tree(process)
 
 
 def summary(runs, key):

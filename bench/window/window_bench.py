@@ -50,7 +50,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "shell"))
-from window_harness import (DriverProcess, Session, Xvfb, descendants, program_environment,  # noqa: E402
+from window_harness import (DriverProcess, Session, SessionBus, Xvfb, descendants, program_environment,  # noqa: E402
                             read_text, scratch_dir, status_kib, wait_for)
 
 SMALL_SCALE = 0.0025    # 25 cases
@@ -875,8 +875,14 @@ class Bench:
         answers = os.path.join(self.scratch, f"answers-{label}.json")
         with open(answers, "w", encoding="utf-8") as out:
             json.dump([[self.archive_path]] * 4, out)
-        env = program_environment(self.display, self.scratch, QINGHE_WORKSPACE=workspace,
-                                  QINGHE_TEST_TRACE=trace, QINGHE_TEST_DIALOG_ANSWERS=answers)
+        # A session bus of the workspace's own, as on a desktop: without one,
+        # GLib spends every start looking for a bus to launch.
+        with SessionBus() as bus:
+            env = program_environment(self.display, self.scratch, bus, QINGHE_WORKSPACE=workspace,
+                                      QINGHE_TEST_TRACE=trace, QINGHE_TEST_DIALOG_ANSWERS=answers)
+            return self.measure_in(env, workspace, trace, facts, label)
+
+    def measure_in(self, env, workspace, trace, facts, label):
         log = os.path.join(self.scratch, f"driver-{label}.log")
         driver = DriverProcess(env, log)
         runs, notes = [], {}
