@@ -14,6 +14,7 @@
 #include "ledger/event_reads.h"
 #include "ledger/ledger_sql.h"
 #include "ledger/ledger_test_support.h"
+#include "support/list_forms_check.h"
 #include "support/sql_rows.h"
 #include "util/text.h"
 
@@ -23,6 +24,7 @@ namespace {
 using nlohmann::json;
 using testing::SqlRow;
 using testing::TestWorkspace;
+using testing::text_or_empty;
 
 constexpr const char* kFrom = "2025-03-01T00:00:00.000Z";
 constexpr const char* kTo = "2025-03-31T23:59:59.999Z";
@@ -76,10 +78,6 @@ json filter_of(unsigned mask, unsigned turn) {
   return filter;
 }
 
-std::string text_or_empty(const json& filter, const char* key) {
-  return filter.contains(key) && filter[key].is_string() ? filter[key].get<std::string>() : "";
-}
-
 // The ids the reference statement lists for `filter`, its parameters made
 // from the filter as the list's rules say.
 std::vector<std::string> reference_ids(Connection& db, const json& filter) {
@@ -102,18 +100,12 @@ std::vector<std::string> reference_ids(Connection& db, const json& filter) {
   return ids;
 }
 
-void expect_every_combination_agrees(const TestWorkspace& workspace) {
-  Connection db = workspace.db();
-  unsigned listing_something = 0;
-  for (unsigned mask = 0; mask < 32; ++mask) {
-    const json filter = filter_of(mask, mask);
-    SCOPED_TRACE(filter.dump());
-    const std::vector<std::string> expected = reference_ids(db, filter);
-    EXPECT_EQ(testing::ids_of(workspace.ok("event_list", {{"filter", filter}})), expected);
-    if (!expected.empty()) ++listing_something;
-  }
-  // The fixture does narrow every combination down to some event.
-  EXPECT_EQ(listing_something, 32u);
+// Each of the five filters on and off, each filter that is off in another of
+// the forms that switch it off from one combination to the next.
+std::vector<json> every_combination_of_filters() {
+  std::vector<json> filters;
+  for (unsigned mask = 0; mask < 32; ++mask) filters.push_back(filter_of(mask, mask));
+  return filters;
 }
 
 TEST(EventListForms, ListTheReferenceStatementsRowsForEveryCombinationOfFilters) {
@@ -125,10 +117,7 @@ TEST(EventListForms, ListTheReferenceStatementsRowsForEveryCombinationOfFilters)
     EXPECT_EQ(reference_ids(db, {{"from", kFrom}, {"to", kTo}}),
               (std::vector<std::string>{"e1", "e0", "e4", "e8", "e9", "e2", "e7"}));
   }
-  expect_every_combination_agrees(workspace);
-  // With the planner's statistics, as a workspace may have them later.
-  testing::run_sql(workspace, "ANALYZE");
-  expect_every_combination_agrees(workspace);
+  testing::expect_lists_agree_with_reference(workspace, "event_list", every_combination_of_filters(), reference_ids);
 }
 
 TEST(EventListForms, FindTheirEventsThroughAnIndex) {

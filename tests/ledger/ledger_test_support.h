@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers shared by the ledger's command tests (run_sql and key_order,
-// which the other areas use too, are in support/command_harness.h).
+// Small helpers shared by the ledger's command tests (run_sql, key_order
+// and ids_of, which the other areas use too, are in support/command_harness.h).
 
 #include <string>
 #include <string_view>
@@ -16,13 +16,6 @@ namespace qinghe::testing {
 inline nlohmann::json with(nlohmann::json object, const std::string& key, const nlohmann::json& value) {
   object[key] = value;
   return object;
-}
-
-// The `id` values of a list reply, in order.
-inline std::vector<std::string> ids_of(const nlohmann::json& list) {
-  std::vector<std::string> ids;
-  for (const auto& item : list) ids.push_back(item.at("id").get<std::string>());
-  return ids;
 }
 
 }  // namespace qinghe::testing

@@ -12,6 +12,7 @@
 #include "ledger/ledger_sql.h"
 #include "ledger/ledger_test_support.h"
 #include "ledger/task_list.h"
+#include "support/list_forms_check.h"
 #include "support/sql_rows.h"
 
 namespace qinghe {
@@ -20,6 +21,7 @@ namespace {
 using nlohmann::json;
 using testing::SqlRow;
 using testing::TestWorkspace;
+using testing::text_or_empty;
 
 constexpr const char* kFrom = "2025-02-28T16:00:00.000Z";
 constexpr const char* kTo = "2025-03-31T15:59:59.999Z";
@@ -102,10 +104,6 @@ std::string entries_json(const json& filter, const char* key) {
   return entries.dump();
 }
 
-std::string text_or_empty(const json& filter, const char* key) {
-  return filter.contains(key) && filter[key].is_string() ? filter[key].get<std::string>() : "";
-}
-
 // The ids the reference statement lists for `filter`, its parameters made
 // from the filter as the list's rules say.
 std::vector<std::string> reference_ids(Connection& db, const json& filter) {
@@ -122,20 +120,13 @@ std::vector<std::string> reference_ids(Connection& db, const json& filter) {
   return ids;
 }
 
-void expect_every_combination_agrees(const TestWorkspace& workspace) {
-  Connection db = workspace.db();
+// Every combination, each filter that is off in another of the forms that
+// switch it off from one combination to the next.
+std::vector<json> every_combination_of_filters() {
   const std::vector<Combination> combinations = every_combination();
-  ASSERT_EQ(combinations.size(), 48u);
-  std::size_t listing_something = 0;
-  for (std::size_t turn = 0; turn < combinations.size(); ++turn) {
-    const json filter = filter_of(combinations[turn], turn);
-    SCOPED_TRACE(filter.dump());
-    const std::vector<std::string> expected = reference_ids(db, filter);
-    EXPECT_EQ(testing::ids_of(workspace.ok("task_list", {{"filter", filter}})), expected);
-    if (!expected.empty()) ++listing_something;
-  }
-  // The fixture does narrow every combination down to some task.
-  EXPECT_EQ(listing_something, combinations.size());
+  std::vector<json> filters;
+  for (std::size_t turn = 0; turn < combinations.size(); ++turn) filters.push_back(filter_of(combinations[turn], turn));
+  return filters;
 }
 
 TEST(TaskListForms, ListTheReferenceStatementsRowsForEveryCombinationOfFilters) {
@@ -147,10 +138,7 @@ TEST(TaskListForms, ListTheReferenceStatementsRowsForEveryCombinationOfFilters) 
     EXPECT_EQ(reference_ids(db, {{"from", kFrom}, {"to", kTo}}),
               (std::vector<std::string>{"t5", "t7", "t2", "t6", "t4", "t0", "t1"}));
   }
-  expect_every_combination_agrees(workspace);
-  // With the planner's statistics, as a workspace may have them later.
-  testing::run_sql(workspace, "ANALYZE");
-  expect_every_combination_agrees(workspace);
+  testing::expect_lists_agree_with_reference(workspace, "task_list", every_combination_of_filters(), reference_ids);
 }
 
 TEST(TaskListForms, FindTheirTasksThroughAnIndex) {

@@ -12,6 +12,7 @@
 
 #include "ledger/ledger_test_support.h"
 #include "materials/material_list.h"
+#include "support/list_forms_check.h"
 #include "support/sql_rows.h"
 #include "util/text.h"
 
@@ -21,6 +22,7 @@ namespace {
 using nlohmann::json;
 using testing::SqlRow;
 using testing::TestWorkspace;
+using testing::text_or_empty;
 
 constexpr const char* kFrom = "2024-03-01T00:00:00.000Z";
 constexpr const char* kTo = "2024-03-31T23:59:59.999Z";
@@ -75,10 +77,6 @@ json filter_of(unsigned mask, unsigned turn) {
   return filter;
 }
 
-std::string text_or_empty(const json& filter, const char* key) {
-  return filter.contains(key) && filter[key].is_string() ? filter[key].get<std::string>() : "";
-}
-
 // The ids the reference statement lists for `filter`, its parameters made
 // from the filter as the list's rules say.
 std::vector<std::string> reference_ids(Connection& db, const json& filter) {
@@ -96,18 +94,12 @@ std::vector<std::string> reference_ids(Connection& db, const json& filter) {
   return ids;
 }
 
-void expect_every_combination_agrees(const TestWorkspace& workspace) {
-  Connection db = workspace.db();
-  unsigned listing_something = 0;
-  for (unsigned mask = 0; mask < 32; ++mask) {
-    const json filter = filter_of(mask, mask);
-    SCOPED_TRACE(filter.dump());
-    const std::vector<std::string> expected = reference_ids(db, filter);
-    EXPECT_EQ(testing::ids_of(workspace.ok("material_list", {{"filter", filter}})), expected);
-    if (!expected.empty()) ++listing_something;
-  }
-  // The fixture does narrow every combination down to some material.
-  EXPECT_EQ(listing_something, 32u);
+// Each of the five filters on and off, each filter that is off in another of
+// the forms that switch it off from one combination to the next.
+std::vector<json> every_combination_of_filters() {
+  std::vector<json> filters;
+  for (unsigned mask = 0; mask < 32; ++mask) filters.push_back(filter_of(mask, mask));
+  return filters;
 }
 
 TEST(MaterialListForms, ListTheReferenceStatementsRowsForEveryCombinationOfFilters) {
@@ -121,10 +113,7 @@ TEST(MaterialListForms, ListTheReferenceStatementsRowsForEveryCombinationOfFilte
     EXPECT_EQ(month.front(), "m1");
     EXPECT_EQ(month.back(), "m7");
   }
-  expect_every_combination_agrees(workspace);
-  // With the planner's statistics, as a workspace may have them later.
-  testing::run_sql(workspace, "ANALYZE");
-  expect_every_combination_agrees(workspace);
+  testing::expect_lists_agree_with_reference(workspace, "material_list", every_combination_of_filters(), reference_ids);
 }
 
 TEST(MaterialListForms, ReadOneCaseThroughItsIndexAndEveryCaseFromTheTable) {

@@ -58,6 +58,13 @@ inline void run_sql(const TestWorkspace& workspace, std::string_view sql) {
   ASSERT_TRUE(status.has_value()) << status.error().display_text() << "\n" << sql;
 }
 
+// The `id` values of a list reply, in order.
+inline std::vector<std::string> ids_of(const nlohmann::json& list) {
+  std::vector<std::string> ids;
+  for (const auto& item : list) ids.push_back(item.at("id").get<std::string>());
+  return ids;
+}
+
 // The keys of a reply object in the order they were written.
 inline std::vector<std::string> key_order(std::string_view reply_text) {
   const nlohmann::ordered_json object = nlohmann::ordered_json::parse(reply_text);

@@ -1,0 +1,37 @@
+#include "support/list_forms_check.h"
+
+#include <gtest/gtest.h>
+
+namespace qinghe::testing {
+namespace {
+
+void expect_every_filter_agrees(const TestWorkspace& workspace, std::string_view command,
+                                const std::vector<nlohmann::json>& filters, const ReferenceIds& reference_ids) {
+  Connection db = workspace.db();
+  for (const nlohmann::json& filter : filters) {
+    SCOPED_TRACE(filter.dump());
+    const std::vector<std::string> expected = reference_ids(db, filter);
+    EXPECT_FALSE(expected.empty()) << "the fixture lists nothing for this filter";
+    EXPECT_EQ(ids_of(workspace.ok(command, {{"filter", filter}})), expected);
+  }
+}
+
+}  // namespace
+
+void expect_lists_agree_with_reference(const TestWorkspace& workspace, std::string_view command,
+                                       const std::vector<nlohmann::json>& filters, const ReferenceIds& reference_ids) {
+  ASSERT_FALSE(filters.empty());
+  {
+    SCOPED_TRACE("without the planner's statistics");
+    expect_every_filter_agrees(workspace, command, filters, reference_ids);
+  }
+  run_sql(workspace, "ANALYZE");
+  SCOPED_TRACE("with the planner's statistics");
+  expect_every_filter_agrees(workspace, command, filters, reference_ids);
+}
+
+std::string text_or_empty(const nlohmann::json& filter, const char* key) {
+  return filter.contains(key) && filter[key].is_string() ? filter[key].get<std::string>() : "";
+}
+
+}  // namespace qinghe::testing
