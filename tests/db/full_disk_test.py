@@ -235,6 +235,11 @@ def main():
 
     folder = tempfile.mkdtemp(prefix="qinghe-full-disk-")
     os.chmod(folder, 0o755)  # the permission cases run the driver as another user
+    # ... who may not reach the build's own copy (under root's home, say).
+    reachable = os.path.join(folder, "qinghe-driver")
+    shutil.copy2(driver, reachable)
+    os.chmod(reachable, 0o755)
+    driver = reachable
     # A stop from outside (a test timeout) still takes the mount apart.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
     disk = None
