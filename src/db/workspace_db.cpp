@@ -23,41 +23,36 @@ bool is_busy(const AppError& error) {
   return db != nullptr && (db->source.code & 0xFF) == SQLITE_BUSY;
 }
 
-// Runs `sql` again while it fails because another connection holds a lock,
-// until `deadline`. The busy timeout already waits for most locks; this covers
-// the moments when SQLite answers "database is locked" without waiting (while
-// another connection recovers or resets the write-ahead log, or closes as the
-// last one and checkpoints it).
-Status execute_until(Connection& connection, std::string_view sql, Clock::time_point deadline) {
+// Runs `attempt` (an expected-like result) again while it fails because
+// another connection holds a lock, until `deadline`. The busy timeout already
+// waits for most locks; this covers the moments when SQLite answers "database
+// is locked" without waiting (while another connection recovers or resets the
+// write-ahead log, or closes as the last one and checkpoints it).
+template <class Attempt>
+auto retry_while_busy(Clock::time_point deadline, Attempt attempt) -> decltype(attempt()) {
   for (;;) {
-    Status status = connection.execute(sql);
-    if (status || !is_busy(status.error()) || Clock::now() >= deadline) return status;
+    auto result = attempt();
+    if (result || !is_busy(result.error()) || Clock::now() >= deadline) return result;
     std::this_thread::sleep_for(kRetryPause);
   }
 }
 
-// BEGIN IMMEDIATE, tried again while another connection holds a lock (see
-// execute_until), until `deadline`.
+Status execute_until(Connection& connection, std::string_view sql, Clock::time_point deadline) {
+  return retry_while_busy(deadline, [&] { return connection.execute(sql); });
+}
+
 Result<Transaction> begin_immediate_until(Connection& connection, Clock::time_point deadline) {
-  for (;;) {
-    Result<Transaction> transaction = Transaction::begin_immediate(connection);
-    if (transaction || !is_busy(transaction.error()) || Clock::now() >= deadline) return transaction;
-    std::this_thread::sleep_for(kRetryPause);
-  }
+  return retry_while_busy(deadline, [&] { return Transaction::begin_immediate(connection); });
 }
 
 Result<std::int64_t> read_user_version(Connection& connection, Clock::time_point deadline) {
-  for (;;) {
-    Result<std::int64_t> version = [&]() -> Result<std::int64_t> {
-      Statement statement = TRY(connection.prepare("PRAGMA user_version"));
-      if (!TRY(statement.step())) return std::int64_t{0};
-      const std::int64_t value = statement.integer(0);
-      TRY(statement.column_status());
-      return value;
-    }();
-    if (version || !is_busy(version.error()) || Clock::now() >= deadline) return version;
-    std::this_thread::sleep_for(kRetryPause);
-  }
+  return retry_while_busy(deadline, [&]() -> Result<std::int64_t> {
+    Statement statement = TRY(connection.prepare("PRAGMA user_version"));
+    if (!TRY(statement.step())) return std::int64_t{0};
+    const std::int64_t value = statement.integer(0);
+    TRY(statement.column_status());
+    return value;
+  });
 }
 
 // Conflict for a database of a newer schema. Closing the connection then must
