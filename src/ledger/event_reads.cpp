@@ -89,37 +89,32 @@ std::string event_types_json(const std::vector<std::string>& entries) {
 
 CaseEvent read_event_row(Statement& row) { return CaseEvent{read_event_columns<std::string>(row), {}}; }
 
-}  // namespace
-
-namespace {
-
-bool given(const std::optional<std::string>& text) { return text && !text->empty(); }
-
-// The filter's parameters that switch a condition on or off.
+// The filter's parameters that switch a condition on or off: the case, the
+// two bounds, the trimmed search text, a type that is not empty (the types'
+// JSON is then other than "[]").
 struct Switched {
   bool case_id, from, to, query, types;
 };
 
-Switched switched(const EventFilter& filter, std::string_view query, std::string_view types) {
-  return {given(filter.case_id), given(filter.from), given(filter.to), !query.empty(), types != "[]"};
+Switched switched(const EventFilter& filter) {
+  return {given(filter.case_id), given(filter.from), given(filter.to), !trim_view(filter.query).empty(),
+          has_entry(filter.event_types)};
 }
 
 }  // namespace
 
 std::string_view list_events_sql(const EventFilter& filter) {
-  const Switched on = switched(filter, trim_view(filter.query), event_types_json(filter.event_types));
+  const Switched on = switched(filter);
   return EventListForms::text({on.case_id, on.from, on.to, on.query, on.types});
 }
 
 void bind_event_list(Statement& statement, const EventFilter& filter) {
-  const std::string_view query = trim_view(filter.query);
-  const std::string types = event_types_json(filter.event_types);
-  const Switched on = switched(filter, query, types);
+  const Switched on = switched(filter);
   if (on.case_id) statement.bind(":case_id", *filter.case_id);
   if (on.from) statement.bind(":from", *filter.from);
   if (on.to) statement.bind(":to", *filter.to);
-  if (on.query) statement.bind(":like", format_text("%{}%", {query}));
-  if (on.types) statement.bind(":types", types);
+  if (on.query) statement.bind(":like", format_text("%{}%", {trim_view(filter.query)}));
+  if (on.types) statement.bind(":types", event_types_json(filter.event_types));
 }
 
 Result<Statement> prepare_event_list(Connection& db, const EventFilter& filter) {

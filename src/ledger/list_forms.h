@@ -10,7 +10,10 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace qinghe {
 
@@ -113,5 +116,17 @@ class ListForms {
     return {list_forms_detail::kChars<Pieces>.data() + starts[index], starts[index + 1] - starts[index]};
   }
 };
+
+// Whether an optional text switches its filter on: given and not empty (an
+// empty text switches it off, as in the reference statements).
+inline bool given(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+// Whether a list of texts switches its filter on: some entry is not empty
+// (empty entries are dropped, and a list of none switches it off).
+inline bool has_entry(const std::vector<std::string>& entries) {
+  for (const std::string& entry : entries)
+    if (!entry.empty()) return true;
+  return false;
+}
 
 }  // namespace qinghe

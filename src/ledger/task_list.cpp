@@ -54,14 +54,6 @@ std::string json_array_of_entries(const std::vector<std::string>& entries) {
   return out.take();
 }
 
-bool has_entry(const std::vector<std::string>& entries) {
-  for (const std::string& entry : entries)
-    if (!entry.empty()) return true;
-  return false;
-}
-
-bool given(const std::optional<std::string>& text) { return text && !text->empty(); }
-
 // The settings of the status rule's filter: none, the named statuses, every
 // status but "candidate", and the last two with the statuses written out.
 enum StatusRule : std::size_t {

@@ -52,8 +52,6 @@ struct Switched {
   bool case_id, category, from, to, query;
 };
 
-bool given(const std::optional<std::string>& text) { return text && !text->empty(); }
-
 Switched switched(const MaterialFilter& filter) {
   return {given(filter.case_id), !trim_view(filter.category).empty(), given(filter.from), given(filter.to),
           !trim_view(filter.query).empty()};
