@@ -40,9 +40,9 @@ inline constexpr std::string_view kChangedWhileArchivingMessage = "文件在归�
 // (one placeholder: the source's path). A source deleted meanwhile is still
 // whole to the open file and is copied. A change made through a shared
 // writable memory map of the source need not move any of these (stores into
-// a page already mapped writable touch no time), so no such check sees it. On any failure nothing is left at
-// `destination`. The test seam `seam` is reached once the first piece is
-// written.
+// a page already mapped writable touch no time), so no such check sees it.
+// On any failure nothing is left at `destination`. The test seam `seam` is
+// reached once the first piece is written.
 Result<FileDigest> copy_file_hashed(const std::string& source, const std::string& destination, std::string_view seam,
                                     std::string_view changed_message = kChangedWhileArchivingMessage);
 

@@ -25,7 +25,7 @@ std::string new_id() {
   bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
-  out.reserve(36);
+  out.reserve(kRecordIdLength);
   for (int i = 0; i < 16; ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
     out.push_back(kHex[bytes[i] >> 4]);
@@ -35,7 +35,7 @@ std::string new_id() {
 }
 
 bool is_record_id(std::string_view text) {
-  if (text.size() != 36) return false;
+  if (text.size() != kRecordIdLength) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;

@@ -1,8 +1,12 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace qinghe {
+
+// The length of every id new_id() makes.
+inline constexpr std::size_t kRecordIdLength = 36;
 
 // A random version-4 UUID, 36 lower-case characters in 8-4-4-4-12 groups.
 // When the operating system's random source fails, the process stops with a

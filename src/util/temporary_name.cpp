@@ -3,11 +3,6 @@
 #include "util/ids.h"
 
 namespace qinghe {
-namespace {
-
-constexpr std::size_t kRecordIdLength = 36;
-
-}  // namespace
 
 std::string TemporaryName::with_id(std::string_view id) const {
   std::string name;
