@@ -22,6 +22,7 @@ namespace qinghe {
 namespace {
 
 using nlohmann::json;
+using testing::put_optional_text;
 using testing::SqlRow;
 using testing::TestWorkspace;
 using testing::text_or_empty;
@@ -56,17 +57,9 @@ void add_events(const TestWorkspace& workspace) {
 json filter_of(unsigned mask, unsigned turn) {
   const auto on = [&](int filter) { return (mask >> filter & 1) != 0; };
   json filter = json::object();
-  const auto text = [&](const char* key, bool is_on, const char* value) {
-    if (is_on)
-      filter[key] = value;
-    else if (turn % 3 == 1)
-      filter[key] = "";
-    else if (turn % 3 == 2)
-      filter[key] = nullptr;
-  };
-  text("caseId", on(0), "ca");
-  text("from", on(1), kFrom);
-  text("to", on(2), kTo);
+  put_optional_text(filter, "caseId", on(0), "ca", turn);
+  put_optional_text(filter, "from", on(1), kFrom, turn);
+  put_optional_text(filter, "to", on(2), kTo, turn);
   if (on(3))
     filter["query"] = " 调解\u3000";
   else if (turn % 2 == 1)

@@ -19,6 +19,7 @@ namespace qinghe {
 namespace {
 
 using nlohmann::json;
+using testing::put_optional_text;
 using testing::SqlRow;
 using testing::TestWorkspace;
 using testing::text_or_empty;
@@ -70,17 +71,9 @@ std::vector<Combination> every_combination() {
 // that switch it off (absent, empty, null or a list of empty entries).
 json filter_of(const Combination& c, std::size_t turn) {
   json filter = json::object();
-  const auto text = [&](const char* key, bool on, const char* value) {
-    if (on)
-      filter[key] = value;
-    else if (turn % 3 == 1)
-      filter[key] = "";
-    else if (turn % 3 == 2)
-      filter[key] = nullptr;
-  };
-  text("caseId", c.case_id, "ca");
-  text("from", c.from, kFrom);
-  text("to", c.to, kTo);
+  put_optional_text(filter, "caseId", c.case_id, "ca", turn);
+  put_optional_text(filter, "from", c.from, kFrom, turn);
+  put_optional_text(filter, "to", c.to, kTo, turn);
   if (c.statuses == Statuses::kNamed) {
     filter["statuses"] = {"candidate", "", "done"};
     filter["includeCandidates"] = turn % 2 == 0;  // no effect beside named statuses
@@ -166,7 +159,8 @@ TEST(TaskListForms, FindTheirTasksThroughAnIndex) {
       {"a month of one case",
        {"ca", {}, {}, kFrom, kTo, false},
        "SEARCH t USING INDEX idx_tasks_case_due (case_id=? AND due_at>? AND due_at<?)"},
-      {"named statuses of one case", {"ca", {"open", "done"}, {}, std::nullopt, std::nullopt, false},
+      {"named statuses of one case",
+       {"ca", {"open", "done"}, {}, std::nullopt, std::nullopt, false},
        "SEARCH t USING INDEX idx_tasks_case_due (case_id=?)"},
       {"named statuses of every case",
        {std::nullopt, {"open"}, {}, std::nullopt, std::nullopt, false},

@@ -20,6 +20,7 @@ namespace qinghe {
 namespace {
 
 using nlohmann::json;
+using testing::put_optional_text;
 using testing::SqlRow;
 using testing::TestWorkspace;
 using testing::text_or_empty;
@@ -55,24 +56,16 @@ void add_materials(const TestWorkspace& workspace) {
 json filter_of(unsigned mask, unsigned turn) {
   const auto on = [&](int filter) { return (mask >> filter & 1) != 0; };
   json filter = json::object();
-  const auto optional_text = [&](const char* key, bool is_on, const char* value) {
-    if (is_on)
-      filter[key] = value;
-    else if (turn % 3 == 1)
-      filter[key] = "";
-    else if (turn % 3 == 2)
-      filter[key] = nullptr;
-  };
   const auto text = [&](const char* key, bool is_on, const char* value) {
     if (is_on)
       filter[key] = value;
     else if (turn % 2 == 1)
       filter[key] = "\u3000 ";
   };
-  optional_text("caseId", on(0), "ca");
+  put_optional_text(filter, "caseId", on(0), "ca", turn);
   text("category", on(1), " 合同 ");
-  optional_text("from", on(2), kFrom);
-  optional_text("to", on(3), kTo);
+  put_optional_text(filter, "from", on(2), kFrom, turn);
+  put_optional_text(filter, "to", on(3), kTo, turn);
   text("query", on(4), "借款 ");
   return filter;
 }

@@ -34,4 +34,13 @@ std::string text_or_empty(const nlohmann::json& filter, const char* key) {
   return filter.contains(key) && filter[key].is_string() ? filter[key].get<std::string>() : "";
 }
 
+void put_optional_text(nlohmann::json& filter, const char* key, bool on, const char* value, std::size_t turn) {
+  if (on)
+    filter[key] = value;
+  else if (turn % 3 == 1)
+    filter[key] = "";
+  else if (turn % 3 == 2)
+    filter[key] = nullptr;
+}
+
 }  // namespace qinghe::testing

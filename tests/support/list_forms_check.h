@@ -2,6 +2,7 @@
 // The check that a list command, which runs its reference statement with the
 // switched-on filters written out, lists what the reference statement lists.
 
+#include <cstddef>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -28,5 +29,10 @@ void expect_lists_agree_with_reference(const TestWorkspace& workspace, std::stri
 
 // The text under `key`, or "" when the key is absent or holds no text.
 std::string text_or_empty(const nlohmann::json& filter, const char* key);
+
+// Puts an optional text filter into `filter`: `value` under `key` when it is
+// on; when it is off, by `turn`, each of the forms that switch it off in
+// turn: the key absent, "" or null.
+void put_optional_text(nlohmann::json& filter, const char* key, bool on, const char* value, std::size_t turn);
 
 }  // namespace qinghe::testing
