@@ -527,9 +527,9 @@ class Session:
     when given, runs in the page (a sync script) on every poll while the
     session waits for the page to load, from the first moment the driver lets
     a script in (with "pageLoadStrategy": "none", while the page is still
-    loading), and once more in the loaded page. `timeout` bounds the wait for each answer of the driver and
-    `script_timeout` each script, in seconds (hang guards, longer for a
-    benchmark on a large workspace)."""
+    loading), and once more in the loaded page. `timeout` bounds the wait
+    for each answer of the driver and `script_timeout` each script, in
+    seconds (hang guards, longer for a benchmark on a large workspace)."""
 
     def __init__(self, driver, binary, stderr_log=None, capabilities=None, on_poll=None, timeout=None,
                  script_timeout=2 * HANG_GUARD):
