@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -21,8 +20,6 @@
 
 namespace qinghe::bench {
 namespace {
-
-int scaled(int full) { return std::max(1, static_cast<int>(full * bench_scale())); }
 
 void check(const Status& status) {
   if (!status) throw std::runtime_error(status.error().display_text());

@@ -350,9 +350,10 @@ double bench_scale() {
   return scale > 0 ? scale : 1.0;
 }
 
+int scaled(int full) { return std::max(1, static_cast<int>(full * bench_scale())); }
+
 const GeneratedCounts& generated_counts() {
   static const GeneratedCounts counts = [] {
-    const auto scaled = [](int full) { return std::max(1, static_cast<int>(full * bench_scale())); };
     GeneratedCounts c;
     c.cases = scaled(10'000);
     c.active_cases = c.cases - c.cases / 10;

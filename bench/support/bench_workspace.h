@@ -35,6 +35,8 @@ const BenchWorkspace& bench_workspace();
 // Deletes the run's copy (when one was made).
 void remove_run_copy();
 double bench_scale();
+// `full`, the count at scale 1, at bench_scale(); never less than 1.
+int scaled(int full);
 
 // What the generator makes at bench_scale(), known before it runs: the
 // benchmarks' labels name these sizes.
