@@ -90,6 +90,10 @@ Result<Task> update_task(Connection& db, std::string_view task_id, const TaskInp
 
 Result<Task> set_task_status(Connection& db, std::string_view task_id, std::string_view status) {
   TRY(check_allowed("待办状态", status, kTaskStatuses));
+  // The status is read and written under the write lock: a change by another
+  // process between the two would otherwise be overwritten unseen (a
+  // confirmation's "open" over a "done", keeping the completion time).
+  Transaction transaction = TRY(Transaction::begin_immediate(db));
   const Task current = TRY(load_task(db, task_id));
   if (current.status == kCandidateStatus) return AppError::conflict(std::string(kCandidateNeedsConfirmMessage));
   const std::string now = now_timestamp();
@@ -97,15 +101,18 @@ Result<Task> set_task_status(Connection& db, std::string_view task_id, std::stri
   Statement update = TRY(db.prepare(kSetTaskStatusSql));
   update.bind(1, task_id).bind(2, status).bind(3, completed_at).bind(4, now);
   TRY(update.run());
+  TRY(transaction.commit());
   return load_task(db, task_id);
 }
 
 Result<Task> confirm_task(Connection& db, std::string_view task_id) {
+  Transaction transaction = TRY(Transaction::begin_immediate(db));  // as in set_task_status
   const Task current = TRY(load_task(db, task_id));
   if (current.status != kCandidateStatus) return AppError::conflict(std::string(kOnlyCandidatesConfirmMessage));
   Statement update = TRY(db.prepare(kConfirmTaskSql));
   update.bind(1, task_id).bind(2, now_timestamp());
   TRY(update.run());
+  TRY(transaction.commit());
   return load_task(db, task_id);
 }
 

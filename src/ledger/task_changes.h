@@ -24,6 +24,9 @@ Result<Task> update_task(Connection& db, std::string_view task_id, const TaskInp
 // Sets "open", "done" or "cancelled"; "done" stamps the completion time again
 // each time, the others clear it. The status text is checked before the task
 // is looked up; a candidate is refused (Conflict). Allowed on archived cases.
+// The task's status is read and written under the write lock, here and in
+// confirm_task, so each change follows the state table from the state it
+// finds, whatever another process changes at the same time.
 Result<Task> set_task_status(Connection& db, std::string_view task_id, std::string_view status);
 
 // Turns a candidate into an open task; any other status is refused

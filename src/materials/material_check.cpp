@@ -18,15 +18,18 @@ struct StoredCopy {
 }  // namespace
 
 Result<std::vector<Material>> check_materials(Connection& db, std::string_view root) {
-  Statement select = TRY(db.prepare(kAllMaterialsSql));
-  const std::vector<StoredCopy> copies = TRY(collect_rows(select, [](Statement& row) {
-    return StoredCopy{row.text(0), row.text(1)};
-  }));
   const std::string checked_at = now_timestamp();
-
   std::vector<std::string> missing;
   {
-    Transaction transaction = TRY(Transaction::begin(db));
+    // The rows are read, their copies looked at and their status written
+    // under the write lock: a relocation by another process that puts a copy
+    // back and marks it archived cannot fall between this check's look and
+    // its write, which would mark the restored copy missing again.
+    Transaction transaction = TRY(Transaction::begin_immediate(db));
+    Statement select = TRY(db.prepare(kAllMaterialsSql));
+    const std::vector<StoredCopy> copies = TRY(collect_rows(select, [](Statement& row) {
+      return StoredCopy{row.text(0), row.text(1)};
+    }));
     Statement update = TRY(db.prepare(kSetStatusSql));
     for (const StoredCopy& copy : copies) {
       const bool present = is_regular_file(join_path(root, copy.stored_path));
