@@ -580,7 +580,7 @@ std::vector<std::string_view> argument_keys() {
     return fields;                                                                          \
   }                                                                                         \
   }                                                                                         \
-  template Result<Type, ArgumentRefusal> decode_arguments<Type>(const Json&);        \
+  template Result<Type, ArgumentRefusal> decode_arguments<Type>(const Json&);               \
   template std::vector<std::string_view> argument_keys<Type>();
 QINGHE_ARGUMENTS(NoArguments, kNoArguments)
 QINGHE_ARGUMENTS(FolderKindArguments, kFolderKindArguments)

@@ -26,8 +26,7 @@ class [[nodiscard]] Result : public std::expected<T, E> {
   using Base::Base;
   Result() = default;
   Result(AppError error)  // implicit on purpose
-    requires std::same_as<E, AppError>
-      : Base(std::unexpect, std::move(error)) {}
+      requires std::same_as<E, AppError> : Base(std::unexpect, std::move(error)) {}
   Result(const Base& other) : Base(other) {}
   Result(Base&& other) : Base(std::move(other)) {}
 };
