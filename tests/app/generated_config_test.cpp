@@ -67,7 +67,7 @@ std::map<std::string, Wrapper> commands_the_page_sends() {
 // window "main" only.
 TEST(GeneratedConfig, TheOneGrantCoversExactlyTheCommandsThePageSendsAndTheOpenDialogForMainOnly) {
   const AppConfig& config = generated_app_config();
-  EXPECT_EQ(config.version, QINGHE_VERSION);
+  EXPECT_EQ(config.version, std::string_view(QINGHE_VERSION));
   EXPECT_EQ(config.identifier, "cn.qinghe.casebook");
   const auto sent = commands_the_page_sends();
   EXPECT_EQ(sent.size(), 32u);
