@@ -36,10 +36,15 @@ const std::string& pick(const std::vector<std::string>& ids, std::atomic<std::si
   return ids[counter++ % ids.size()];
 }
 
-std::string arguments(std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
+struct Argument {
+  JsonKey key;
+  std::string_view value;
+};
+
+std::string arguments(std::initializer_list<Argument> fields) {
   JsonWriter out;
   out.begin_object();
-  for (const auto& [key, value] : fields) out.key_text(key).string(value);
+  for (const auto& [key, value] : fields) out.key(key).string(value);
   out.end_object();
   return out.take();
 }

@@ -75,4 +75,8 @@ if(QINGHE_BENCH)
   add_executable(qinghe-bench-bare-window ${CMAKE_CURRENT_SOURCE_DIR}/bench/startup/bare_window.cpp)
   target_link_libraries(qinghe-bench-bare-window PRIVATE PkgConfig::WEBKIT)
   target_compile_options(qinghe-bench-bare-window PRIVATE ${QINGHE_WARNINGS})
+  # The schema and program versions its stand-in answers, from the headers and
+  # definitions of the core, without linking the core.
+  target_include_directories(qinghe-bench-bare-window PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_compile_definitions(qinghe-bench-bare-window PRIVATE QINGHE_VERSION="${PROJECT_VERSION}")
 endif()

@@ -7,7 +7,8 @@
 # any, name the targets to build (default: all).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-# Earlier versions compiled this folder through AFL++'s wrapper: start those afresh.
+# g++ itself builds this folder, and CMake keeps the compiler a folder was
+# configured with: a folder configured with AFL++'s compiler wrapper starts afresh.
 if grep -qs '^CMAKE_CXX_COMPILER:.*afl-' "$root/build/asan/CMakeCache.txt"; then rm -rf "$root/build/asan"; fi
 cmake -S "$root" -B "$root/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DQINGHE_SANITIZE=ON -DQINGHE_WITH_SHELL=OFF -DQINGHE_TESTS=ON -DQINGHE_BENCH=OFF -DQINGHE_AUTOMATION=ON \

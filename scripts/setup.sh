@@ -24,7 +24,7 @@ run_packages=(
   xdg-utils
 )
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang-16
   xvfb xauth x11-utils webkit2gtk-driver dbus python3-xlib appstream desktop-file-utils
   chromium nodejs npm ca-certificates
   afl++

@@ -26,6 +26,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "db/schema.h"
+
 namespace {
 
 constexpr const char* kPage = R"HTML(<!doctype html>
@@ -37,13 +39,14 @@ main { max-width: 42rem; margin: 6rem auto; padding: 2rem; background: #fff; bor
 
 // The page's start-up commands, answered in the page itself: no native
 // round trip, no database. Anything else is refused as our shell refuses an
-// unknown command.
+// unknown command. Called with the workspace root, this build's schema
+// version and its program version.
 constexpr const char* kShellStandIn = R"JS(
-((root) => {
+((root, schemaVersion, appVersion) => {
   const answers = {
     workspace_info: { rootPath: root, dbPath: root + '/workspace.db', attachmentsPath: root + '/attachments',
-                      exportsPath: root + '/exports', schemaVersion: 1, caseCount: 0, eventCount: 0,
-                      materialCount: 0, openTaskCount: 0, appVersion: '0.1.0', offline: true },
+                      exportsPath: root + '/exports', schemaVersion, caseCount: 0, eventCount: 0,
+                      materialCount: 0, openTaskCount: 0, appVersion, offline: true },
     case_list: [],
   };
   const invoke = (name) => (Object.hasOwn(answers, name) ? Promise.resolve(structuredClone(answers[name]))
@@ -119,7 +122,8 @@ int main(int argc, char** argv) {
   webkit_user_content_manager_register_script_message_handler(content, "bench");
   g_signal_connect(content, "script-message-received::bench", G_CALLBACK(on_page_message), nullptr);
   const char* root = std::getenv("QINGHE_WORKSPACE");
-  add_script(content, std::string(kShellStandIn) + "(" + json_string(root ? root : "") + ");");
+  add_script(content, std::string(kShellStandIn) + "(" + json_string(root ? root : "") + ", " +
+                          std::to_string(qinghe::kSchemaVersion) + ", " + json_string(QINGHE_VERSION) + ");");
   add_script(content, kPaintScript);
 
   GtkWidget* view = webkit_web_view_new_with_user_content_manager(content);

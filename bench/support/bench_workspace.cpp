@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/prepare_workspace.h"
+#include "db/db_error.h"
 #include "db/transaction.h"
 #include "db/workspace_db.h"
 #include "util/text.h"
@@ -330,16 +331,21 @@ std::string generation_of(const std::string& root) {
 std::string run_copy_root() { return kept_workspace().root + ".run"; }
 bool run_copy_made = false;
 
+// The Db error for the latest failure on `db`, as text.
+std::string last_error_text(const Connection& db) {
+  return db_error(db.handle(), sqlite3_extended_errcode(db.handle())).display_text();
+}
+
 // Copies the database at `from` page by page over the one at `to` (SQLite's
 // online backup, which also takes what the kept workspace's log still holds).
 void copy_database(const std::string& from, const std::string& to) {
   Connection source = open_or_throw(from);
   Connection target = open_or_throw(to);
   sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
-  if (backup == nullptr) throw std::runtime_error(target.last_error().display_text());
+  if (backup == nullptr) throw std::runtime_error(last_error_text(target));
   const int stepped = sqlite3_backup_step(backup, -1);
   const int finished = sqlite3_backup_finish(backup);
-  if (stepped != SQLITE_DONE || finished != SQLITE_OK) throw std::runtime_error(target.last_error().display_text());
+  if (stepped != SQLITE_DONE || finished != SQLITE_OK) throw std::runtime_error(last_error_text(target));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace qinghe {
 namespace {
 
-std::expected<std::string, SetupError> choose_workspace_root(AppHandle& app) {
+Result<std::string, SetupError> choose_workspace_root(AppHandle& app) {
   if (auto root = workspace_root_from_environment(std::getenv(std::string(kWorkspaceEnvironmentVariable).c_str())))
     return *root;
   auto data_directory = app.application_data_directory();

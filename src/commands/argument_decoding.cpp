@@ -43,7 +43,7 @@ struct Field {
   std::string_view key;
   FieldKind kind;
   // Reads `value` into the record; the failure is the reader's description.
-  std::expected<void, std::string> (*decode)(const Json& value, Record& out);
+  Result<void, std::string> (*decode)(const Json& value, Record& out);
   // The address of the member the field fills, for the compile-time check
   // that a table fills each member of its record once.
   const void* (*member)(const Record& record);
@@ -70,12 +70,12 @@ std::string invalid_type(const Json& value, std::string_view expected) {
 
 // ---------------------------------------------------------------- leaf values
 
-std::expected<std::string, std::string> read_text(const Json& value) {
+Result<std::string, std::string> read_text(const Json& value) {
   if (!value.is_string()) return Failure(invalid_type(value, "a string"));
   return value.get_ref<const std::string&>();
 }
 
-std::expected<std::vector<std::string>, std::string> read_text_list(const Json& value) {
+Result<std::vector<std::string>, std::string> read_text_list(const Json& value) {
   if (!value.is_array()) return Failure(invalid_type(value, "a sequence"));
   std::vector<std::string> out;
   out.reserve(value.size());
@@ -86,7 +86,7 @@ std::expected<std::vector<std::string>, std::string> read_text_list(const Json& 
   return out;
 }
 
-std::expected<std::int64_t, std::string> read_integer(const Json& value) {
+Result<std::int64_t, std::string> read_integer(const Json& value) {
   if (value.is_number_unsigned()) {
     const auto unsigned_value = value.get<std::uint64_t>();
     if (unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
@@ -97,12 +97,12 @@ std::expected<std::int64_t, std::string> read_integer(const Json& value) {
   return Failure(invalid_type(value, "i64"));
 }
 
-std::expected<bool, std::string> read_bool(const Json& value) {
+Result<bool, std::string> read_bool(const Json& value) {
   if (!value.is_boolean()) return Failure(invalid_type(value, "a boolean"));
   return value.get<bool>();
 }
 
-std::expected<JsonText, std::string> read_any(const Json& value) {
+Result<JsonText, std::string> read_any(const Json& value) {
   JsonText out;
   out.type = value.is_null()     ? JsonText::Type::Null
              : value.is_object() ? JsonText::Type::Object
@@ -115,10 +115,10 @@ std::expected<JsonText, std::string> read_any(const Json& value) {
 }
 
 template <class Record>
-std::expected<Record, std::string> decode_with(const Json& value, const RecordSpec<Record>& spec);
+Result<Record, std::string> decode_with(const Json& value, const RecordSpec<Record>& spec);
 
 template <class Record>
-std::expected<Record, std::string> read_record(const Json& value) {
+Result<Record, std::string> read_record(const Json& value) {
   return decode_with(value, spec_of<Record>());
 }
 
@@ -146,7 +146,7 @@ constexpr const void* member_address(const RecordOf<Member>& record) {
   return &(record.*Member);
 }
 
-using Step = std::expected<void, std::string>;
+using Step = Result<void, std::string>;
 
 // Reads the value with `read` into the member.
 template <auto Member, auto read>
@@ -448,7 +448,7 @@ std::string expecting_with_count(const RecordSpec<Record>& spec) {
 }
 
 template <class Record>
-std::expected<Record, std::string> decode_object(const Json& object, const RecordSpec<Record>& spec) {
+Result<Record, std::string> decode_object(const Json& object, const RecordSpec<Record>& spec) {
   Record out{};
   std::vector<bool> present(spec.fields.size(), false);
   for (const auto& [key, value] : object.items()) {  // ascending byte order
@@ -467,7 +467,7 @@ std::expected<Record, std::string> decode_object(const Json& object, const Recor
 }
 
 template <class Record>
-std::expected<Record, std::string> decode_array(const Json& array, const RecordSpec<Record>& spec) {
+Result<Record, std::string> decode_array(const Json& array, const RecordSpec<Record>& spec) {
   Record out{};
   for (std::size_t i = 0; i < spec.fields.size(); ++i) {
     if (i >= array.size()) {
@@ -485,7 +485,7 @@ std::expected<Record, std::string> decode_array(const Json& array, const RecordS
 }
 
 template <class Record>
-std::expected<Record, std::string> decode_with(const Json& value, const RecordSpec<Record>& spec) {
+Result<Record, std::string> decode_with(const Json& value, const RecordSpec<Record>& spec) {
   if (value.is_object()) return decode_object(value, spec);
   if (value.is_array()) return decode_array(value, spec);
   return Failure(invalid_type(value, expecting(spec.name)));
@@ -515,12 +515,12 @@ std::string describe_json_value(const Json& value) {
 }
 
 template <class Record>
-std::expected<Record, std::string> decode_record(const Json& value) {
+Result<Record, std::string> decode_record(const Json& value) {
   return decode_with(value, spec_of<Record>());
 }
 
 template <class Arguments>
-std::expected<Arguments, ArgumentRefusal> decode_arguments(const Json& payload) {
+Result<Arguments, ArgumentRefusal> decode_arguments(const Json& payload) {
   using Reason = ArgumentRefusal::Reason;
   Arguments out{};
   for (const Field<Arguments>& field : argument_fields<Arguments>()) {
@@ -545,7 +545,7 @@ std::expected<Arguments, ArgumentRefusal> decode_arguments(const Json& payload) 
     return spec;                                                                            \
   }                                                                                         \
   }                                                                                         \
-  template std::expected<Type, std::string> decode_record<Type>(const Json&);
+  template Result<Type, std::string> decode_record<Type>(const Json&);
 QINGHE_RECORD(CaseFilter, kCaseFilter)
 QINGHE_RECORD(CaseInput, kCaseInput)
 QINGHE_RECORD(PartyInput, kPartyInput)
@@ -580,7 +580,7 @@ std::vector<std::string_view> argument_keys() {
     return fields;                                                                          \
   }                                                                                         \
   }                                                                                         \
-  template std::expected<Type, ArgumentRefusal> decode_arguments<Type>(const Json&);        \
+  template Result<Type, ArgumentRefusal> decode_arguments<Type>(const Json&);               \
   template std::vector<std::string_view> argument_keys<Type>();
 QINGHE_ARGUMENTS(NoArguments, kNoArguments)
 QINGHE_ARGUMENTS(FolderKindArguments, kFolderKindArguments)

@@ -12,17 +12,18 @@
 //   declaration order: the first that is absent or does not decode refuses
 //   the call, and later ones are not looked at.
 
-#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "util/result.h"
+
 namespace qinghe {
 
 template <class Record>
-std::expected<Record, std::string> decode_record(const nlohmann::json& value);
+Result<Record, std::string> decode_record(const nlohmann::json& value);
 
 // Why a command's arguments were refused.
 struct ArgumentRefusal {
@@ -37,7 +38,7 @@ struct ArgumentRefusal {
 };
 
 template <class Arguments>
-std::expected<Arguments, ArgumentRefusal> decode_arguments(const nlohmann::json& payload);
+Result<Arguments, ArgumentRefusal> decode_arguments(const nlohmann::json& payload);
 
 // The keys of a command's arguments, in the order the frame takes them.
 template <class Arguments>

@@ -29,7 +29,7 @@ int json_nesting_depth(std::string_view text) {
   return deepest;
 }
 
-std::expected<nlohmann::json, std::string> parse_argument_text(std::string_view text) {
+Result<nlohmann::json, std::string> parse_argument_text(std::string_view text) {
   // The reader takes a NUL byte for the end of the input and would ignore
   // whatever follows it; JSON has no place for one (inside a string it must
   // be written \u0000), so the whole text is refused.

@@ -44,7 +44,7 @@ struct BodyTraits<Result<std::string> (*)(const ContextType&, const ArgumentsTyp
 };
 
 template <class Arguments>
-std::expected<std::any, ArgumentRefusal> decode(const nlohmann::json& payload) {
+Result<std::any, ArgumentRefusal> decode(const nlohmann::json& payload) {
   auto arguments = decode_arguments<Arguments>(payload);
   if (!arguments) return std::unexpected(std::move(arguments).error());
   return std::any(std::move(*arguments));

@@ -4,7 +4,6 @@
 // which the frame takes them).
 
 #include <any>
-#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,7 +30,7 @@ struct CommandSpec {
   std::string_view name;
   Needs needs;
   // Decodes the argument object into the command's argument struct.
-  std::expected<std::any, ArgumentRefusal> (*decode)(const nlohmann::json& payload);
+  Result<std::any, ArgumentRefusal> (*decode)(const nlohmann::json& payload);
   // The keys `decode` takes, in its order.
   std::vector<std::string_view> (*argument_keys)();
   // Runs the body on what `decode` made, in the context `needs` names.

@@ -55,6 +55,4 @@ Status Connection::set_busy_timeout(int milliseconds) {
 
 std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
 
-AppError Connection::last_error() const { return db_error(db_, sqlite3_extended_errcode(db_)); }
-
 }  // namespace qinghe

@@ -32,8 +32,6 @@ class Connection {
   // Rows changed by the last INSERT, UPDATE or DELETE.
   std::int64_t changes() const;
   sqlite3* handle() const { return db_; }
-  // The Db error for the connection's latest failure.
-  AppError last_error() const;
 
  private:
   explicit Connection(sqlite3* db) : db_(db) {}

@@ -90,11 +90,6 @@ std::string_view Statement::text_view(int column) {
   return std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
-std::optional<std::string_view> Statement::optional_text_view(int column) {
-  if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
-  return text_view(column);
-}
-
 std::int64_t Statement::integer(int column) {
   if (sqlite3_column_type(stmt_, column) != SQLITE_INTEGER) {
     wrong_type(column, "integer");

@@ -54,7 +54,6 @@ class Statement {
   std::optional<std::string> optional_text(int column);
   // The same reads without a copy: the text stays valid until the next step() or reset().
   std::string_view text_view(int column);
-  std::optional<std::string_view> optional_text_view(int column);
   // text() or text_view() as `Text` asks, so that one row reader serves both
   // owned records and records borrowed from the row.
   template <class Text>

@@ -54,24 +54,13 @@ Result<bool> changed_since(int file, const std::string& path, const struct stat&
 
 Status write_probe(std::string_view folder) {
   TRY(create_folder_all(folder));
-  const std::string probe = join_path(folder, format_text("{}-{}", {kWriteProbeName, new_id()}));
-  UniqueFd file(open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
-  if (!file) return last_io_error();
-  const Status written = write_all(file.get(), kProbeContent);
-  const Status closed = file.close();
-  if (!written || !closed) {
-    remove_quietly(probe);
-    return !written ? written : closed;
-  }
+  const std::string probe = join_path(folder, kWriteProbe.with_id(new_id()));
+  TRY(write_new_file(probe, kProbeContent, 0644, Flush::No));
   if (unlink(probe.c_str()) != 0) return last_io_error();
   return {};
 }
 
-bool is_write_probe_name(std::string_view name) {
-  if (!name.starts_with(kWriteProbeName)) return false;
-  const std::string_view rest = name.substr(kWriteProbeName.size());
-  return rest.empty() || (rest.starts_with('-') && is_record_id(rest.substr(1)));
-}
+bool is_write_probe_name(std::string_view name) { return name == kWriteProbeName || kWriteProbe.matches(name); }
 
 Result<FileDigest> copy_file_hashed(const std::string& source, const std::string& destination, std::string_view seam,
                                     std::string_view changed_message) {

@@ -13,16 +13,18 @@
 
 namespace qinghe {
 
-inline constexpr std::string_view kWriteProbeName = ".qinghe-write-probe";
+// The probe file, kWriteProbeName, is written by each call under that name
+// followed by "-" and an id of its own (kWriteProbe), so that calls of two
+// processes at once never delete each other's probe.
+inline constexpr TemporaryName kWriteProbe{".qinghe-write-probe-", ""};
+inline constexpr std::string_view kWriteProbeName = kWriteProbe.prefix.substr(0, kWriteProbe.prefix.size() - 1);
 
 // Creates `folder` with all missing parents, writes a probe file "ok" into it
-// and deletes it again. Io of the step that fails. Each call's probe has a
-// name of its own (kWriteProbeName, "-" and a new id), so that calls of two
-// processes at once never delete each other's probe.
+// and deletes it again. Io of the step that fails.
 Status write_probe(std::string_view folder);
 
-// Whether `name` is a probe's name, of this form or the plain kWriteProbeName
-// of earlier versions: what a crash between writing and deleting leaves.
+// Whether `name` is a probe's name: kWriteProbeName itself or a call's
+// kWriteProbe. A crash between writing and deleting leaves one behind.
 bool is_write_probe_name(std::string_view name);
 
 // The refusal of a copy whose source changed while it was copied (see

@@ -39,12 +39,8 @@ Result<PlacementRecord> PlacementRecord::write(std::string_view root, const std:
   for (const std::string& path : stored_paths) text.append(path).push_back('\n');
   const std::string staging = WorkspaceLayout(root).staging;
   const std::string path = join_path(staging, kPlacementRecordName.with_id(new_id()));
-  UniqueFd file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
-  if (!file) return AppError::io_errno(errno);
-  PlacementRecord record(path);  // deletes the file again when anything below fails
-  TRY(write_all(file.get(), text));
-  if (fsync(file.get()) != 0) return AppError::io_errno(errno);
-  TRY(file.close());
+  TRY(write_new_file(path, text, 0644, Flush::Yes));
+  PlacementRecord record(path);  // deletes the note again when the folder cannot be flushed
   // The note's name must be on disk before any move it announces.
   TRY(sync_folder(staging));
   return record;

@@ -10,7 +10,6 @@
 #include "util/fs.h"
 #include "util/ids.h"
 #include "util/text.h"
-#include "util/unique_fd.h"
 #include "util/write_all.h"
 
 namespace qinghe {
@@ -53,18 +52,6 @@ std::string candidate_name(std::string_view title, std::string_view tail, int co
   return name;
 }
 
-// Creates a fresh file at `path` holding `content`, synced to disk.
-Status write_new_file(const std::string& path, std::string_view content) {
-  UniqueFd file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!file) return AppError::io_errno(errno);
-  Status written = write_all(file.get(), content);
-  if (written && fsync(file.get()) != 0) written = AppError::io_errno(errno);
-  const Status closed = file.close();
-  if (written && !closed) written = closed;
-  if (!written) unlink(path.c_str());
-  return written;
-}
-
 enum class Move { Done, Taken };
 
 // Moves `from` to `to` unless an entry exists at `to`. File systems without
@@ -97,7 +84,7 @@ std::vector<std::string> export_file_candidates(std::string_view title, std::str
 
 Result<PendingExport> PendingExport::write(const std::string& folder, std::string_view content) {
   std::string path = join_path(folder, kExportTemporary.with_id(new_id()));
-  TRY(write_new_file(path, content));
+  TRY(write_new_file(path, content, 0666, Flush::Yes));
   return PendingExport(folder, std::move(path));
 }
 

@@ -164,9 +164,4 @@ std::string_view stored_json_view(std::string_view stored, std::string_view unre
   }
 }
 
-std::string read_stored_json(std::string_view stored, std::string_view unreadable) {
-  std::string buffer;
-  return std::string(stored_json_view(stored, unreadable, buffer));
-}
-
 }  // namespace qinghe

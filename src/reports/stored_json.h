@@ -9,10 +9,9 @@ namespace qinghe {
 
 // The stored text read back as one compact JSON value with sorted keys, or
 // `unreadable` (for example "{}" or "[]") when the text does not parse.
-std::string read_stored_json(std::string_view stored, std::string_view unreadable);
-// The same answer without a copy when the stored text is already in that form
-// (as this program stores it): then `stored` itself, otherwise the answer
-// written into `buffer` (or `unreadable`, which must outlive the result).
+// Without a copy when the stored text is already in that form (as this
+// program stores it): then `stored` itself, otherwise the answer written into
+// `buffer` (or `unreadable`, which must outlive the result).
 std::string_view stored_json_view(std::string_view stored, std::string_view unreadable, std::string& buffer);
 
 }  // namespace qinghe

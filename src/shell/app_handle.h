@@ -5,13 +5,13 @@
 // The shell calls the hook, and the hook calls AppHandle, on the main thread.
 // No GTK type appears here.
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "commands/workspace_state.h"
 #include "util/app_error.h"
+#include "util/result.h"
 
 namespace qinghe {
 
@@ -21,7 +21,7 @@ struct ShellError {
 };
 
 template <class T>
-using ShellResult = std::expected<T, ShellError>;
+using ShellResult = Result<T, ShellError>;
 
 struct LogicalSize {
   double width = 0;
@@ -78,6 +78,6 @@ class SetupError {
   std::variant<AppError, ShellError> error_;
 };
 
-using SetupResult = std::expected<void, SetupError>;
+using SetupResult = Result<void, SetupError>;
 
 }  // namespace qinghe

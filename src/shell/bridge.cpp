@@ -1,12 +1,12 @@
 #include "shell/bridge.h"
 
-#include <mutex>
 #include <optional>
 
 #include "shell/app_uri.h"
 #include "shell/bridge_protocol.h"
 #include "shell/dialog_options.h"
 #include "shell/main_thread.h"
+#include "shell/mutex.h"
 #include "shell/open_dialog.h"
 #include "shell/parked_replies.h"
 #include "shell/test_hold.h"
@@ -93,7 +93,7 @@ class Bridge::PendingReply {
   ~PendingReply() {
     std::string what;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (!channel_) return;
       what = what_;
     }
@@ -101,7 +101,7 @@ class Bridge::PendingReply {
   }
 
   void set_what(std::string what) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     what_ = std::move(what);
   }
 
@@ -109,7 +109,7 @@ class Bridge::PendingReply {
     ReplyChannel channel{};
     std::string what;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (!channel_) return;
       channel = *channel_;
       channel_.reset();
@@ -122,7 +122,7 @@ class Bridge::PendingReply {
 
  private:
   MainThreadMailbox& mailbox_;
-  std::mutex mutex_;
+  Mutex mutex_;
   std::optional<ReplyChannel> channel_ QINGHE_GUARDED_BY(mutex_);
   std::string what_ QINGHE_GUARDED_BY(mutex_);
 };

@@ -8,7 +8,7 @@ CommandWorker::~CommandWorker() { finish(); }
 
 void CommandWorker::post(Job job) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (!finishing_) {
       jobs_.push_back(std::move(job));
       wake_.notify_one();
@@ -20,7 +20,7 @@ void CommandWorker::post(Job job) {
 
 void CommandWorker::finish() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     finishing_ = true;
     wake_.notify_one();
   }
@@ -31,8 +31,8 @@ void CommandWorker::run() {
   for (;;) {
     Job job;
     {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return finishing_ || !jobs_.empty(); });
+      MutexLock lock(mutex_);
+      while (!finishing_ && jobs_.empty()) wake_.wait(mutex_);
       if (jobs_.empty()) return;  // finishing, and nothing left
       job = std::move(jobs_.front());
       jobs_.pop_front();

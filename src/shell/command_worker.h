@@ -6,13 +6,11 @@
 // already posted run to its end before the thread is joined: a command is
 // never cut off by closing the window.
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 
-#include "shell/thread_annotations.h"
+#include "shell/mutex.h"
 
 namespace qinghe::shell {
 
@@ -36,8 +34,8 @@ class CommandWorker {
   // The worker thread.
   void run();
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
+  Mutex mutex_;
+  ConditionVariable wake_;
   std::deque<Job> jobs_ QINGHE_GUARDED_BY(mutex_);
   bool finishing_ QINGHE_GUARDED_BY(mutex_) = false;
   std::thread thread_;

@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-std::expected<FileFilter, std::string> read_filter(const json& value) {
+Result<FileFilter, std::string> read_filter(const json& value) {
   if (!value.is_object()) return std::unexpected("filters 的每一项必须是对象");
   FileFilter filter;
   if (auto name = value.find("name"); name != value.end()) {
@@ -27,7 +27,7 @@ std::expected<FileFilter, std::string> read_filter(const json& value) {
   return filter;
 }
 
-std::expected<DialogOptions, std::string> read_options(const json& value) {
+Result<DialogOptions, std::string> read_options(const json& value) {
   if (!value.is_object()) return std::unexpected("参数必须是对象");
   DialogOptions options;
   if (auto title = value.find("title"); title != value.end() && !title->is_null()) {
@@ -61,7 +61,7 @@ bool is_path_answer(const json& value) {
 
 }  // namespace
 
-std::expected<DialogOptions, std::string> parse_dialog_options(std::string_view text) {
+Result<DialogOptions, std::string> parse_dialog_options(std::string_view text) {
   try {
     auto options = read_options(json::parse(text));
     if (!options) return std::unexpected(format_text("文件对话框的参数不正确：{}", {options.error()}));
@@ -103,7 +103,7 @@ std::string dialog_answer_json(const std::vector<std::string>& paths, bool multi
   return writer.end_array().take();
 }
 
-std::expected<std::vector<std::string>, std::string> parse_prepared_dialog_answers(std::string_view text) {
+Result<std::vector<std::string>, std::string> parse_prepared_dialog_answers(std::string_view text) {
   try {
     const json answers = json::parse(text);
     if (!answers.is_array()) return std::unexpected("prepared dialog answers must be a JSON array");

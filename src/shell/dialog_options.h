@@ -5,10 +5,11 @@
 //   answer  a path (single choice), a list of paths (multiple), or null (cancelled)
 // Pure functions: any thread.
 
-#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "util/result.h"
 
 namespace qinghe::shell {
 
@@ -26,7 +27,7 @@ struct DialogOptions {
 
 // Reads the options JSON text; every key is optional, a key of the wrong type
 // is an error text naming it.
-std::expected<DialogOptions, std::string> parse_dialog_options(std::string_view json);
+Result<DialogOptions, std::string> parse_dialog_options(std::string_view json);
 
 // "pdf" → "*.[pP][dD][fF]" (matches any letter case); "*" → "*" (all files).
 // Glob metacharacters inside an extension match only themselves.
@@ -37,6 +38,6 @@ std::string dialog_answer_json(const std::vector<std::string>& paths, bool multi
 
 // Test builds: a JSON array of prepared answers, each null, a path or a list
 // of paths, returned as their JSON texts in order; an error text otherwise.
-std::expected<std::vector<std::string>, std::string> parse_prepared_dialog_answers(std::string_view json);
+Result<std::vector<std::string>, std::string> parse_prepared_dialog_answers(std::string_view json);
 
 }  // namespace qinghe::shell

@@ -5,7 +5,7 @@
 namespace qinghe::shell {
 
 MainThreadMailbox::~MainThreadMailbox() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (opener_) {
     g_source_destroy(opener_);
     g_source_unref(opener_);
@@ -16,7 +16,7 @@ void MainThreadMailbox::post(std::unique_ptr<Letter> letter) {
   if (on_main_thread()) {
     bool closed = false;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       closed = closed_;
     }
     if (closed)
@@ -25,7 +25,7 @@ void MainThreadMailbox::post(std::unique_ptr<Letter> letter) {
       letter->open();
     return;
   }
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   waiting_.push_back(std::move(letter));
   if (opener_ || closed_) return;
   opener_ = g_idle_source_new();
@@ -39,7 +39,7 @@ gboolean MainThreadMailbox::open_waiting(gpointer data) {
   auto* mailbox = static_cast<MainThreadMailbox*>(data);
   std::deque<std::unique_ptr<Letter>> letters;
   {
-    std::lock_guard lock(mailbox->mutex_);
+    MutexLock lock(mailbox->mutex_);
     letters.swap(mailbox->waiting_);
     g_source_unref(mailbox->opener_);  // the loop keeps it until this call returns
     mailbox->opener_ = nullptr;
@@ -55,7 +55,7 @@ void MainThreadMailbox::close() {
   QINGHE_ASSERT_MAIN_THREAD();
   std::deque<std::unique_ptr<Letter>> letters;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     closed_ = true;
     letters.swap(waiting_);
     if (opener_) {

@@ -14,9 +14,8 @@
 
 #include <deque>
 #include <memory>
-#include <mutex>
 
-#include "shell/thread_annotations.h"
+#include "shell/mutex.h"
 
 namespace qinghe::shell {
 
@@ -50,7 +49,7 @@ class MainThreadMailbox {
   // Main thread, from the event loop.
   static gboolean open_waiting(gpointer mailbox);
 
-  std::mutex mutex_;
+  Mutex mutex_;
   std::deque<std::unique_ptr<Letter>> waiting_ QINGHE_GUARDED_BY(mutex_);
   // The idle source that will open `waiting_`, while one is attached.
   GSource* opener_ QINGHE_GUARDED_BY(mutex_) = nullptr;

@@ -3,11 +3,10 @@
 // registered once by the setup hook (main thread) and read by every command
 // afterwards (command worker). Any thread.
 
-#include <mutex>
 #include <optional>
 
 #include "commands/workspace_state.h"
-#include "shell/thread_annotations.h"
+#include "shell/mutex.h"
 
 namespace qinghe::shell {
 
@@ -16,7 +15,7 @@ class ManagedState {
   // The first registration wins; a second one is refused (false), so the
   // root never changes while the program runs.
   bool manage(WorkspaceState state) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (workspace_) return false;
     workspace_ = std::move(state);
     return true;
@@ -25,12 +24,12 @@ class ManagedState {
   // Null until the setup hook registered the state. The value never moves
   // once set, so the pointer stays valid for the whole run.
   const WorkspaceState* workspace() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return workspace_ ? &*workspace_ : nullptr;
   }
 
  private:
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
   std::optional<WorkspaceState> workspace_ QINGHE_GUARDED_BY(mutex_);
 };
 

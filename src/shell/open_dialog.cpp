@@ -49,11 +49,11 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer user_data) {
 // Test builds: QINGHE_TEST_DIALOG_ANSWERS names a file holding a JSON array of
 // answers; each dialog takes the next one instead of showing, then null.
 struct PreparedAnswers {
-  std::optional<std::expected<std::vector<std::string>, std::string>> answers;
+  std::optional<Result<std::vector<std::string>, std::string>> answers;
   std::size_t next = 0;
 };
 
-std::optional<std::expected<std::string, std::string>> prepared_answer() {
+std::optional<Result<std::string, std::string>> prepared_answer() {
   const char* path = std::getenv("QINGHE_TEST_DIALOG_ANSWERS");
   if (!path || !*path) return std::nullopt;
   static PreparedAnswers prepared;

@@ -16,7 +16,7 @@ ParkedReplies& program_store() {
 
 std::string ParkedReplies::park(std::string envelope, Clock::time_point now) {
   std::string id = new_id();
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   bytes_ += envelope.size();
   parked_.push_back(Parked{id, std::move(envelope), now});
   sweep(now);
@@ -24,7 +24,7 @@ std::string ParkedReplies::park(std::string envelope, Clock::time_point now) {
 }
 
 std::optional<std::string> ParkedReplies::take(std::string_view id, Clock::time_point now) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   sweep(now);
   const auto found = std::ranges::find(parked_, id, &Parked::id);
   if (found == parked_.end()) return std::nullopt;
@@ -35,7 +35,7 @@ std::optional<std::string> ParkedReplies::take(std::string_view id, Clock::time_
 }
 
 std::size_t ParkedReplies::parked_bytes() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return bytes_;
 }
 

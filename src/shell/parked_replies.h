@@ -20,12 +20,11 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "shell/thread_annotations.h"
+#include "shell/mutex.h"
 
 namespace qinghe::shell {
 
@@ -62,11 +61,11 @@ class ParkedReplies {
   };
 
   // Drops what has waited too long, then the oldest while over the limit.
-  void sweep(Clock::time_point now);
+  void sweep(Clock::time_point now) QINGHE_REQUIRES(mutex_);
 
   const std::size_t bytes_limit_;
   const Clock::duration lifetime_;
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
   std::deque<Parked> parked_ QINGHE_GUARDED_BY(mutex_);  // oldest first
   std::size_t bytes_ QINGHE_GUARDED_BY(mutex_) = 0;
 };

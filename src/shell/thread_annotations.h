@@ -1,10 +1,18 @@
 #pragma once
-// Marks the members that a mutex guards: read or written only while that
-// mutex is held. Clang can check the marks (-Wthread-safety, with a standard
-// library whose mutex is annotated); for g++ they are documentation only.
+// Clang's thread-safety attributes: which mutex guards a member, and which
+// functions take, release or need a mutex. The clang pass of the tests
+// (tests/shell/thread_safety_check.py) checks them over every shell source;
+// g++ ignores them.
 
 #if defined(__clang__)
-#define QINGHE_GUARDED_BY(mutex) __attribute__((guarded_by(mutex)))
+#define QINGHE_THREAD_ATTRIBUTE(attribute) __attribute__((attribute))
 #else
-#define QINGHE_GUARDED_BY(mutex)
+#define QINGHE_THREAD_ATTRIBUTE(attribute)
 #endif
+
+#define QINGHE_CAPABILITY(kind) QINGHE_THREAD_ATTRIBUTE(capability(kind))
+#define QINGHE_SCOPED_CAPABILITY QINGHE_THREAD_ATTRIBUTE(scoped_lockable)
+#define QINGHE_GUARDED_BY(mutex) QINGHE_THREAD_ATTRIBUTE(guarded_by(mutex))
+#define QINGHE_ACQUIRE(...) QINGHE_THREAD_ATTRIBUTE(acquire_capability(__VA_ARGS__))
+#define QINGHE_RELEASE(...) QINGHE_THREAD_ATTRIBUTE(release_capability(__VA_ARGS__))
+#define QINGHE_REQUIRES(...) QINGHE_THREAD_ATTRIBUTE(requires_capability(__VA_ARGS__))

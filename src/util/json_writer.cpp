@@ -415,15 +415,6 @@ JsonWriter& JsonWriter::key(JsonKey name) {
   return *this;
 }
 
-JsonWriter& JsonWriter::key_text(std::string_view name) {
-  room(kEscapedByteMax * name.size() + 4);
-  before_value();
-  size_ = static_cast<std::size_t>(write_json_string(end(), name) - out_.data());
-  put(':');
-  after_key_ = true;
-  return *this;
-}
-
 JsonWriter& JsonWriter::string(std::string_view text) {
   room(kEscapedByteMax * text.size() + 3);
   before_value();

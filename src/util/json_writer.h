@@ -40,8 +40,6 @@ class JsonWriter {
   JsonWriter& end_array() { return close(']'); }
   // Writes an object key; the next value call writes its value.
   JsonWriter& key(JsonKey name);
-  // The same for a key known only at run time, escaped like any string.
-  JsonWriter& key_text(std::string_view name);
 
   JsonWriter& string(std::string_view text);
   JsonWriter& integer(std::int64_t value);

@@ -67,7 +67,7 @@ LauncherCommand reveal_command(std::string_view path) {
 
 #endif
 
-std::expected<void, IoFailure> spawn_detached(const LauncherCommand& command) {
+Result<void, IoFailure> spawn_detached(const LauncherCommand& command) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(command.program.c_str()));
   for (const std::string& argument : command.arguments) argv.push_back(const_cast<char*>(argument.c_str()));

@@ -2,11 +2,15 @@
 // Errors are values: every fallible step returns Result<T>, and TRY() unwraps
 // it or returns the error to the caller, so a body reads as its steps.
 //
-// Result is std::expected<T, AppError> made [[nodiscard]] (the library's own
-// is not, so a dropped failure would go unnoticed) and built straight from an
-// AppError: `return AppError::validation(…);`. Success without a value is
-// `return {};`.
+// Result is std::expected<T, E> made [[nodiscard]] (the library's own is not,
+// so a dropped failure would go unnoticed). Its error is an AppError unless a
+// layer has its own kind (the shell's ShellError, the decoding's refusal, a
+// text); only an AppError converts to a Result by itself:
+// `return AppError::validation(…);`. Every other error is returned as
+// `return std::unexpected(error);`, since a text could as well be the value.
+// Success without a value is `return {};`.
 
+#include <concepts>
 #include <expected>
 #include <utility>
 
@@ -14,14 +18,15 @@
 
 namespace qinghe {
 
-template <class T>
-class [[nodiscard]] Result : public std::expected<T, AppError> {
-  using Base = std::expected<T, AppError>;
+template <class T, class E = AppError>
+class [[nodiscard]] Result : public std::expected<T, E> {
+  using Base = std::expected<T, E>;
 
  public:
   using Base::Base;
   Result() = default;
-  Result(AppError error) : Base(std::unexpect, std::move(error)) {}  // implicit on purpose
+  Result(AppError error)  // implicit on purpose
+      requires std::same_as<E, AppError> : Base(std::unexpect, std::move(error)) {}
   Result(const Base& other) : Base(other) {}
   Result(Base&& other) : Base(std::move(other)) {}
 };

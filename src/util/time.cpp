@@ -270,12 +270,6 @@ std::string date_text_cn(Instant instant) {
   return out;
 }
 
-std::string time_text_cn(Instant instant) {
-  std::string out;
-  append_time_text(out, shift_to_cn_offset(instant));
-  return out;
-}
-
 std::string datetime_text_cn(Instant instant) {
   const LocalDateTime local = shift_to_cn_offset(instant);
   std::string out;

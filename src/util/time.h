@@ -66,7 +66,6 @@ std::optional<CalendarDate> parse_date_ymd(std::string_view text);
 LocalDateTime shift_to_cn_offset(Instant instant);
 std::string date_text_cn(Instant instant);      // YYYY-MM-DD at +08:00
 std::string datetime_text_cn(Instant instant);  // YYYY-MM-DD HH:MM at +08:00
-std::string time_text_cn(Instant instant);      // HH:MM at +08:00
 // The same texts appended to `out`, from a wall clock already read (a writer
 // of long texts, such as the report bodies, makes no text for each): the
 // date as "%Y-%m-%d" (a year outside 0–9999 signed, of four digits or more),

@@ -1,8 +1,12 @@
 #include "util/write_all.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "util/fs.h"
+#include "util/unique_fd.h"
 
 namespace qinghe {
 
@@ -17,6 +21,17 @@ Status write_all(int fd, const void* data, std::size_t size) {
     size -= static_cast<std::size_t>(written);
   }
   return {};
+}
+
+Status write_new_file(const std::string& path, std::string_view bytes, mode_t mode, Flush flush) {
+  UniqueFd file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!file) return AppError::io_errno(errno);
+  Status written = write_all(file.get(), bytes);
+  if (written && flush == Flush::Yes && fsync(file.get()) != 0) written = AppError::io_errno(errno);
+  const Status closed = file.close();
+  if (written && !closed) written = closed;
+  if (!written) remove_quietly(path);
+  return written;
 }
 
 }  // namespace qinghe

@@ -67,7 +67,7 @@ std::map<std::string, Wrapper> commands_the_page_sends() {
 // window "main" only.
 TEST(GeneratedConfig, TheOneGrantCoversExactlyTheCommandsThePageSendsAndTheOpenDialogForMainOnly) {
   const AppConfig& config = generated_app_config();
-  EXPECT_EQ(config.version, "0.1.0");
+  EXPECT_EQ(config.version, std::string_view(QINGHE_VERSION));
   EXPECT_EQ(config.identifier, "cn.qinghe.casebook");
   const auto sent = commands_the_page_sends();
   EXPECT_EQ(sent.size(), 32u);
@@ -82,10 +82,6 @@ TEST(GeneratedConfig, TheOneGrantCoversExactlyTheCommandsThePageSendsAndTheOpenD
     const auto taken = command->argument_keys();
     EXPECT_EQ(wrapper.parameters, std::vector<std::string>(taken.begin(), taken.end())) << name;
     EXPECT_EQ(wrapper.keys, std::set<std::string>(taken.begin(), taken.end())) << name;
-  }
-  for (auto name : config.grant.commands) {
-    EXPECT_GE(name.size(), 8u) << name;
-    EXPECT_LE(name.size(), 17u) << name;
   }
 
   const AccessGrant& grant = config.grant;

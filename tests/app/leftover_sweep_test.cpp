@@ -44,21 +44,20 @@ class LeftoverSweep : public ::testing::Test {
     put(note_, unreferenced_ + "\n" + recorded_ + "\n" + folder + new_id() + "-未移动.pdf\n" +
                    "attachments/../workspace.db\n");
     // The program's own temporaries, named as their writers name them; a probe
-    // has a name of its own for each call, or the one fixed name of earlier versions.
+    // under its plain name or under a call's own.
     const std::string staging = "recovery/staging/";
-    temporaries_ = {
-        staging + kArchiveStagingCopy.with_id(new_id()), staging + kRelocationStagingCopy.with_id(new_id()),
-        staging + std::string(kWriteProbeName),          staging + std::string(kWriteProbeName) + "-" + new_id(),
-        "attachments/" + std::string(kWriteProbeName),   "attachments/" + std::string(kWriteProbeName) + "-" + new_id(),
-        folder + kPlacementCopy.with_id(new_id()),       "exports/" + kExportTemporary.with_id(new_id())};
+    temporaries_ = {staging + kArchiveStagingCopy.with_id(new_id()), staging + kRelocationStagingCopy.with_id(new_id()),
+                    staging + std::string(kWriteProbeName),          staging + kWriteProbe.with_id(new_id()),
+                    "attachments/" + std::string(kWriteProbeName),   "attachments/" + kWriteProbe.with_id(new_id()),
+                    folder + kPlacementCopy.with_id(new_id()),       "exports/" + kExportTemporary.with_id(new_id())};
     // Files the program did not make, or that no note names: they stay where they are.
     kept_ = {recorded_,
              staging + kArchiveStagingCopy.with_id("用户放的"),
              staging + kArchiveStagingCopy.with_id(new_id()) + ".bak",
-             staging + kRelocationStagingCopy.with_id(std::string(36, 'x')),  // an id's length, not its form
+             staging + kRelocationStagingCopy.with_id(std::string(kRecordIdLength, 'x')),  // an id's length only
              "exports/某某借款纠纷-办案日志-v1.md",
              "exports/" + kExportTemporary.with_id("x"),
-             "attachments/" + std::string(kWriteProbeName) + "-x",
+             "attachments/" + kWriteProbe.with_id("x"),
              staging + std::string(kWriteProbeName) + ".bak",
              folder + "自己放的文件.pdf",
              "attachments/另一个案件/" + new_id() + "-没有记录也没有便条.pdf",

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "db/workspace_db.h"
+#include "support/schema_versions.h"
 #include "support/temp_dir.h"
 #include "util/fs.h"
 
@@ -95,8 +96,9 @@ void write_newer_database(const std::string& path, bool wal) {
     // The log keeps its commits when this connection closes.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   }
-  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE future (x); INSERT INTO future VALUES ('v2'); PRAGMA user_version = 2",
-                         nullptr, nullptr, nullptr),
+  const std::string newer =
+      "CREATE TABLE future (x); INSERT INTO future VALUES ('v2'); " + testing::set_schema_version(testing::kNewerSchemaVersion);
+  ASSERT_EQ(sqlite3_exec(db, newer.c_str(), nullptr, nullptr, nullptr),
             SQLITE_OK);
   ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
 }
@@ -116,7 +118,7 @@ TEST(WorkspaceDatabase, ANewerDatabaseIsRefusedAndLeftByteForByte) {
     auto result = prepare_workspace(root);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind(), AppError::Kind::Conflict);
-    EXPECT_EQ(result.error().display_text(), "工作区数据库版本 2 高于当前程序支持的 1，请升级青禾案簿后再打开");
+    EXPECT_EQ(result.error().display_text(), testing::newer_database_refusal());
     EXPECT_TRUE(testing::read_file(file) == before) << "the database file changed";
     if (wal) {
       EXPECT_TRUE(testing::read_file(file + "-wal") == log_before) << "the log changed";

@@ -11,6 +11,7 @@
 
 #include "app/prepare_workspace.h"
 #include "db/workspace_db.h"
+#include "support/schema_versions.h"
 #include "support/temp_dir.h"
 #include "util/fs.h"
 
@@ -159,13 +160,13 @@ TEST(SetupWorkspace, FailuresStopBeforeStateAndWindow) {
     ASSERT_TRUE(create_folder_all(root).has_value());
     {
       Connection connection = open_workspace_db(root).value();
-      ASSERT_TRUE(connection.execute("PRAGMA user_version = 2").has_value());
+      ASSERT_TRUE(connection.execute(testing::set_schema_version(testing::kNewerSchemaVersion)).has_value());
     }
     ScopedWorkspaceVariable variable(root.c_str());
     FakeShell shell;
     auto result = setup_hook(shell);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().display_text(), "工作区数据库版本 2 高于当前程序支持的 1，请升级青禾案簿后再打开");
+    EXPECT_EQ(result.error().display_text(), testing::newer_database_refusal());
     Connection connection = open_workspace_db(root).value();
     Statement tables = connection.prepare("SELECT count(*) FROM sqlite_master").value();
     ASSERT_TRUE(tables.step().value());

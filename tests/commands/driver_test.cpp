@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/schema.h"
 #include "support/driver_process.h"
 #include "support/temp_dir.h"
 
@@ -42,7 +43,7 @@ TEST(Driver, AnswersEachLineInItsForm) {
   for (const auto& c : cases) EXPECT_EQ(driver.request(c.request), c.answer) << c.request;
 
   const auto info = nlohmann::json::parse(driver.request(R"({"command":"workspace_info"})"));
-  EXPECT_EQ(info["ok"]["schemaVersion"], 1);
+  EXPECT_EQ(info["ok"]["schemaVersion"], kSchemaVersion);
   EXPECT_TRUE(nlohmann::json::parse(driver.request("not json")).contains("rejected"));
   EXPECT_TRUE(nlohmann::json::parse(driver.request(R"({"args":{}})")).contains("rejected"));
   EXPECT_TRUE(testing::is_directory(dir.join("ws/recovery/staging")));

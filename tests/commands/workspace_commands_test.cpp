@@ -3,7 +3,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
 
+#include "db/schema.h"
 #include "support/command_harness.h"
 
 namespace qinghe {
@@ -15,15 +20,31 @@ TEST(WorkspaceInfo, NewWorkspace) {
   TestWorkspace workspace;
   const auto info = workspace.ok("workspace_info");
   const std::string root = workspace.root();
-  EXPECT_EQ(
-      info.dump(),
-      nlohmann::json::parse(
-          R"({"rootPath":")" + root + R"(","dbPath":")" + root + R"(/workspace.db","attachmentsPath":")" + root +
-          R"(/attachments","exportsPath":")" + root +
-          R"(/exports","schemaVersion":1,"caseCount":0,"eventCount":0,"materialCount":0,"openTaskCount":0,"appVersion":"0.1.0","offline":true})")
-          .dump());
+  EXPECT_EQ(info.dump(),
+            nlohmann::json::parse(
+                R"({"rootPath":")" + root + R"(","dbPath":")" + root + R"(/workspace.db","attachmentsPath":")" + root +
+                R"(/attachments","exportsPath":")" + root + R"(/exports","schemaVersion":)" +
+                std::to_string(kSchemaVersion) +
+                R"(,"caseCount":0,"eventCount":0,"materialCount":0,"openTaskCount":0,"appVersion":")" QINGHE_VERSION
+                R"(","offline":true})")
+                .dump());
   // Keys in the record's order, not sorted.
   EXPECT_TRUE(workspace.call("workspace_info").answer.text.starts_with(R"({"rootPath":)"));
+}
+
+// The mock backend of the page's browser tests (ui/js/mock-api.js) answers
+// workspace_info with this program's schema and program versions.
+TEST(WorkspaceInfo, TheMockBackendAnswersThisProgramsVersions) {
+  std::ifstream in(std::string(QINGHE_SOURCE_DIR) + "/ui/js/mock-api.js");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string mock = text.str();
+  std::smatch schema;
+  std::smatch program;
+  ASSERT_TRUE(std::regex_search(mock, schema, std::regex(R"(\n  schemaVersion: (\d+),\n)"))) << "no schemaVersion";
+  ASSERT_TRUE(std::regex_search(mock, program, std::regex(R"(\n  appVersion: '([^']*)',\n)"))) << "no appVersion";
+  EXPECT_EQ(schema[1], std::to_string(kSchemaVersion));
+  EXPECT_EQ(program[1], QINGHE_VERSION);
 }
 
 TEST(WorkspaceInfo, CountsWhatEachFigureCounts) {

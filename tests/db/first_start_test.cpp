@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/schema.h"
 #include "support/driver_process.h"
 #include "support/temp_dir.h"
 
@@ -39,7 +40,7 @@ TEST(FirstStart, ProcessesStartingTogetherOnANewFolderAllAnswer) {
         answer = error.what();
       }
       const auto reply = nlohmann::json::parse(answer, nullptr, false);
-      if (reply.is_discarded() || !reply.contains("ok") || reply["ok"]["schemaVersion"] != 1)
+      if (reply.is_discarded() || !reply.contains("ok") || reply["ok"]["schemaVersion"] != kSchemaVersion)
         failures.push_back("round " + std::to_string(round) + ": " + answer);
     }
   }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "db/schema.h"
+#include "support/schema_versions.h"
 #include "support/temp_dir.h"
 
 namespace qinghe {
@@ -51,7 +52,7 @@ TEST(OpenWorkspaceDb, FailsWithDbErrorWhenTheFolderIsMissing) {
 TEST(MigrateWorkspaceDb, CreatesVersionOneWithEveryTableAndIndex) {
   TempDir dir;
   Connection connection = migrated(dir);
-  EXPECT_EQ(single_integer(connection, "PRAGMA user_version"), 1);
+  EXPECT_EQ(single_integer(connection, "PRAGMA user_version"), kSchemaVersion);
   Statement objects =
       connection.prepare("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid").value();
   std::vector<std::string> names;
@@ -96,13 +97,13 @@ TEST(MigrateWorkspaceDb, RefusesANewerVersionUntouched) {
   TempDir dir;
   {
     Connection connection = open_workspace_db(dir.path()).value();
-    ASSERT_TRUE(connection.execute("PRAGMA user_version = 7").has_value());
+    ASSERT_TRUE(connection.execute(testing::set_schema_version(testing::kNewerSchemaVersion)).has_value());
   }
   Connection connection = open_workspace_db(dir.path()).value();
   auto result = migrate_workspace_db(connection);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind(), AppError::Kind::Conflict);
-  EXPECT_EQ(result.error().display_text(), "工作区数据库版本 7 高于当前程序支持的 1，请升级青禾案簿后再打开");
+  EXPECT_EQ(result.error().display_text(), testing::newer_database_refusal());
   EXPECT_EQ(single_integer(connection, "SELECT COUNT(*) FROM sqlite_master"), 0);
 }
 

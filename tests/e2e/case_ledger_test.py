@@ -6,6 +6,7 @@ the case."""
 import os
 
 from e2e_app import EndToEnd, main, sha256_of
+from window_harness import schema_version
 
 CTRL, SHIFT = "\ue009", "\ue008"
 TITLE = "韩朔诉许砚秋民间借贷纠纷"
@@ -25,7 +26,7 @@ class CaseLedger(EndToEnd):
         # -- First start: the workspace is made, the ledger is empty, nothing is selected.
         for sub in ("attachments", "exports", os.path.join("recovery", "staging")):
             self.assertTrue(os.path.isdir(os.path.join(app.workspace, sub)), sub)
-        self.assertEqual(app.db("PRAGMA user_version"), [(1,)])
+        self.assertEqual(app.db("PRAGMA user_version"), [(schema_version(),)])
         self.assertEqual(len(app.db("SELECT value FROM app_meta WHERE key = 'initialized_at'")), 1)
         app.wait_text(".zk-case-list-title", "案件 0 件")
         self.assertEqual(app.text(".zk-case-empty"), "暂无案件新建第一件案卷")

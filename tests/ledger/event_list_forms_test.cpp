@@ -93,14 +93,6 @@ std::vector<std::string> reference_ids(Connection& db, const json& filter) {
   return ids;
 }
 
-// Each of the five filters on and off, each filter that is off in another of
-// the forms that switch it off from one combination to the next.
-std::vector<json> every_combination_of_filters() {
-  std::vector<json> filters;
-  for (unsigned mask = 0; mask < 32; ++mask) filters.push_back(filter_of(mask, mask));
-  return filters;
-}
-
 TEST(EventListForms, ListTheReferenceStatementsRowsForEveryCombinationOfFilters) {
   TestWorkspace workspace;
   add_events(workspace);
@@ -110,7 +102,8 @@ TEST(EventListForms, ListTheReferenceStatementsRowsForEveryCombinationOfFilters)
     EXPECT_EQ(reference_ids(db, {{"from", kFrom}, {"to", kTo}}),
               (std::vector<std::string>{"e1", "e0", "e4", "e8", "e9", "e2", "e7"}));
   }
-  testing::expect_lists_agree_with_reference(workspace, "event_list", every_combination_of_filters(), reference_ids);
+  testing::expect_lists_agree_with_reference(workspace, "event_list",
+                                             testing::every_combination_of_filters(5, filter_of), reference_ids);
 }
 
 TEST(EventListForms, FindTheirEventsThroughAnIndex) {

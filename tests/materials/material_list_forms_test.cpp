@@ -87,14 +87,6 @@ std::vector<std::string> reference_ids(Connection& db, const json& filter) {
   return ids;
 }
 
-// Each of the five filters on and off, each filter that is off in another of
-// the forms that switch it off from one combination to the next.
-std::vector<json> every_combination_of_filters() {
-  std::vector<json> filters;
-  for (unsigned mask = 0; mask < 32; ++mask) filters.push_back(filter_of(mask, mask));
-  return filters;
-}
-
 TEST(MaterialListForms, ListTheReferenceStatementsRowsForEveryCombinationOfFilters) {
   TestWorkspace workspace;
   add_materials(workspace);
@@ -106,7 +98,8 @@ TEST(MaterialListForms, ListTheReferenceStatementsRowsForEveryCombinationOfFilte
     EXPECT_EQ(month.front(), "m1");
     EXPECT_EQ(month.back(), "m7");
   }
-  testing::expect_lists_agree_with_reference(workspace, "material_list", every_combination_of_filters(), reference_ids);
+  testing::expect_lists_agree_with_reference(workspace, "material_list",
+                                             testing::every_combination_of_filters(5, filter_of), reference_ids);
 }
 
 TEST(MaterialListForms, ReadOneCaseThroughItsIndexAndEveryCaseFromTheTable) {

@@ -75,7 +75,8 @@ TEST(StoredJson, AgreesWithParsingAndWritingAgain) {
   };
   for (const std::string& text : texts) {
     const std::string expected = reparsed(text);
-    EXPECT_EQ(read_stored_json(text, "FALLBACK"), expected) << text;
+    std::string buffer;
+    EXPECT_EQ(stored_json_view(text, "FALLBACK", buffer), expected) << text;
   }
 }
 

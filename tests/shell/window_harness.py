@@ -30,8 +30,8 @@ import zlib
 # a guard: no test measures how long anything takes.
 HANG_GUARD = 60
 
-ARTIFACTS = os.environ.get("QINGHE_TEST_ARTIFACTS") or os.path.join(
-    os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "test-artifacts")
+SOURCE_ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+ARTIFACTS = os.environ.get("QINGHE_TEST_ARTIFACTS") or os.path.join(SOURCE_ROOT, "build", "test-artifacts")
 
 
 def wait_for(predicate, timeout=HANG_GUARD, interval=0.05, what="condition"):
@@ -216,6 +216,15 @@ def read_text(path):
             return handle.read()
     except FileNotFoundError:
         return ""
+
+
+def schema_version():
+    """kSchemaVersion: the version the program gives a workspace's database (src/db/schema.h)."""
+    path = os.path.join(SOURCE_ROOT, "src", "db", "schema.h")
+    match = re.search(r"\bkSchemaVersion = (\d+);", read_text(path))
+    if match is None:
+        raise AssertionError(f"no kSchemaVersion in {path}")
+    return int(match.group(1))
 
 
 def scratch_dir():

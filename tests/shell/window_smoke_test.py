@@ -13,7 +13,7 @@ import subprocess
 import unittest
 
 from window_harness import (HANG_GUARD, SessionBus, XDisplay, Xvfb, end_tree, keep_log, program_environment,
-                            programs_with, read_text, run_tests,
+                            programs_with, read_text, run_tests, schema_version,
                             scratch_dir, wait_for)
 
 PROGRAM = None
@@ -108,7 +108,7 @@ class StartUp(unittest.TestCase):
         for sub in ("attachments", "exports", "recovery/staging"):
             self.assertTrue(os.path.isdir(os.path.join(root, sub)), sub)
         with sqlite3.connect(os.path.join(root, "workspace.db")) as db:
-            self.assertEqual(db.execute("PRAGMA user_version").fetchone()[0], 1)
+            self.assertEqual(db.execute("PRAGMA user_version").fetchone()[0], schema_version())
             (initialized_at,) = db.execute("SELECT value FROM app_meta WHERE key = 'initialized_at'").fetchone()
         self.assertRegex(initialized_at, r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$")
         self.assertIsNone(self.process.poll(), "the program ended on its own")
@@ -176,14 +176,16 @@ class StartUp(unittest.TestCase):
     def test_a_newer_database_fails_start_up_and_stays_untouched(self):
         root = os.path.join(self.dir, "ws")
         os.makedirs(root)
+        newer = schema_version() + 1
         with sqlite3.connect(os.path.join(root, "workspace.db")) as db:
-            db.execute("PRAGMA user_version = 2")
+            db.execute(f"PRAGMA user_version = {newer}")
         self.start(QINGHE_WORKSPACE=root)
         status, stderr, dialog = self.finish_failed_start()
         self.assertNotEqual(status, 0)
-        self.assert_failure_shown(stderr, dialog, "工作区数据库版本 2 高于当前程序支持的 1，请升级青禾案簿后再打开")
+        self.assert_failure_shown(stderr, dialog,
+                                  f"工作区数据库版本 {newer} 高于当前程序支持的 {schema_version()}，请升级青禾案簿后再打开")
         with sqlite3.connect(os.path.join(root, "workspace.db")) as db:
-            self.assertEqual(db.execute("PRAGMA user_version").fetchone()[0], 2)
+            self.assertEqual(db.execute("PRAGMA user_version").fetchone()[0], newer)
             self.assertEqual(db.execute("SELECT count(*) FROM sqlite_master").fetchone()[0], 0)
 
     def test_without_a_display_the_shell_fails_before_setup(self):

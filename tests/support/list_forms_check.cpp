@@ -18,6 +18,13 @@ void expect_every_filter_agrees(const TestWorkspace& workspace, std::string_view
 
 }  // namespace
 
+std::vector<nlohmann::json> every_combination_of_filters(unsigned filter_count,
+                                                         nlohmann::json (*filter_of)(unsigned mask, unsigned turn)) {
+  std::vector<nlohmann::json> filters;
+  for (unsigned mask = 0; mask < 1u << filter_count; ++mask) filters.push_back(filter_of(mask, mask));
+  return filters;
+}
+
 void expect_lists_agree_with_reference(const TestWorkspace& workspace, std::string_view command,
                                        const std::vector<nlohmann::json>& filters, const ReferenceIds& reference_ids) {
   ASSERT_FALSE(filters.empty());

@@ -27,6 +27,13 @@ using ReferenceIds = std::function<std::vector<std::string>(Connection& db, cons
 void expect_lists_agree_with_reference(const TestWorkspace& workspace, std::string_view command,
                                        const std::vector<nlohmann::json>& filters, const ReferenceIds& reference_ids);
 
+// Every combination of `filter_count` filters on and off, each as
+// `filter_of(mask, turn)` writes it (filter i is on when bit i of `mask` is
+// set). `turn` counts the combinations, so that a filter that is off comes in
+// another of the forms that switch it off from one combination to the next.
+std::vector<nlohmann::json> every_combination_of_filters(unsigned filter_count,
+                                                         nlohmann::json (*filter_of)(unsigned mask, unsigned turn));
+
 // The text under `key`, or "" when the key is absent or holds no text.
 std::string text_or_empty(const nlohmann::json& filter, const char* key);
 

@@ -132,11 +132,9 @@ TEST(JsonWriter, LongRepliesMatchNlohmannByteForByte) {
   for (int row = 0; row < 20000; ++row) {
     const std::string id = std::string(36, static_cast<char>('a' + row % 26));
     const std::string text = random_text();
-    const std::string runtime_key = random_text();
     writer.begin_object().field("id", id).field("text", text).field("row", std::int64_t{row});
-    writer.key_text(runtime_key).begin_array().string(text).null().end_array().end_object();
-    expected.push_back({{"id", id}, {"text", text}, {"row", row}});
-    expected.back()[runtime_key] = {text, nullptr};
+    writer.key("pair").begin_array().string(text).null().end_array().end_object();
+    expected.push_back({{"id", id}, {"text", text}, {"row", row}, {"pair", {text, nullptr}}});
   }
   writer.end_array();
   ASSERT_GT(writer.text().size(), std::size_t{4} << 20);

@@ -151,7 +151,7 @@ TEST(ChinaOffset, DayChangesAtSixteenHundredUtc) {
   EXPECT_EQ(date_text_cn(at("2024-03-04T15:59:59.999Z")), "2024-03-04");
   EXPECT_EQ(datetime_text_cn(at("2024-03-04T16:05:00.000Z")), "2024-03-05 00:05");
   EXPECT_EQ(datetime_text_cn(at("2023-12-31T16:00:00Z")), "2024-01-01 00:00");
-  EXPECT_EQ(time_text_cn(at("2024-03-05T23:30:00Z")), "07:30");
+  EXPECT_EQ(datetime_text_cn(at("2024-03-05T23:30:00Z")), "2024-03-06 07:30");
   const LocalDateTime shifted = shift_to_cn_offset(at("2024-02-28T20:00:00Z"));
   EXPECT_EQ(shifted.date, (CalendarDate{2024, 2, 29}));
   EXPECT_EQ(shifted.hour, 4);

@@ -1,5 +1,5 @@
 // write_all: the whole buffer, or an error as a value; never a loop on a
-// write that takes nothing.
+// write that takes nothing. write_new_file: a new file whole, or nothing.
 
 #include "util/write_all.h"
 
@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +22,11 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
 
 namespace qinghe {
 namespace {
@@ -35,24 +39,53 @@ constexpr std::uint32_t kAuditArch = AUDIT_ARCH_AARCH64;
 #error "the seccomp filter below needs this machine's audit architecture"
 #endif
 
-// From now on the kernel answers every write() to `fd` in this process with
-// -`error_number` without running it; with 0 the write "succeeds" taking
-// nothing, which no ordinary file does on demand. False when the filter
-// cannot be installed.
-bool answer_writes_to(int fd, int error_number) {
-  sock_filter filter[] = {
+constexpr int kAnyFd = -1;
+
+// From now on the kernel answers every call `call` of this process (on `fd`
+// only, unless kAnyFd) with -`error_number` without running it; a write
+// answered with 0 "succeeds" taking nothing, which no ordinary file does on
+// demand. False when the filter cannot be installed.
+bool answer_calls(long call, int fd, int error_number) {
+  std::vector<sock_filter> filter = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),  // the low half: little-endian
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(fd), 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(error_number)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (fd != kAnyFd) {
+    filter.push_back(
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));  // the low half: little-endian
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(fd), 1, 0));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(error_number)));
+  sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// What a child answers when its seccomp filter could not be installed.
+constexpr int kNoFilter = 3;
+
+// Runs `body` in a child process (a seccomp filter cannot be taken off again)
+// and returns the child's exit status: what `body` answered.
+template <class Body>
+int exit_status_of_child(Body body) {
+  const pid_t child = fork();
+  if (child < 0) {
+    ADD_FAILURE() << "fork failed";
+    return -1;
+  }
+  if (child == 0) {
+    alarm(120);  // hang guard: a write loop that never ends dies here instead of hanging the suite
+    _exit(body());
+  }
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_FALSE(WIFSIGNALED(status)) << "the child did not end (signal " << WTERMSIG(status) << ")";
+  EXPECT_NE(WEXITSTATUS(status), kNoFilter) << "the seccomp filter could not be installed";
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(WriteAll, AWriteThatTakesNothingOrFailsEndsWithIo) {
@@ -65,24 +98,64 @@ TEST(WriteAll, AWriteThatTakesNothingOrFailsEndsWithIo) {
     SCOPED_TRACE(c.kernel_answer);
     int ends[2];
     ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
-    // The filter cannot be taken off again: the write runs in a child.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      alarm(120);  // hang guard: a write loop that never ends dies here instead of hanging the suite
-      if (!answer_writes_to(ends[1], c.kernel_answer)) _exit(3);
+    const int status = exit_status_of_child([&] {
+      if (!answer_calls(__NR_write, ends[1], c.kernel_answer)) return kNoFilter;
       const Status written = write_all(ends[1], std::string_view("案卷内容"));
-      _exit(written ? 1 : written.error() == AppError::io_errno(c.expected_errno) ? 0 : 2);
-    }
+      return written ? 1 : written.error() == AppError::io_errno(c.expected_errno) ? 0 : 2;
+    });
     close(ends[0]);
     close(ends[1]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_FALSE(WIFSIGNALED(status)) << "the write loop did not end (signal " << WTERMSIG(status) << ")";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 3) << "the seccomp filter could not be installed";
-    EXPECT_NE(WEXITSTATUS(status), 1) << "a failed write was reported as success";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the error was not Io " << c.expected_errno;
+    EXPECT_NE(status, 1) << "a failed write was reported as success";
+    EXPECT_EQ(status, 0) << "the error was not Io " << c.expected_errno;
+  }
+}
+
+// A new file is there whole or not at all: a step that fails is the call's
+// Io, and the file it created is gone again; a name already taken keeps what
+// it holds.
+TEST(WriteNewFile, IsThereWholeOrNotAtAll) {
+  struct Case {
+    const char* what;
+    long failing_call;  // answered with -error_number; 0: none
+    int error_number;
+    Flush flush;
+    bool name_taken;
+    int expected_errno;  // 0: written
+  };
+  const Case cases[] = {
+      {"nothing fails", 0, 0, Flush::Yes, false, 0},
+      {"the name is taken", 0, 0, Flush::Yes, true, EEXIST},
+      {"the write fails", __NR_write, ENOSPC, Flush::No, false, ENOSPC},
+      {"the flush fails", __NR_fsync, EIO, Flush::Yes, false, EIO},
+      {"no flush is asked for", __NR_fsync, EIO, Flush::No, false, 0},
+      {"the close fails", __NR_close, EIO, Flush::Yes, false, EIO},
+  };
+  const mode_t umask_now = umask(0);
+  umask(umask_now);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    const std::string path = dir.join("新文件.md");
+    if (c.name_taken) testing::write_file(path, "已有的内容");
+    const int status = exit_status_of_child([&] {
+      if (c.failing_call != 0 && !answer_calls(c.failing_call, kAnyFd, c.error_number)) return kNoFilter;
+      const Status written = write_new_file(path, "案卷内容", 0640, c.flush);
+      if (written) return 1;
+      return written.error() == AppError::io_errno(c.expected_errno) ? 0 : 2;
+    });
+    if (c.expected_errno == 0) {
+      EXPECT_EQ(status, 1) << "the write failed";
+      EXPECT_EQ(testing::read_file(path), "案卷内容");
+      struct stat info {};
+      ASSERT_EQ(stat(path.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0640 & ~umask_now);
+    } else {
+      EXPECT_EQ(status, 0) << "not Io " << c.expected_errno;
+      if (c.name_taken)
+        EXPECT_EQ(testing::read_file(path), "已有的内容");
+      else
+        EXPECT_FALSE(testing::path_exists(path)) << "a failed write left its file behind";
+    }
   }
 }
 
