@@ -10,6 +10,7 @@
 
 #include "app/leftover_sweep.h"
 #include "db/workspace_db.h"
+#include "util/disk_full.h"
 #include "util/fs.h"
 #include "util/text.h"
 #include "util/time.h"
@@ -22,8 +23,6 @@ constexpr std::string_view kEmptyDatabaseBesideCopiesMessage =
     "工作区数据库文件为空，而附件目录中已有归档文件，请从备份恢复数据库后再打开：{}";
 constexpr std::string_view kMissingDatabaseBesideCopiesMessage =
     "工作区数据库文件不存在，而附件目录中已有归档文件，请从备份恢复数据库后再打开：{}";
-constexpr std::string_view kNotWritableText =
-    "工作区无法写入（只读，或没有写入权限），请检查该位置的权限，或换用可写入的位置";
 
 // Whether a regular file lies anywhere below `folder` (symbolic links are not
 // followed). A folder that cannot be listed counts as holding one: what it
@@ -80,7 +79,7 @@ std::optional<Unwritable> first_unwritable(const WorkspaceLayout& layout) {
     folder = parent_folder(folder);
   for (const std::string& path : {folder, layout.database, layout.database + "-wal", layout.database + "-shm"}) {
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) continue;
-    if (errno == EACCES || errno == EPERM || errno == EROFS) return Unwritable{path, errno};
+    if (is_not_writable_errno(errno)) return Unwritable{path, errno};
   }
   return std::nullopt;
 }
