@@ -96,6 +96,41 @@ AppError explain_failed_start(AppError error, const WorkspaceLayout& layout) {
                      unwritable->path);
 }
 
+// An Io or Db error of the database's steps, naming the database file.
+template <class T>
+Result<T> naming_database(Result<T> result, const WorkspaceLayout& layout) {
+  if (!result) return naming_path(std::move(result).error(), layout.database);
+  return result;
+}
+
+// The database's steps on `connection` (opened for migration): the schema
+// brought up to date, the first start recorded. Returns the connection.
+Result<Connection> bring_up_to_date(Connection connection) {
+  TRY(migrate_workspace_db(connection));
+  Statement insert =
+      TRY(connection.prepare("INSERT OR IGNORE INTO app_meta (key, value) VALUES ('initialized_at', ?1)"));
+  TRY(insert.bind(1, now_timestamp()).run());
+  return connection;
+}
+
+// Whether something is at the database's path (a symbolic link is followed).
+bool database_exists(const WorkspaceLayout& layout) {
+  struct stat info {};
+  return stat(layout.database.c_str(), &info) == 0;
+}
+
+Status start_steps(const WorkspaceLayout& layout) {
+  TRY(refuse_lost_database_beside_copies(layout));
+  // An existing file is opened before anything is made: one that is no
+  // database, or of a newer version, is refused with the folder as it was.
+  std::optional<Connection> opened;
+  if (database_exists(layout)) opened = TRY(naming_database(open_workspace_db_for_migration(layout.root), layout));
+  TRY(create_workspace_folders(layout.root));
+  if (!opened) opened = TRY(naming_database(open_workspace_db_for_migration(layout.root), layout));
+  TRY(naming_database(bring_up_to_date(std::move(*opened)), layout));
+  return {};
+}
+
 }  // namespace
 
 std::optional<std::string> workspace_root_from_environment(const char* value) {
@@ -120,30 +155,15 @@ Status create_workspace_folders(std::string_view root) {
 }
 
 Status prepare_workspace_database(std::string_view root) {
-  const Status prepared = [&]() -> Status {
-    Connection connection = TRY(open_workspace_db_for_migration(root));
-    TRY(migrate_workspace_db(connection));
-    Statement insert =
-        TRY(connection.prepare("INSERT OR IGNORE INTO app_meta (key, value) VALUES ('initialized_at', ?1)"));
-    TRY(insert.bind(1, now_timestamp()).run());
-    return {};
-  }();
-  if (!prepared) return naming_path(prepared.error(), WorkspaceLayout(root).database);
+  const WorkspaceLayout layout(root);
+  Connection connection = TRY(naming_database(open_workspace_db_for_migration(root), layout));
+  TRY(naming_database(bring_up_to_date(std::move(connection)), layout));
   return {};
 }
 
-}  // namespace qinghe
-
-namespace qinghe {
-
 Status prepare_workspace(std::string_view root) {
   const WorkspaceLayout layout(root);
-  TRY(refuse_lost_database_beside_copies(layout));
-  const Status prepared = [&]() -> Status {
-    TRY(create_workspace_folders(root));
-    return prepare_workspace_database(root);
-  }();
-  if (!prepared) return explain_failed_start(prepared.error(), layout);
+  if (Status started = start_steps(layout); !started) return explain_failed_start(std::move(started).error(), layout);
   sweep_leftovers(root);
   return {};
 }

@@ -30,12 +30,15 @@ Status create_workspace_folders(std::string_view root);
 // errors name the database file.
 Status prepare_workspace_database(std::string_view root);
 
-// Both steps above, in order, then the sweep of crash leftovers
-// (sweep_leftovers): what start-up and the driver run before any command.
-// First of all, a workspace.db that is missing (a symbolic link to nothing
-// included) or of 0 bytes beside any file under attachments is refused with
-// Conflict naming the database file, and nothing is created or written: a
-// missing or empty database is a new workspace only without archived copies.
+// Both steps above, then the sweep of crash leftovers (sweep_leftovers): what
+// start-up and the driver run before any command. First of all, a
+// workspace.db that is missing (a symbolic link to nothing included) or of 0
+// bytes beside any file under attachments is refused with Conflict naming the
+// database file: a missing or empty database is a new workspace only without
+// archived copies. Then an existing workspace.db is opened and its version
+// read before the folders are made, so that one that is no database (a folder
+// in its place, other bytes) or of a newer version is refused as Db or
+// Conflict naming it. A refused start makes and writes nothing.
 // A failure of the folders or the database where the workspace cannot be
 // written (a read-only file system, no write permission on the root, the
 // database or its log files) is Io naming that place, saying the workspace

@@ -1,6 +1,9 @@
 #include "db/workspace_db.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 
 #include "db/backed_shm_vfs.h"
@@ -89,10 +92,23 @@ Result<std::int64_t> read_user_version(Connection& connection, LockWaitBudget& b
   });
 }
 
-// Conflict for a database of a newer schema. Closing the connection then must
-// not checkpoint a write-ahead log into the file either: it stays as it is.
+// Whether the write-ahead log of the connection's database holds any frame
+// (SQLite writes its header with the first). Where it cannot be told, true.
+bool log_holds_frames(Connection& connection) {
+  const char* log = sqlite3_filename_wal(sqlite3_db_filename(connection.handle(), "main"));
+  struct stat info {};
+  if (log == nullptr) return true;
+  if (stat(log, &info) != 0) return errno != ENOENT;
+  return info.st_size > 0;
+}
+
+// Conflict for a database of a newer schema, left as it is. Where its
+// write-ahead log holds commits, closing the connection must not checkpoint
+// them into the file: the log stays as it is. A log without any (made empty
+// by this open's read) is removed at close with its index, as usual.
 AppError refuse_newer_version(Connection& connection, std::int64_t version) {
-  sqlite3_db_config(connection.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  if (log_holds_frames(connection))
+    sqlite3_db_config(connection.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   return AppError::conflict(format_text("工作区数据库版本 {} 高于当前程序支持的 {}，请升级青禾案簿后再打开",
                                         {decimal_text(version), decimal_text(kSchemaVersion)}));
 }

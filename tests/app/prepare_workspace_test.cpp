@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <map>
+#include <utility>
+
 #include "db/workspace_db.h"
 #include "support/temp_dir.h"
 #include "util/fs.h"
@@ -85,14 +89,18 @@ TEST(WorkspaceDatabase, KeepsTheFirstInitializedAt) {
   EXPECT_EQ(read_initialized(), first);
 }
 
+enum class NewerForm { RollbackJournal, WalCheckpointed, WalWithCommitsInTheLog };
+
 // A database of a newer version, written by plain SQLite as a newer program
-// would: in rollback-journal mode, or in WAL mode with commits still in the log.
-void write_newer_database(const std::string& path, bool wal) {
+// would: in rollback-journal mode, or in WAL mode with its log checkpointed
+// and removed at close, or with commits still in the log.
+void write_newer_database(const std::string& path, NewerForm form) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  if (wal) {
+  if (form != NewerForm::RollbackJournal) {
     ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
-    // The log keeps its commits when this connection closes.
+  }
+  if (form == NewerForm::WalWithCommitsInTheLog) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   }
   ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE future (x); INSERT INTO future VALUES ('v2'); PRAGMA user_version = 2",
@@ -101,28 +109,41 @@ void write_newer_database(const std::string& path, bool wal) {
   ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
 }
 
+// Every file of `folder` (not below it) with its bytes; the log's index
+// (`-shm`) without them: any reader of the log rewrites it.
+std::map<std::string, std::string> files_in(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = entry.path().filename().string();
+    files[name] = name.ends_with("-shm") ? "" : testing::read_file(entry.path().string());
+  }
+  return files;
+}
+
 TEST(WorkspaceDatabase, ANewerDatabaseIsRefusedAndLeftByteForByte) {
-  for (const bool wal : {false, true}) {
-    SCOPED_TRACE(wal ? "WAL with commits in the log" : "rollback journal");
+  const std::pair<NewerForm, const char*> forms[] = {
+      {NewerForm::RollbackJournal, "rollback journal"},
+      {NewerForm::WalCheckpointed, "WAL, the log checkpointed"},
+      {NewerForm::WalWithCommitsInTheLog, "WAL with commits in the log"},
+  };
+  for (const auto& [form, label] : forms) {
+    SCOPED_TRACE(label);
     TempDir dir;
     const std::string root = dir.join("workspace");
     ASSERT_TRUE(create_workspace_folders(root).has_value());
     const std::string file = root + "/workspace.db";
-    write_newer_database(file, wal);
-    const std::string before = testing::read_file(file);
-    const std::string log_before = wal ? testing::read_file(file + "-wal") : "";
-    ASSERT_EQ(before.substr(18, 2), wal ? std::string("\x02\x02") : std::string("\x01\x01"));  // file format bytes
+    write_newer_database(file, form);
+    const std::map<std::string, std::string> before = files_in(root);
+    ASSERT_EQ(before.at("workspace.db").substr(18, 2),
+              form == NewerForm::RollbackJournal ? std::string("\x01\x01") : std::string("\x02\x02"));
+    ASSERT_EQ(before.contains("workspace.db-wal"), form == NewerForm::WalWithCommitsInTheLog);
 
     auto result = prepare_workspace(root);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind(), AppError::Kind::Conflict);
     EXPECT_EQ(result.error().display_text(), "工作区数据库版本 2 高于当前程序支持的 1，请升级青禾案簿后再打开");
-    EXPECT_TRUE(testing::read_file(file) == before) << "the database file changed";
-    if (wal) {
-      EXPECT_TRUE(testing::read_file(file + "-wal") == log_before) << "the log changed";
-    } else {
-      EXPECT_FALSE(testing::path_exists(file + "-wal"));
-    }
+    EXPECT_TRUE(files_in(root) == before) << "a file of the workspace was made, changed or removed";
   }
 }
 
