@@ -119,7 +119,7 @@ bool database_exists(const WorkspaceLayout& layout) {
   return stat(layout.database.c_str(), &info) == 0;
 }
 
-Status start_steps(const WorkspaceLayout& layout) {
+Result<WorkspaceState> start_steps(const WorkspaceLayout& layout) {
   TRY(refuse_lost_database_beside_copies(layout));
   // An existing file is opened before anything is made: one that is no
   // database, or of a newer version, is refused with the folder as it was.
@@ -127,8 +127,8 @@ Status start_steps(const WorkspaceLayout& layout) {
   if (database_exists(layout)) opened = TRY(naming_database(open_workspace_db_for_migration(layout.root), layout));
   TRY(create_workspace_folders(layout.root));
   if (!opened) opened = TRY(naming_database(open_workspace_db_for_migration(layout.root), layout));
-  TRY(naming_database(bring_up_to_date(std::move(*opened)), layout));
-  return {};
+  Connection connection = TRY(naming_database(bring_up_to_date(std::move(*opened)), layout));
+  return WorkspaceState{layout.root, std::make_shared<const Connection>(std::move(connection))};
 }
 
 }  // namespace
@@ -161,10 +161,16 @@ Status prepare_workspace_database(std::string_view root) {
   return {};
 }
 
-Status prepare_workspace(std::string_view root) {
+Result<WorkspaceState> start_workspace(std::string_view root) {
   const WorkspaceLayout layout(root);
-  if (Status started = start_steps(layout); !started) return explain_failed_start(std::move(started).error(), layout);
+  Result<WorkspaceState> state = start_steps(layout);
+  if (!state) return explain_failed_start(std::move(state).error(), layout);
   sweep_leftovers(root);
+  return state;
+}
+
+Status prepare_workspace(std::string_view root) {
+  TRY(start_workspace(root));
   return {};
 }
 

@@ -125,11 +125,16 @@ Result<Connection> open_file(std::string_view root) {
 // the same pages of the cases and events again and again through pread(),
 // about a third of their time. (A memory map of the file, tried instead, made
 // every command slower: each connection faults its pages in anew.)
+// journal_size_limit: the log stays between commands for as long as the
+// program runs (see WorkspaceState); once checkpointed, a log that a large
+// transaction grew is cut back to 4 MiB, about what the automatic checkpoint
+// lets it reach (1000 pages) anyway.
 Status configure(Connection& connection, LockWaitBudget& budget) {
   TRY(execute_within(connection, "PRAGMA foreign_keys = ON", budget));
   TRY(execute_within(connection, "PRAGMA journal_mode = WAL", budget));
   TRY(execute_within(connection, "PRAGMA synchronous = FULL", budget));
   TRY(connection.execute("PRAGMA cache_size = -32768"));
+  TRY(connection.execute("PRAGMA journal_size_limit = 4194304"));
   return {};
 }
 

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <utility>
 
+#include "commands/handle_command.h"
 #include "db/workspace_db.h"
 #include "support/temp_dir.h"
 #include "util/fs.h"
@@ -87,6 +90,59 @@ TEST(WorkspaceDatabase, KeepsTheFirstInitializedAt) {
   EXPECT_EQ(first.size(), 24u);
   ASSERT_TRUE(prepare_workspace_database(dir.path()).has_value());
   EXPECT_EQ(read_initialized(), first);
+}
+
+// The identity of the file at `path` (a file made anew has another), none
+// while there is no file.
+std::optional<ino_t> file_identity(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return info.st_ino;
+}
+
+// While the start's state lives, its idle connection keeps the log and its
+// index: a command's connection is never the last to close, so neither is
+// removed and made anew by the next command (which on a full disk could not
+// make them). When the state goes, its connection closes last and removes them.
+TEST(StartWorkspace, TheLogAndItsIndexStayBetweenCommandsUntilTheStateGoes) {
+  TempDir dir;
+  const std::string root = dir.join("workspace");
+  const std::string log = root + "/workspace.db-wal";
+  const std::string index = root + "/workspace.db-shm";
+  {
+    const WorkspaceState state = start_workspace(root).value();
+    const std::optional<ino_t> log_at_start = file_identity(log);
+    const std::optional<ino_t> index_at_start = file_identity(index);
+    ASSERT_TRUE(log_at_start && index_at_start) << "the start left no log or index open";
+    for (const auto& [command, arguments] : {std::pair{"case_create", R"({"input": {"title": "甲"}})"},
+                                             std::pair{"case_list", R"({"filter": {}})"},
+                                             std::pair{"workspace_info", "{}"}}) {
+      SCOPED_TRACE(command);
+      const std::optional<Answer> answer = handle_command(command, arguments, &state);
+      ASSERT_TRUE(answer && answer->kind == Answer::Kind::Value) << (answer ? answer->text : "unhandled");
+      EXPECT_EQ(file_identity(log), log_at_start);
+      EXPECT_EQ(file_identity(index), index_at_start);
+    }
+  }
+  EXPECT_FALSE(testing::path_exists(log));
+  EXPECT_FALSE(testing::path_exists(index));
+}
+
+// With the start's connection idle, commits are still checkpointed into the
+// database by SQLite's automatic checkpoint, and a log that a large
+// transaction grew is cut back once checkpointed: it never stays large while
+// the program runs.
+TEST(StartWorkspace, WhileTheStatesConnectionIdlesTheLogIsCheckpointedAndCutBack) {
+  constexpr std::uintmax_t kLarge = 8 << 20;
+  constexpr std::uintmax_t kLogLimit = 4 << 20;
+  TempDir dir;
+  const std::string root = dir.join("workspace");
+  const WorkspaceState state = start_workspace(root).value();
+  ASSERT_TRUE(open_workspace_db(root).value().execute("CREATE TABLE bulk (x); INSERT INTO bulk VALUES (zeroblob(" +
+                                                      std::to_string(kLarge) + "))"));
+  EXPECT_GE(std::filesystem::file_size(root + "/workspace.db"), kLarge) << "the large commit was not checkpointed";
+  ASSERT_TRUE(open_workspace_db(root).value().execute("INSERT INTO bulk VALUES (1)"));
+  EXPECT_LE(std::filesystem::file_size(root + "/workspace.db-wal"), kLogLimit);
 }
 
 enum class NewerForm { RollbackJournal, WalCheckpointed, WalWithCommitsInTheLog };
