@@ -20,9 +20,10 @@ then 5 processes of 60 writes at once, must never end a process by a signal.
 
 Then the ext4 turns read-only under a running session (an error, with
 errors=remount-ro: the kernel refuses to remount a file system read-only while
-a file on it is open for writing): the session reads, its write answers the
-cannot-be-written text, a start reads or is refused with that text, and once
-the file system is checked and mounted again the next write succeeds.
+a file on it is open for writing): the session reads, its writes answer the
+cannot-be-written text (a database write and archiving a file alike), a start
+reads or is refused with that text, and once the file system is checked and
+mounted again the next write succeeds.
 
 No driver may end by a signal anywhere. Needs root (loop devices, mounts);
 where a file system cannot be made, mounted or made read-only the test fails,
@@ -231,7 +232,8 @@ def make_read_only(disk):
     raise OSError(f"the file system stayed writable after {trigger}")
 
 
-def check_read_only(driver, disk):
+def check_read_only(driver, disk, source):
+    """`source`: a file elsewhere, to archive."""
     failures = []
     root = os.path.join(disk.mount_point, "read-only")
     session = Session(driver, root)
@@ -245,6 +247,9 @@ def check_read_only(driver, disk):
     write = session.ask(**case_create("只读之后的案件"))
     if not answers_with(write, NOT_WRITABLE):
         failures.append(f"read-only: the write: {write}")
+    archive = session.ask("material_archive", {"input": {"caseId": case_id, "paths": [source]}})
+    if archive.get("error", {}).get("code") != "io" or NOT_WRITABLE not in archive["error"]["message"]:
+        failures.append(f"read-only: archiving a file: {archive}")
     failure = start_reads_or_says(driver, root, NOT_WRITABLE)
     if failure:
         failures.append(f"read-only, a start: {failure}")
@@ -286,7 +291,10 @@ def main():
             for disk in disks:
                 failures += check_full_disk(driver, disk)
             failures += check_signals(driver, disks[-1])
-            failures += check_read_only(driver, disks[0])
+            source = os.path.join(folder, "证据材料.txt")
+            with open(source, "w") as file:
+                file.write("只读时归档的材料")
+            failures += check_read_only(driver, disks[0], source)
         except (subprocess.CalledProcessError, OSError) as error:
             output = getattr(error, "output", "") or ""
             failures.append(f"could not make, mount or change a file system: {error} {output}")
