@@ -32,7 +32,6 @@ it never skips.
     sudo python3 tests/db/full_disk_kinds_test.py --driver build/test/tests/qinghe-driver
 """
 
-import argparse
 import json
 import os
 import select
@@ -40,10 +39,9 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
 
-from full_disk_test import DISK_FULL, LONG_TITLE, NOT_WRITABLE, SmallDisk, case_create, drive, run
+from full_disk_test import DISK_FULL, LONG_TITLE, NOT_WRITABLE, SmallDisk, case_create, drive, run_file_system_test
 
 HANG_GUARD = 120  # seconds for one answer: a guard, never a measure
 
@@ -55,6 +53,16 @@ class Session:
         self.process = subprocess.Popen([driver], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True,
                                         env=dict(os.environ, QINGHE_WORKSPACE=root))
+
+    @staticmethod
+    def with_case(driver, root, title):
+        """(the session, the id of the case it created first); (its answer, None) where it could not."""
+        session = Session(driver, root)
+        created = session.ask(**case_create(title))
+        if "ok" not in created:
+            session.end()
+            return created, None
+        return session, created["ok"]["id"]
 
     def ask(self, command, args=None):
         """The answer object, or {"ended": status} once the process has ended."""
@@ -147,12 +155,9 @@ def check_full_disk(driver, disk):
     status, _, stderr = drive(driver, closed, [case_create("关闭的工作区")])
     if status != 0:
         return [f"{where}: a workspace could not be made: {status} {stderr}"]
-    session = Session(driver, root)
-    created = session.ask(**case_create("满盘之前的案件"))
-    if "ok" not in created:
-        session.end()
-        return [f"{where}: the first case could not be created: {created}"]
-    case_id = created["ok"]["id"]
+    session, case_id = Session.with_case(driver, root, "满盘之前的案件")
+    if not case_id:
+        return [f"{where}: the first case could not be created: {session}"]
 
     fill(disk)
     failures += [f"{where}, on the full disk: {failure}" for failure in check_reads(session, case_id)]
@@ -236,12 +241,9 @@ def check_read_only(driver, disk, source):
     """`source`: a file elsewhere, to archive."""
     failures = []
     root = os.path.join(disk.mount_point, "read-only")
-    session = Session(driver, root)
-    created = session.ask(**case_create("只读之前的案件"))
-    if "ok" not in created:
-        session.end()
-        return [f"read-only: the first case could not be created: {created}"]
-    case_id = created["ok"]["id"]
+    session, case_id = Session.with_case(driver, root, "只读之前的案件")
+    if not case_id:
+        return [f"read-only: the first case could not be created: {session}"]
     make_read_only(disk)
     failures += [f"read-only: {failure}" for failure in check_reads(session, case_id)]
     write = session.ask(**case_create("只读之后的案件"))
@@ -270,44 +272,26 @@ def check_read_only(driver, disk, source):
     return failures
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--driver", required=True)
-    arguments = parser.parse_args()
-    driver = os.path.abspath(arguments.driver)
-    if os.geteuid() != 0:
-        print("FAIL: needs root to make and mount its file systems", file=sys.stderr)
-        return 1
-
-    folder = tempfile.mkdtemp(prefix="qinghe-full-disk-kinds-")
-    # A stop from outside (a test timeout) still takes the mounts apart.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
+def check_every_kind(driver, folder):
     disks = []
-    failures = []
     try:
-        try:
-            for kind in ("ext4", "ext4-few-inodes", "xfs", "btrfs"):
-                disks.append(SmallDisk(folder, kind))
-            for disk in disks:
-                failures += check_full_disk(driver, disk)
-            failures += check_signals(driver, disks[-1])
-            source = os.path.join(folder, "证据材料.txt")
-            with open(source, "w") as file:
-                file.write("只读时归档的材料")
-            failures += check_read_only(driver, disks[0], source)
-        except (subprocess.CalledProcessError, OSError) as error:
-            output = getattr(error, "output", "") or ""
-            failures.append(f"could not make, mount or change a file system: {error} {output}")
+        for kind in ("ext4", "ext4-few-inodes", "xfs", "btrfs"):
+            disks.append(SmallDisk(folder, kind))
+        failures = []
+        for disk in disks:
+            failures += check_full_disk(driver, disk)
+        failures += check_signals(driver, disks[-1])
+        source = os.path.join(folder, "证据材料.txt")
+        with open(source, "w") as file:
+            file.write("只读时归档的材料")
+        return failures + check_read_only(driver, disks[0], source)
+    except (subprocess.CalledProcessError, OSError) as error:
+        output = getattr(error, "output", "") or ""
+        return [f"could not make, mount or change a file system: {error} {output}"]
     finally:
         for disk in disks:
             disk.close()
-        shutil.rmtree(folder, ignore_errors=True)
-    for failure in failures:
-        print("FAIL:", failure, file=sys.stderr)
-    if not failures:
-        print("full and read-only disks of every kind: passed")
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_file_system_test(__doc__, check_every_kind))

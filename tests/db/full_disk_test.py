@@ -247,47 +247,52 @@ def check_unwritable_workspace(driver, disk):
     return failures
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def run_file_system_test(description, check):
+    """The command line of a test on file systems it makes: needs root and --driver.
+
+    `check(driver, folder)` answers the list of failures; `folder` is a fresh
+    folder, removed afterwards. Returns the exit status."""
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--driver", required=True)
     arguments = parser.parse_args()
-    driver = os.path.abspath(arguments.driver)
     if os.geteuid() != 0:
-        print("FAIL: needs root to make and mount its file system", file=sys.stderr)
+        print("FAIL: needs root to make and mount its file systems", file=sys.stderr)
         return 1
+    folder = tempfile.mkdtemp(prefix="qinghe-disk-")
+    # A stop from outside (a test timeout) still takes the mounts apart.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
+    try:
+        failures = check(os.path.abspath(arguments.driver), folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    for failure in failures:
+        print("FAIL:", failure, file=sys.stderr)
+    if not failures:
+        print("passed")
+    return 1 if failures else 0
 
-    folder = tempfile.mkdtemp(prefix="qinghe-full-disk-")
+
+def check_full_and_unwritable(driver, folder):
     os.chmod(folder, 0o755)  # the permission cases run the driver as another user
     # ... who may not reach the build's own copy (under root's home, say).
     reachable = os.path.join(folder, "qinghe-driver")
     shutil.copy2(driver, reachable)
     os.chmod(reachable, 0o755)
-    driver = reachable
-    # A stop from outside (a test timeout) still takes the mount apart.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
     disk = None
     try:
         try:
             disk = SmallDisk(folder, "ext4")
         except (subprocess.CalledProcessError, OSError) as error:
             output = getattr(error, "output", "") or ""
-            print(f"FAIL: could not make and mount the small file system: {error} {output}", file=sys.stderr)
-            return 1
+            return [f"could not make and mount the small file system: {error} {output}"]
         source = os.path.join(folder, "证据材料.bin")
         with open(source, "wb") as file:
             file.write(os.urandom(256 << 10))
-        failures = check_full_disk(driver, disk, [source])
-        failures += check_unwritable_workspace(driver, disk)
+        return check_full_disk(reachable, disk, [source]) + check_unwritable_workspace(reachable, disk)
     finally:
         if disk:
             disk.close()
-        shutil.rmtree(folder, ignore_errors=True)
-    for failure in failures:
-        print("FAIL:", failure, file=sys.stderr)
-    if not failures:
-        print("full disk and unwritable workspace: passed")
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_file_system_test(__doc__, check_full_and_unwritable))
