@@ -80,7 +80,6 @@ class Session:
             return {"ended": self.process.wait(HANG_GUARD)}
         return json.loads(line)
 
-
     def end(self):
         """(exit status, standard error)."""
         self.process.stdin.close()
