@@ -29,6 +29,7 @@ test_packages=(
   chromium nodejs npm ca-certificates
   afl++
   libreoffice-writer-nogui python3 python3-docx zip
+  e2fsprogs xfsprogs btrfs-progs
 )
 
 packages=("${run_packages[@]}")

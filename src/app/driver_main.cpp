@@ -59,16 +59,18 @@ int main() {
     std::fprintf(stderr, "qinghe-driver: QINGHE_WORKSPACE must name the workspace folder\n");
     return 1;
   }
-  if (auto status = prepare_workspace(*root); !status) {
-    std::fprintf(stderr, "qinghe-driver: %s\n", status.error().display_text().c_str());
+  // The state keeps the start-up's connection open until the driver ends, as
+  // the window's does.
+  const auto state = start_workspace(*root);
+  if (!state) {
+    std::fprintf(stderr, "qinghe-driver: %s\n", state.error().display_text().c_str());
     return 1;
   }
-  const WorkspaceState state{*root};
   std::ios::sync_with_stdio(false);
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.empty()) continue;
-    std::cout << handle_line(line, state) << '\n' << std::flush;
+    std::cout << handle_line(line, *state) << '\n' << std::flush;
   }
   return 0;
 }

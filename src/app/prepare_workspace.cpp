@@ -10,6 +10,7 @@
 
 #include "app/leftover_sweep.h"
 #include "db/workspace_db.h"
+#include "util/disk_full.h"
 #include "util/fs.h"
 #include "util/text.h"
 #include "util/time.h"
@@ -22,8 +23,6 @@ constexpr std::string_view kEmptyDatabaseBesideCopiesMessage =
     "工作区数据库文件为空，而附件目录中已有归档文件，请从备份恢复数据库后再打开：{}";
 constexpr std::string_view kMissingDatabaseBesideCopiesMessage =
     "工作区数据库文件不存在，而附件目录中已有归档文件，请从备份恢复数据库后再打开：{}";
-constexpr std::string_view kNotWritableText =
-    "工作区无法写入（只读，或没有写入权限），请检查该位置的权限，或换用可写入的位置";
 
 // Whether a regular file lies anywhere below `folder` (symbolic links are not
 // followed). A folder that cannot be listed counts as holding one: what it
@@ -80,7 +79,7 @@ std::optional<Unwritable> first_unwritable(const WorkspaceLayout& layout) {
     folder = parent_folder(folder);
   for (const std::string& path : {folder, layout.database, layout.database + "-wal", layout.database + "-shm"}) {
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) continue;
-    if (errno == EACCES || errno == EPERM || errno == EROFS) return Unwritable{path, errno};
+    if (is_not_writable_errno(errno)) return Unwritable{path, errno};
   }
   return std::nullopt;
 }
@@ -95,6 +94,41 @@ AppError explain_failed_start(AppError error, const WorkspaceLayout& layout) {
   if (!unwritable) return error;
   return naming_path(AppError::io(IoFailure{unwritable->error_number, std::string(kNotWritableText)}),
                      unwritable->path);
+}
+
+// An Io or Db error of the database's steps, naming the database file.
+template <class T>
+Result<T> naming_database(Result<T> result, const WorkspaceLayout& layout) {
+  if (!result) return naming_path(std::move(result).error(), layout.database);
+  return result;
+}
+
+// The database's steps on `connection` (opened for migration): the schema
+// brought up to date, the first start recorded. Returns the connection.
+Result<Connection> bring_up_to_date(Connection connection) {
+  TRY(migrate_workspace_db(connection));
+  Statement insert =
+      TRY(connection.prepare("INSERT OR IGNORE INTO app_meta (key, value) VALUES ('initialized_at', ?1)"));
+  TRY(insert.bind(1, now_timestamp()).run());
+  return connection;
+}
+
+// Whether something is at the database's path (a symbolic link is followed).
+bool database_exists(const WorkspaceLayout& layout) {
+  struct stat info {};
+  return stat(layout.database.c_str(), &info) == 0;
+}
+
+Result<WorkspaceState> start_steps(const WorkspaceLayout& layout) {
+  TRY(refuse_lost_database_beside_copies(layout));
+  // An existing file is opened before anything is made: one that is no
+  // database, or of a newer version, is refused with the folder as it was.
+  std::optional<Connection> opened;
+  if (database_exists(layout)) opened = TRY(naming_database(open_workspace_db_for_migration(layout.root), layout));
+  TRY(create_workspace_folders(layout.root));
+  if (!opened) opened = TRY(naming_database(open_workspace_db_for_migration(layout.root), layout));
+  Connection connection = TRY(naming_database(bring_up_to_date(std::move(*opened)), layout));
+  return WorkspaceState{layout.root, std::make_shared<const Connection>(std::move(connection))};
 }
 
 }  // namespace
@@ -121,31 +155,22 @@ Status create_workspace_folders(std::string_view root) {
 }
 
 Status prepare_workspace_database(std::string_view root) {
-  const Status prepared = [&]() -> Status {
-    Connection connection = TRY(open_workspace_db_for_migration(root));
-    TRY(migrate_workspace_db(connection));
-    Statement insert =
-        TRY(connection.prepare("INSERT OR IGNORE INTO app_meta (key, value) VALUES ('initialized_at', ?1)"));
-    TRY(insert.bind(1, now_timestamp()).run());
-    return {};
-  }();
-  if (!prepared) return naming_path(prepared.error(), WorkspaceLayout(root).database);
+  const WorkspaceLayout layout(root);
+  Connection connection = TRY(naming_database(open_workspace_db_for_migration(root), layout));
+  TRY(naming_database(bring_up_to_date(std::move(connection)), layout));
   return {};
 }
 
-}  // namespace qinghe
-
-namespace qinghe {
+Result<WorkspaceState> start_workspace(std::string_view root) {
+  const WorkspaceLayout layout(root);
+  Result<WorkspaceState> state = start_steps(layout);
+  if (!state) return explain_failed_start(std::move(state).error(), layout);
+  sweep_leftovers(root);
+  return state;
+}
 
 Status prepare_workspace(std::string_view root) {
-  const WorkspaceLayout layout(root);
-  TRY(refuse_lost_database_beside_copies(layout));
-  const Status prepared = [&]() -> Status {
-    TRY(create_workspace_folders(root));
-    return prepare_workspace_database(root);
-  }();
-  if (!prepared) return explain_failed_start(prepared.error(), layout);
-  sweep_leftovers(root);
+  TRY(start_workspace(root));
   return {};
 }
 

@@ -33,8 +33,9 @@ WindowSpec main_window_spec(LogicalSize inner_size) {
 SetupResult setup_hook(AppHandle& app) {
   auto root = choose_workspace_root(app);
   if (!root) return std::unexpected(root.error());
-  if (auto prepared = prepare_workspace(*root); !prepared) return std::unexpected(SetupError(prepared.error()));
-  app.manage(WorkspaceState{*root});
+  auto state = start_workspace(*root);
+  if (!state) return std::unexpected(SetupError(state.error()));
+  app.manage(std::move(*state));
   const LogicalSize inner_size = main_window_inner_size(app.primary_display());
   if (auto built = app.build_window(main_window_spec(inner_size)); !built)
     return std::unexpected(SetupError(built.error()));

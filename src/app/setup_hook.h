@@ -1,7 +1,8 @@
 #pragma once
 // The setup hook: runs once when the shell's event loop is ready and before
 // any window exists. It chooses the workspace root, prepares its folders and
-// database, registers WorkspaceState and opens the main window.
+// database, registers WorkspaceState (with the database's connection that
+// stays open for the run) and opens the main window.
 
 #include <string>
 #include <string_view>

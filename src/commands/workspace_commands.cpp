@@ -13,7 +13,6 @@
 
 namespace qinghe {
 
-const std::string_view kSchemaVersionQuery = "PRAGMA user_version";
 const std::string_view kCaseCountQuery = "SELECT COUNT(*) FROM cases";
 const std::string_view kEventCountQuery = "SELECT COUNT(*) FROM case_events";
 const std::string_view kMaterialCountQuery = "SELECT COUNT(*) FROM materials";

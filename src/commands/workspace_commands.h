@@ -9,6 +9,7 @@
 #include "command_body/arguments.h"
 #include "command_body/context.h"
 #include "db/connection.h"
+#include "db/schema.h"
 
 namespace qinghe {
 
@@ -17,8 +18,8 @@ struct FolderKindArguments {
   std::string kind;
 };
 
-// The five single-value queries of workspace_info, in the order it runs them.
-extern const std::string_view kSchemaVersionQuery;
+// The five single-value queries of workspace_info, in the order it runs them
+// (the first, kSchemaVersionQuery, beside the schema's version).
 extern const std::string_view kCaseCountQuery;
 extern const std::string_view kEventCountQuery;
 extern const std::string_view kMaterialCountQuery;

@@ -1,7 +1,13 @@
 #include "db/backed_shm_vfs.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -9,8 +15,11 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <tuple>
 
 #include "util/disk_full.h"
+#include "util/unique_fd.h"
 
 namespace qinghe {
 namespace {
@@ -31,13 +40,37 @@ constexpr std::size_t kInnerOffset =
 sqlite3_file* inner(sqlite3_file* file) { return reinterpret_cast<WrappedFile*>(file)->inner; }
 sqlite3_vfs* inner_vfs(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
 
+// The system error of this thread's latest open() by the "unix" VFS that was
+// to create a file and failed. Where SQLite cannot create a file it tries to
+// open it read-only, which fails with ENOENT: the reason it was not made (no
+// space, no inode left) is kept here, read by full_when_out_of_space.
+thread_local int failed_create_errno = 0;
+sqlite3_syscall_ptr real_open = nullptr;
+
+int recording_open(const char* path, int flags, int mode) {
+  const int fd = reinterpret_cast<int (*)(const char*, int, int)>(real_open)(path, flags, mode);
+  if (fd < 0 && (flags & O_CREAT) != 0) failed_create_errno = errno;
+  return fd;
+}
+
+// Forgets the system errors of earlier calls, before a call whose result
+// full_when_out_of_space reads.
+void clear_system_errors() {
+  errno = 0;
+  failed_create_errno = 0;
+}
+
 // SQLITE_FULL for an I/O error of the call just made whose system error says
-// there was no space (or no quota) left, so that the connection's error says
-// so: SQLite keeps no errno for a failed commit (sqlite3_system_errno), and its
-// own write answers SQLITE_FULL only for ENOSPC. REQUIRES: errno was cleared
-// before the call.
+// there was no space (or no quota) left, and for a file it could not create
+// for want of space or of an inode, so that the connection's error says so:
+// SQLite keeps no errno for a failed commit (sqlite3_system_errno), reads the
+// one of a failed open after its read-only try, and its own write answers
+// SQLITE_FULL only for ENOSPC. REQUIRES: clear_system_errors() before the call.
 int full_when_out_of_space(int code) {
-  return (code & 0xFF) == SQLITE_IOERR && is_disk_full_errno(errno) ? SQLITE_FULL : code;
+  const int primary = code & 0xFF;
+  const bool out_of_space = (primary == SQLITE_IOERR && is_disk_full_errno(errno)) ||
+                            (primary == SQLITE_CANTOPEN && is_disk_full_errno(failed_create_errno));
+  return out_of_space ? SQLITE_FULL : code;
 }
 
 // ---- the region's disk space
@@ -70,9 +103,53 @@ int back_region(const WrappedFile& file, void volatile** pointer, int region_siz
   return SQLITE_IOERR_SHMMAP;
 }
 
+// ---- the index file on a copy-on-write file system
+
+// Makes the index file of the database at `database_path`, empty and marked
+// no-copy-on-write, where it does not exist yet and the database lies on
+// btrfs; SQLite then opens it as its own. Everywhere else nothing happens.
+//
+// On btrfs every write into a page of the shared mapping that was written
+// back needs a new extent at the moment of the write fault, where a full disk
+// can only answer SIGBUS; a file without copy-on-write is written in place.
+// btrfs takes the mark only while the file is empty, so it is made here,
+// before SQLite first writes it. Our descriptor is closed at once, under the
+// mutex the "unix" VFS holds while it opens an index (SQLITE_MUTEX_STATIC_VFS1):
+// closing a descriptor drops every POSIX lock this process holds on the file,
+// and so no connection of this process can have taken one on the new file yet.
+// Any failure leaves the file to SQLite as it would be without us.
+void make_index_without_copy_on_write(const char* database_path) {
+  struct statfs file_system {};
+  if (database_path == nullptr || statfs(database_path, &file_system) != 0 ||
+      file_system.f_type != static_cast<decltype(file_system.f_type)>(BTRFS_SUPER_MAGIC))
+    return;
+  struct stat database {};
+  if (stat(database_path, &database) != 0) return;
+  const std::string index = std::string(database_path) + "-shm";
+  sqlite3_mutex* mutex = sqlite3_mutex_alloc(SQLITE_MUTEX_STATIC_VFS1);
+  sqlite3_mutex_enter(mutex);
+  {
+    const UniqueFd fd(open(index.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd) {
+      // The permissions SQLite gives the index, and as root its owner too:
+      // those of the database (where the owner cannot be given, it stays root).
+      fchmod(fd.get(), database.st_mode & 0777);
+      if (geteuid() == 0) std::ignore = fchown(fd.get(), database.st_uid, database.st_gid);
+      int flags = 0;
+      if (ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0) {
+        flags |= FS_NOCOW_FL;
+        ioctl(fd.get(), FS_IOC_SETFLAGS, &flags);
+      }
+    }
+  }
+  sqlite3_mutex_leave(mutex);
+}
+
 int shm_map(sqlite3_file* file, int region, int region_size, int extend, void volatile** pointer) {
   sqlite3_file* in = inner(file);
-  errno = 0;
+  // The index is opened (or found open in this process) with region 0, the first asked for.
+  if (region == 0) make_index_without_copy_on_write(reinterpret_cast<WrappedFile*>(file)->path);
+  clear_system_errors();
   const int code = full_when_out_of_space(in->pMethods->xShmMap(in, region, region_size, extend, pointer));
   // SQLITE_FULL: SQLite's own growth of the file found no space. SQLITE_READONLY
   // (a read-only mapping) passes as it is: nothing writes to that mapping.
@@ -96,17 +173,17 @@ int read_file(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset
 }
 int write_file(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
   sqlite3_file* in = inner(file);
-  errno = 0;
+  clear_system_errors();
   return full_when_out_of_space(in->pMethods->xWrite(in, buffer, amount, offset));
 }
 int truncate_file(sqlite3_file* file, sqlite3_int64 size) {
   sqlite3_file* in = inner(file);
-  errno = 0;
+  clear_system_errors();
   return full_when_out_of_space(in->pMethods->xTruncate(in, size));
 }
 int sync_file(sqlite3_file* file, int flags) {
   sqlite3_file* in = inner(file);
-  errno = 0;
+  clear_system_errors();
   return full_when_out_of_space(in->pMethods->xSync(in, flags));
 }
 int file_size(sqlite3_file* file, sqlite3_int64* size) {
@@ -209,7 +286,8 @@ int open_file(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags,
   wrapped->path = name;
   in->pMethods = nullptr;
   sqlite3_vfs* base = inner_vfs(vfs);
-  const int code = base->xOpen(base, name, in, flags, out_flags);
+  clear_system_errors();
+  const int code = full_when_out_of_space(base->xOpen(base, name, in, flags, out_flags));
   // An inner file with methods is closed through ours, even after a failed open.
   if (in->pMethods != nullptr) wrapped->base.pMethods = methods_like(in->pMethods);
   return code;
@@ -275,6 +353,12 @@ const char* register_vfs() {
     vfs.xSetSystemCall = set_system_call;
     vfs.xGetSystemCall = get_system_call;
     vfs.xNextSystemCall = next_system_call;
+  }
+  // The "unix" VFS's open() records why a file could not be created.
+  if (base->iVersion >= 3 && base->xGetSystemCall != nullptr) {
+    real_open = base->xGetSystemCall(base, "open");
+    if (real_open != nullptr)
+      base->xSetSystemCall(base, "open", reinterpret_cast<sqlite3_syscall_ptr>(recording_open));
   }
   return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? kVfsName : nullptr;
 }

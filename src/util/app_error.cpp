@@ -38,6 +38,7 @@ static_assert(wire_codes_distinct(kAlternatives), "two AppError alternatives sha
 
 AppError AppError::io_errno(int error_number) {
   if (is_disk_full_errno(error_number)) return io(IoFailure{error_number, std::string(kDiskFullText)});
+  if (error_number == EROFS) return io(IoFailure{error_number, std::string(kNotWritableText)});
   return io(IoFailure{error_number, std::strerror(error_number)});
 }
 

@@ -82,7 +82,9 @@ class AppError {
   static AppError conflict(std::string message) { return AppError{Conflict{std::move(message)}}; }
   static AppError io(IoFailure failure) { return AppError{Io{std::move(failure)}}; }
   // From an errno value: the text is the system's description of it, except
-  // that a full disk or an exhausted quota is said as the full-disk text.
+  // that a full disk or an exhausted quota is said as the full-disk text, and
+  // a read-only file system (only the workspace is ever written) as the
+  // text for a workspace that cannot be written.
   static AppError io_errno(int error_number);
   static AppError io(const std::error_code& code);
   static AppError db(int code, std::string text) { return AppError{Db{{code, std::move(text)}}}; }

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "commands/handle_command.h"
 #include "db/workspace_db.h"
 #include "support/schema_versions.h"
 #include "support/temp_dir.h"
@@ -86,14 +93,71 @@ TEST(WorkspaceDatabase, KeepsTheFirstInitializedAt) {
   EXPECT_EQ(read_initialized(), first);
 }
 
+// The identity of the file at `path` (a file made anew has another), none
+// while there is no file.
+std::optional<ino_t> file_identity(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return info.st_ino;
+}
+
+// While the start's state lives, its idle connection keeps the log and its
+// index: a command's connection is never the last to close, so neither is
+// removed and made anew by the next command (which on a full disk could not
+// make them). When the state goes, its connection closes last and removes them.
+TEST(StartWorkspace, TheLogAndItsIndexStayBetweenCommandsUntilTheStateGoes) {
+  TempDir dir;
+  const std::string root = dir.join("workspace");
+  const std::string log = root + "/workspace.db-wal";
+  const std::string index = root + "/workspace.db-shm";
+  {
+    const WorkspaceState state = start_workspace(root).value();
+    const std::optional<ino_t> log_at_start = file_identity(log);
+    const std::optional<ino_t> index_at_start = file_identity(index);
+    ASSERT_TRUE(log_at_start && index_at_start) << "the start left no log or index open";
+    for (const auto& [command, arguments] : {std::pair{"case_create", R"({"input": {"title": "甲"}})"},
+                                             std::pair{"case_list", R"({"filter": {}})"},
+                                             std::pair{"workspace_info", "{}"}}) {
+      SCOPED_TRACE(command);
+      const std::optional<Answer> answer = handle_command(command, arguments, &state);
+      ASSERT_TRUE(answer && answer->kind == Answer::Kind::Value) << (answer ? answer->text : "unhandled");
+      EXPECT_EQ(file_identity(log), log_at_start);
+      EXPECT_EQ(file_identity(index), index_at_start);
+    }
+  }
+  EXPECT_FALSE(testing::path_exists(log));
+  EXPECT_FALSE(testing::path_exists(index));
+}
+
+// With the start's connection idle, commits are still checkpointed into the
+// database by SQLite's automatic checkpoint, and a log that a large
+// transaction grew is cut back once checkpointed: it never stays large while
+// the program runs.
+TEST(StartWorkspace, WhileTheStatesConnectionIdlesTheLogIsCheckpointedAndCutBack) {
+  constexpr std::uintmax_t kLarge = 8 << 20;
+  constexpr std::uintmax_t kLogLimit = 4 << 20;
+  TempDir dir;
+  const std::string root = dir.join("workspace");
+  const WorkspaceState state = start_workspace(root).value();
+  ASSERT_TRUE(open_workspace_db(root).value().execute("CREATE TABLE bulk (x); INSERT INTO bulk VALUES (zeroblob(" +
+                                                      std::to_string(kLarge) + "))"));
+  EXPECT_GE(std::filesystem::file_size(root + "/workspace.db"), kLarge) << "the large commit was not checkpointed";
+  ASSERT_TRUE(open_workspace_db(root).value().execute("INSERT INTO bulk VALUES (1)"));
+  EXPECT_LE(std::filesystem::file_size(root + "/workspace.db-wal"), kLogLimit);
+}
+
+enum class NewerForm { RollbackJournal, WalCheckpointed, WalWithCommitsInTheLog };
+
 // A database of a newer version, written by plain SQLite as a newer program
-// would: in rollback-journal mode, or in WAL mode with commits still in the log.
-void write_newer_database(const std::string& path, bool wal) {
+// would: in rollback-journal mode, or in WAL mode with its log checkpointed
+// and removed at close, or with commits still in the log.
+void write_newer_database(const std::string& path, NewerForm form) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  if (wal) {
+  if (form != NewerForm::RollbackJournal) {
     ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), SQLITE_OK);
-    // The log keeps its commits when this connection closes.
+  }
+  if (form == NewerForm::WalWithCommitsInTheLog) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   }
   const std::string newer =
@@ -103,28 +167,41 @@ void write_newer_database(const std::string& path, bool wal) {
   ASSERT_EQ(sqlite3_close(db), SQLITE_OK);
 }
 
+// Every file of `folder` (not below it) with its bytes; the log's index
+// (`-shm`) without them: any reader of the log rewrites it.
+std::map<std::string, std::string> files_in(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = entry.path().filename().string();
+    files[name] = name.ends_with("-shm") ? "" : testing::read_file(entry.path().string());
+  }
+  return files;
+}
+
 TEST(WorkspaceDatabase, ANewerDatabaseIsRefusedAndLeftByteForByte) {
-  for (const bool wal : {false, true}) {
-    SCOPED_TRACE(wal ? "WAL with commits in the log" : "rollback journal");
+  const std::pair<NewerForm, const char*> forms[] = {
+      {NewerForm::RollbackJournal, "rollback journal"},
+      {NewerForm::WalCheckpointed, "WAL, the log checkpointed"},
+      {NewerForm::WalWithCommitsInTheLog, "WAL with commits in the log"},
+  };
+  for (const auto& [form, label] : forms) {
+    SCOPED_TRACE(label);
     TempDir dir;
     const std::string root = dir.join("workspace");
     ASSERT_TRUE(create_workspace_folders(root).has_value());
     const std::string file = root + "/workspace.db";
-    write_newer_database(file, wal);
-    const std::string before = testing::read_file(file);
-    const std::string log_before = wal ? testing::read_file(file + "-wal") : "";
-    ASSERT_EQ(before.substr(18, 2), wal ? std::string("\x02\x02") : std::string("\x01\x01"));  // file format bytes
+    write_newer_database(file, form);
+    const std::map<std::string, std::string> before = files_in(root);
+    ASSERT_EQ(before.at("workspace.db").substr(18, 2),
+              form == NewerForm::RollbackJournal ? std::string("\x01\x01") : std::string("\x02\x02"));
+    ASSERT_EQ(before.contains("workspace.db-wal"), form == NewerForm::WalWithCommitsInTheLog);
 
     auto result = prepare_workspace(root);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind(), AppError::Kind::Conflict);
     EXPECT_EQ(result.error().display_text(), testing::newer_database_refusal());
-    EXPECT_TRUE(testing::read_file(file) == before) << "the database file changed";
-    if (wal) {
-      EXPECT_TRUE(testing::read_file(file + "-wal") == log_before) << "the log changed";
-    } else {
-      EXPECT_FALSE(testing::path_exists(file + "-wal"));
-    }
+    EXPECT_TRUE(files_in(root) == before) << "a file of the workspace was made, changed or removed";
   }
 }
 

@@ -14,6 +14,7 @@
 #include "support/schema_versions.h"
 #include "support/temp_dir.h"
 #include "util/fs.h"
+#include "util/text.h"
 
 namespace qinghe {
 namespace {
@@ -189,17 +190,21 @@ TEST(SetupWorkspace, FailuresStopBeforeStateAndWindow) {
 
 // A missing or empty database file is a new workspace only while attachments
 // holds no file: beside archived copies its records were lost, and the start
-// is refused with the database named, writing nothing at all.
-TEST(SetupWorkspace, ALostDatabaseBesideArchivedCopiesIsRefused) {
-  enum class Database { Missing, LinkToNothing, Empty, Populated };
-  constexpr const char* kMissing = "工作区数据库文件不存在，而附件目录中已有归档文件，请从备份恢复数据库后再打开：";
-  constexpr const char* kEmpty = "工作区数据库文件为空，而附件目录中已有归档文件，请从备份恢复数据库后再打开：";
+// is refused with the database named. A database file that is no database (a
+// folder in its place, other bytes) is refused too. A refused start writes
+// nothing at all: no folder, no log file, not a byte.
+TEST(SetupWorkspace, ARefusedStartLeavesTheFolderAsItFoundIt) {
+  enum class Database { Missing, LinkToNothing, Empty, Populated, Folder, OtherBytes };
+  constexpr const char* kMissing = "工作区数据库文件不存在，而附件目录中已有归档文件，请从备份恢复数据库后再打开：{}";
+  constexpr const char* kEmpty = "工作区数据库文件为空，而附件目录中已有归档文件，请从备份恢复数据库后再打开：{}";
+  constexpr const char* kCannotOpen = "数据库操作失败：{}：unable to open database file";
+  constexpr const char* kNotADatabase = "数据库操作失败：{}：file is not a database";
   struct Case {
     const char* label;
     Database database;
     std::optional<std::vector<std::string>> attachments;  // files below attachments (a trailing "/" makes a
                                                           // folder); none: no attachments folder at all
-    const char* refusal;                                  // the message before the database path; null: a new workspace
+    const char* refusal;  // the message, "{}" standing for the database path; null: a new workspace
   };
   const std::vector<std::string> no_files;
   const Case cases[] = {
@@ -217,6 +222,9 @@ TEST(SetupWorkspace, ALostDatabaseBesideArchivedCopiesIsRefused) {
       {"empty database, a file deep in attachments", Database::Empty,
        std::vector<std::string>{"case-a/", "case-b/证据/2024/录音.m4a"}, kEmpty},
       {"populated database beside copies", Database::Populated, std::vector<std::string>{"case-a/起诉状.pdf"}, nullptr},
+      {"a folder in the database's place", Database::Folder, std::nullopt, kCannotOpen},
+      {"other bytes in the database file, beside copies", Database::OtherBytes,
+       std::vector<std::string>{"case-a/起诉状.pdf"}, kNotADatabase},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -242,6 +250,12 @@ TEST(SetupWorkspace, ALostDatabaseBesideArchivedCopiesIsRefused) {
       ASSERT_EQ(symlink(link_target.c_str(), database.c_str()), 0);
     }
     if (c.database == Database::Empty) testing::write_file(database, "");
+    if (c.database == Database::Folder) {
+      ASSERT_TRUE(create_folder_all(database).has_value());
+    }
+    std::string other_bytes(8192, '\0');
+    for (std::size_t i = 0; i < other_bytes.size(); ++i) other_bytes[i] = static_cast<char>(i * 131 % 251);
+    if (c.database == Database::OtherBytes) testing::write_file(database, other_bytes);
     if (c.database == Database::Populated) {
       ASSERT_TRUE(prepare_workspace_database(root).has_value());
       ASSERT_TRUE(open_workspace_db(root).value().execute("INSERT INTO app_meta VALUES ('kept', 'yes')").has_value());
@@ -265,11 +279,13 @@ TEST(SetupWorkspace, ALostDatabaseBesideArchivedCopiesIsRefused) {
         continue;
       }
       ASSERT_TRUE(std::holds_alternative<AppError>(result.error().error()));
-      EXPECT_EQ(std::get<AppError>(result.error().error()).kind(), AppError::Kind::Conflict);
-      EXPECT_EQ(result.error().display_text(), c.refusal + database);
+      EXPECT_EQ(result.error().display_text(), format_text(c.refusal, {database}));
       EXPECT_EQ(listing(), before) << "the refused start created or removed a file";
       if (c.database == Database::Empty) {
         EXPECT_EQ(testing::read_file(database), "");
+      }
+      if (c.database == Database::OtherBytes) {
+        EXPECT_TRUE(testing::read_file(database) == other_bytes) << "the file was written";
       }
       EXPECT_TRUE(shell.managed.empty());
       EXPECT_TRUE(shell.windows.empty());

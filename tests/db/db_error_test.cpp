@@ -1,5 +1,6 @@
-// A write that fails for want of disk space says so in words the user reads,
-// whichever way SQLite reports it; every other failure keeps SQLite's text.
+// A write that fails for want of disk space, or because the database may not
+// be written, says so in words the user reads, whichever way SQLite reports
+// it; every other failure keeps SQLite's text.
 
 #include "db/db_error.h"
 
@@ -18,6 +19,8 @@ namespace {
 using testing::TempDir;
 
 constexpr const char* kDiskFull = "数据库操作失败：磁盘空间不足，请释放磁盘空间后重试";
+constexpr const char* kNotWritable =
+    "数据库操作失败：工作区无法写入（只读，或没有写入权限），请检查该位置的权限，或换用可写入的位置";
 
 // While armed, every write of the "unix" VFS fails with this errno (through
 // its replaceable system calls), as on a disk without space or quota.
@@ -54,7 +57,7 @@ class FailingWrites {
   sqlite3_vfs* unix_;
 };
 
-TEST(DbError, NoSpaceIsSaidAsAFullDisk) {
+TEST(DbError, NoSpaceAndNoWriteAreSaidInTheUsersWords) {
   struct Case {
     const char* label;
     const char* vfs;
@@ -73,6 +76,9 @@ TEST(DbError, NoSpaceIsSaidAsAFullDisk) {
        kDiskFull},
       {"any other I/O error at commit", backed_shm_vfs_name(), "PRAGMA journal_mode = WAL; CREATE TABLE t (x)", EIO,
        "数据库操作失败：disk I/O error"},
+      // A database that could only be opened read-only refuses every write
+      // with SQLITE_READONLY, as query_only does.
+      {"a write to a database that is read-only", backed_shm_vfs_name(), "PRAGMA query_only = 1", 0, kNotWritable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -43,30 +43,52 @@ def run(*command):
     return subprocess.run(command, check=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
 
 
-class SmallDisk:
-    """An ext4 file system in an image file on a loop device; taken apart whatever happens."""
+# The file systems made here: how to make each, its image's size (xfs and btrfs
+# refuse smaller ones), and the mount options.
+MAKE = {
+    "ext4": (["mkfs.ext4", "-q", "-F", "-m", "0", "-b", "1024"], 64),  # 1 KiB blocks, smaller than a page
+    "ext4-few-inodes": (["mkfs.ext4", "-q", "-F", "-m", "0", "-N", "64"], 64),
+    "xfs": (["mkfs.xfs", "-q", "-f"], 300),
+    "btrfs": (["mkfs.btrfs", "-q", "-f"], 128),
+}
 
-    def __init__(self, folder, size_mb=64):
-        self.image = os.path.join(folder, "disk.img")
-        self.mount_point = os.path.join(folder, "mnt")
+
+class SmallDisk:
+    """A small file system of one kind in an image file on a loop device; taken apart whatever happens.
+
+    ext4 is mounted with errors=remount-ro, so that an error makes it read-only
+    even while files on it are open for writing (a remount is then refused)."""
+
+    def __init__(self, folder, kind="ext4"):
+        self.kind = kind
+        self.image = os.path.join(folder, kind + ".img")
+        self.mount_point = os.path.join(folder, kind)
         self.device = None
         self.mounted = False
         os.makedirs(self.mount_point)
+        make, size_mb = MAKE[kind]
         with open(self.image, "wb") as image:
             image.truncate(size_mb << 20)
-        run("mkfs.ext4", "-q", "-F", "-m", "0", "-b", "1024", self.image)
+        run(*make, self.image)
         self.device = run("losetup", "--find", "--show", self.image).stdout.strip()
-        run("mount", self.device, self.mount_point)
-        self.mounted = True
+        self.mount()
         os.chmod(self.mount_point, 0o755)
         self.filler = os.path.join(self.mount_point, "filler")
         open(self.filler, "wb").close()
 
-    def close(self):
+    def mount(self):
+        options = ["-o", "errors=remount-ro"] if self.kind.startswith("ext4") else []
+        run("mount", *options, self.device, self.mount_point)
+        self.mounted = True
+
+    def unmount(self):
         if self.mounted:
             if subprocess.run(["umount", self.mount_point]).returncode != 0:
                 subprocess.run(["umount", "-l", self.mount_point])
             self.mounted = False
+
+    def close(self):
+        self.unmount()
         if self.device:
             subprocess.run(["losetup", "-d", self.device])
             self.device = None
@@ -78,6 +100,8 @@ class SmallDisk:
     def leave(self, free_bytes):
         """Grows or shrinks the filler until about `free_bytes` are free."""
         for _ in range(3):
+            if self.kind == "btrfs":
+                os.sync()  # btrfs counts the free space of what it has written out
             size = os.path.getsize(self.filler) + self.free() - free_bytes
             if size < os.path.getsize(self.filler):
                 os.truncate(self.filler, max(size, 0))
@@ -92,7 +116,6 @@ class SmallDisk:
 
     def remount(self, mode):
         run("mount", "-o", "remount," + mode, self.mount_point)
-
 
 def drive(driver, root, requests, user=None):
     """One driver process: (exit status, answers, standard error). A negative status is a signal."""
@@ -224,47 +247,52 @@ def check_unwritable_workspace(driver, disk):
     return failures
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def run_file_system_test(description, check):
+    """The command line of a test on file systems it makes: needs root and --driver.
+
+    `check(driver, folder)` answers the list of failures; `folder` is a fresh
+    folder, removed afterwards. Returns the exit status."""
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--driver", required=True)
     arguments = parser.parse_args()
-    driver = os.path.abspath(arguments.driver)
     if os.geteuid() != 0:
-        print("FAIL: needs root to make and mount its file system", file=sys.stderr)
+        print("FAIL: needs root to make and mount its file systems", file=sys.stderr)
         return 1
+    folder = tempfile.mkdtemp(prefix="qinghe-disk-")
+    # A stop from outside (a test timeout) still takes the mounts apart.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
+    try:
+        failures = check(os.path.abspath(arguments.driver), folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    for failure in failures:
+        print("FAIL:", failure, file=sys.stderr)
+    if not failures:
+        print("passed")
+    return 1 if failures else 0
 
-    folder = tempfile.mkdtemp(prefix="qinghe-full-disk-")
+
+def check_full_and_unwritable(driver, folder):
     os.chmod(folder, 0o755)  # the permission cases run the driver as another user
     # ... who may not reach the build's own copy (under root's home, say).
     reachable = os.path.join(folder, "qinghe-driver")
     shutil.copy2(driver, reachable)
     os.chmod(reachable, 0o755)
-    driver = reachable
-    # A stop from outside (a test timeout) still takes the mount apart.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
     disk = None
     try:
         try:
-            disk = SmallDisk(folder)
+            disk = SmallDisk(folder, "ext4")
         except (subprocess.CalledProcessError, OSError) as error:
             output = getattr(error, "output", "") or ""
-            print(f"FAIL: could not make and mount the small file system: {error} {output}", file=sys.stderr)
-            return 1
+            return [f"could not make and mount the small file system: {error} {output}"]
         source = os.path.join(folder, "证据材料.bin")
         with open(source, "wb") as file:
             file.write(os.urandom(256 << 10))
-        failures = check_full_disk(driver, disk, [source])
-        failures += check_unwritable_workspace(driver, disk)
+        return check_full_disk(reachable, disk, [source]) + check_unwritable_workspace(reachable, disk)
     finally:
         if disk:
             disk.close()
-        shutil.rmtree(folder, ignore_errors=True)
-    for failure in failures:
-        print("FAIL:", failure, file=sys.stderr)
-    if not failures:
-        print("full disk and unwritable workspace: passed")
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_file_system_test(__doc__, check_full_and_unwritable))

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 #include "db/schema.h"
@@ -117,6 +118,79 @@ TEST(MigrateWorkspaceDb, RollsBackWhenATableAlreadyExists) {
   EXPECT_NE(result.error().display_text().find("already exists"), std::string::npos);
   EXPECT_EQ(single_integer(connection, "PRAGMA user_version"), 0);
   EXPECT_EQ(single_integer(connection, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'cases'"), 0);
+}
+
+// Every sleep that connections ask of the platform's VFS while it lives, added
+// up instead of slept: what the waits of a busy wait would have lasted, at once.
+class RecordedSleeps {
+ public:
+  RecordedSleeps() : vfs_(sqlite3_vfs_find("unix")), real_sleep_(vfs_->xSleep) {
+    total_ = std::chrono::microseconds(0);
+    vfs_->xSleep = [](sqlite3_vfs*, int microseconds) {
+      total_ += std::chrono::microseconds(microseconds);
+      return microseconds;
+    };
+  }
+  ~RecordedSleeps() { vfs_->xSleep = real_sleep_; }
+  RecordedSleeps(const RecordedSleeps&) = delete;
+  RecordedSleeps& operator=(const RecordedSleeps&) = delete;
+  static std::chrono::microseconds total() { return total_; }
+
+ private:
+  static inline std::chrono::microseconds total_{0};
+  sqlite3_vfs* vfs_;
+  int (*real_sleep_)(sqlite3_vfs*, int);
+};
+
+// While another connection holds a lock through the whole open, each open
+// waits for it at most 5000 ms in all, however many statements and tries it
+// makes, then gives up busy.
+TEST(OpenWorkspaceDb, WaitsForAHeldLockAtMost5000MsInAll) {
+  using std::chrono::milliseconds;
+  enum class Held { WholeFile, WriteLock };
+  struct Case {
+    const char* label;
+    Held held;
+    bool migrated;  // whether the database already holds the schema
+    Status (*open)(const std::string& root);
+  };
+  const Case cases[] = {
+      {"open, the whole file held", Held::WholeFile, true,
+       [](const std::string& root) -> Status {
+         TRY(open_workspace_db(root));
+         return {};
+       }},
+      {"the open of start-up, the whole file held", Held::WholeFile, true,
+       [](const std::string& root) -> Status {
+         TRY(open_workspace_db_for_migration(root));
+         return {};
+       }},
+      {"migration of a new database, the write lock held", Held::WriteLock, false,
+       [](const std::string& root) -> Status {
+         Connection connection = TRY(open_workspace_db_for_migration(root));
+         return migrate_workspace_db(connection);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    Connection holder = c.migrated ? migrated(dir) : open_workspace_db(dir.path()).value();
+    if (c.held == Held::WholeFile) {
+      ASSERT_TRUE(holder.execute("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE").has_value());
+    } else {
+      ASSERT_TRUE(holder.execute("BEGIN IMMEDIATE").has_value());
+    }
+    const RecordedSleeps sleeps;
+
+    const Status opened = c.open(dir.path());
+
+    ASSERT_FALSE(opened.has_value());
+    const auto* db = std::get_if<AppError::Db>(&opened.error().value());
+    ASSERT_NE(db, nullptr) << opened.error().debug_text();
+    EXPECT_EQ(db->source.code & 0xFF, SQLITE_BUSY);
+    EXPECT_LE(RecordedSleeps::total(), milliseconds(5000));
+    EXPECT_GE(RecordedSleeps::total(), milliseconds(4900)) << "gave up before its time";
+  }
 }
 
 class SchemaRules : public ::testing::Test {

@@ -13,7 +13,7 @@ inline constexpr std::int64_t kNewerSchemaVersion = kSchemaVersion + 1;
 
 // The statement that marks a database as of `version`.
 inline std::string set_schema_version(std::int64_t version) {
-  return "PRAGMA user_version = " + std::to_string(version);
+  return std::string(kSchemaVersionQuery) + " = " + std::to_string(version);
 }
 
 // How opening a database of kNewerSchemaVersion is refused.

@@ -18,6 +18,11 @@ TEST(AppError, DisplayTextsAndWireCodes) {
       {AppError::not_found("案件", "abc"), "not_found", "案件不存在：abc"},
       {AppError::conflict("案卷已归档"), "conflict", "案卷已归档"},
       {AppError::io(IoFailure{ENOENT, "No such file or directory"}), "io", "文件操作失败：No such file or directory"},
+      // Only the workspace is ever written: a read-only file system is one it is on.
+      {AppError::io_errno(EROFS), "io",
+       "文件操作失败：工作区无法写入（只读，或没有写入权限），请检查该位置的权限，或换用可写入的位置"},
+      // Refused permission may be a file the user picked to read: the system's words.
+      {AppError::io_errno(EACCES), "io", "文件操作失败：Permission denied"},
       {AppError::db(1, "no such table: x"), "db", "数据库操作失败：no such table: x"},
       {AppError::json("unexpected end"), "json", "数据格式错误：unexpected end"},
       {AppError::export_failure("X"), "export", "导出失败：X"},
