@@ -84,7 +84,7 @@
 // 16. Dialogs and toasts live outside `#app` (dialogs.js): a repaint leaves
 //     them alone, and a dialog's fields keep what is typed.
 
-import { api } from './api.js';
+import { allFinished, api } from './api.js';
 import { elementFrom, html, icon, setHtml } from './dom.js';
 import { formatTime } from './format.js';
 import { paintMarkedRegions, paintRegions, startPaint } from './regions.js';
@@ -678,11 +678,13 @@ function onKeyDown(event) {
 }
 
 /**
- * The window's close request: true when it may close. A dialog with changes
- * asks first whether to give them up, then the deliverable editor whether to
- * keep its unsaved text.
+ * The window's close request: true when it may close. It waits for the
+ * writes on their way (the backend finishes them whatever the page does);
+ * then a dialog with changes asks whether to give them up, and the
+ * deliverable editor whether to keep its unsaved text.
  */
 async function confirmWindowClose() {
+  await allFinished();
   return (await mayReplaceModal()) && reportsView.confirmClose();
 }
 
