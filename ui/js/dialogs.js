@@ -12,7 +12,7 @@ import { focusAt, focusPlace } from './focus.js';
 import { typedYearInRange } from './format.js';
 import { keyOf } from './keys.js';
 import { finishBeforeClosing } from './api.js';
-import { afterRepaint, notify, setStatus } from './store.js';
+import { actionStarted, afterRepaint, notify, showFailure } from './store.js';
 
 const MODAL_SIZE_CLASSES = Object.freeze({ md: '', lg: 'modal-lg', xl: 'modal-xl' });
 const TOAST_TONE_CLASSES = Object.freeze({ success: 'success', error: 'error' });
@@ -590,13 +590,15 @@ function dateFieldProblem(form) {
 }
 
 /**
- * A failure after a dialog has done its write and closed: reported the way
- * the page shell reports a failed click action (status bar in the error
- * tone, error toast, repaint).
+ * A failure of the action `action` outside a dialog's error line: written to
+ * the console, put into the status bar in the error tone until that action
+ * succeeds (`showFailure`), shown as an error toast, and repainted. The page
+ * shell reports a failed click action so, and a form dialog a failure after
+ * its write.
  */
-export function reportFailure(error) {
+export function reportFailure(error, action) {
   console.error(error);
-  setStatus(errorText(error), 'error');
+  showFailure(action, errorText(error));
   toast(errorText(error), 'error');
   notify();
 }
@@ -623,7 +625,9 @@ export function reportFailure(error) {
  *   ran (it has closed, `keepOpen` or not).
  * Checks and write failures show in the error line and the dialog stays
  * open with its input; a failure of `after` is reported like a failed
- * action. Every date field in use must be whole (one left half typed is
+ * action of the dialog's own (`dialog.action`, its title), which stays in
+ * the status bar until a later save of a dialog of the same title
+ * succeeds. Every date field in use must be whole (one left half typed is
  * refused by name, never sent as empty) and lie in the years 1900 to 9999.
  * One save runs at a time, none while the discard question waits, and the
  * dialog is not closed while its write is on its way (`openModal`).
@@ -672,6 +676,8 @@ export function openFormDialog(options) {
   const dialog = {
     root: null,
     form: null,
+    /** The action whose failures the status bar shows (`reportFailure`): the dialog's title. */
+    action: title,
     /** The form control called `name`. */
     field: (name) => dialog.form.elements.namedItem(name),
     /** The form's values as name → text (`formValues`). */
@@ -771,6 +777,7 @@ export function openFormDialog(options) {
 
   /** The write, then the close (also when one was asked for while it ran) and `after`. */
   async function writeAndFollow(button, input, keepOpen) {
+    const succeeded = actionStarted(title);
     let reply;
     try {
       reply = await withButtonBusy(button, () => write(input, dialog), busyText);
@@ -782,8 +789,9 @@ export function openFormDialog(options) {
     if (!keepOpen || !wasOpen) dialog.close();
     try {
       if (after) await after(reply, dialog, { input, keepOpen, wasOpen });
+      succeeded();
     } catch (error) {
-      reportFailure(error);
+      reportFailure(error, title);
     }
     if (keepOpen && open) dialog.rebase();
   }

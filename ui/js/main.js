@@ -42,7 +42,10 @@
 //     shell repaints once it resolves.
 //  6. A handler lets a failure go: the shell shows it (a click's in the
 //     status bar and a toast, typing's and a change's in a toast). A dialog's
-//     save catches its own and shows it in the form (dialogs.js).
+//     save catches its own and shows it in the form (dialogs.js). A click's
+//     failure stays in the status bar until the same action succeeds; a
+//     handler that reports a failure itself names its action
+//     (`showFailure`, store.js), or its failure outlasts the next success.
 //  7. Every loader stores an answer only while its request is still the
 //     latest of its kind: a reply overtaken by a later request is dropped, or
 //     a slow answer shows old data under a newer choice.
@@ -92,8 +95,9 @@ import { PLATFORM } from './vocabulary.js';
 import { syncWindows } from './windowed-lists.js';
 import { captureViewState, keepTypedTexts, restoreFocus, restoreScroll, showMarkupValues } from './view-state.js';
 import { keyOf } from './keys.js';
-import { errorText, mayReplaceModal, openModal, toast } from './dialogs.js';
+import { errorText, mayReplaceModal, openModal, reportFailure, toast } from './dialogs.js';
 import {
+  actionStarted,
   currentCase,
   init,
   loadCases,
@@ -101,7 +105,6 @@ import {
   notify,
   refreshCaseWorkspace,
   selectCase,
-  setStatus,
   state,
   subscribe,
   switchModule,
@@ -574,8 +577,9 @@ function openAbout() {
  * Clicks, typing and selection changes all run through here and differ only
  * in their shell table and in what a failure shows. A click (or shortcut)
  * is a command the user gave: its failure stays in the status bar in the
- * error tone besides the toast, and the page is repainted so that what the
- * command did before it failed is shown. Typing and selection changes only
+ * error tone besides the toast, until the same action succeeds, and the
+ * page is repainted so that what the command did before it failed is
+ * shown. Typing and selection changes only
  * narrow what a list shows and repaint themselves: their failure is a toast,
  * and the status bar keeps the module's message.
  */
@@ -599,16 +603,14 @@ function showFailure(error) {
   toast(errorText(error), 'error');
 }
 
-function showCommandFailure(error) {
-  console.error(error);
-  setStatus(errorText(error), 'error');
-  toast(errorText(error), 'error');
-  notify();
-}
-
-/** Runs a click action (or a shortcut's action) by name. */
-function dispatch(name, element) {
-  return runAction(name, element, shellActions, showCommandFailure);
+/**
+ * Runs a click action (or a shortcut's action) by name. Its failure stays in
+ * the status bar until the same action succeeds (`actionStarted`): a later
+ * success of its own takes it away, another action's leaves it.
+ */
+async function dispatch(name, element) {
+  const succeeded = actionStarted(name);
+  if (await runAction(name, element, shellActions, (error) => reportFailure(error, name))) succeeded();
 }
 
 function closestWith(target, attribute) {

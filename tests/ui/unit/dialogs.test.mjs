@@ -589,7 +589,10 @@ describe('a form dialog whose write is on its way', () => {
         formId: 'held-form',
         read: (dialog) => dialog.values(),
         write: (input) => new Promise((resolve, reject) => window.writes.push({ input, resolve, reject })),
-        after: (reply, dialog, flags) => window.formLog.push(['after', reply, flags.wasOpen]),
+        after: (reply, dialog, flags) => {
+          window.formLog.push(['after', reply, flags.wasOpen]);
+          if (options.afterFails && window.formLog.length === 1) throw new Error('界面刷新失败');
+        },
       });
     }, extra);
   const seen = () =>
@@ -671,6 +674,30 @@ describe('a form dialog whose write is on its way', () => {
     await page.locator('[name="title"]').press('Enter');
     assert.deepEqual(await page.evaluate(() => window.writes.length), 0);
     assert.equal((await seen()).asking, true);
+    await resetPage();
+  });
+
+  test('a failure after the write stays in the status bar until the same dialog saves again', async () => {
+    await resetPage();
+    const status = () => page.evaluate(() => [window.store.state.status.text, window.store.state.status.tone]);
+    // The failure is written to the console as well; here it is expected.
+    const logged = await page.evaluateHandle(() => {
+      const errors = [];
+      const original = console.error;
+      console.error = (error) => errors.push(String(error?.message ?? error));
+      return { errors, restore: () => (console.error = original) };
+    });
+    await page.evaluate(() => window.store.setStatus('案件台账 · 已加载'));
+    await openHeld({ afterFails: true });
+    await save();
+    await settle('written');
+    assert.deepEqual(await status(), ['界面刷新失败', 'error']);
+    assert.deepEqual(await logged.evaluate(({ errors, restore }) => (restore(), errors)), ['界面刷新失败']);
+
+    await openHeld();
+    await save();
+    await settle('written');
+    assert.deepEqual(await status(), ['案件台账 · 已加载', '']);
     await resetPage();
   });
 });

@@ -831,7 +831,7 @@ export async function confirmClose() {
   try {
     return await settleUnsavedEdits();
   } catch (error) {
-    reportFailure(error);
+    reportFailure(error, 'report:save');
     return false;
   }
 }
