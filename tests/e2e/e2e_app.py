@@ -14,12 +14,15 @@ warnings (an unregistered action is one), uncaught errors, rejected
 promises and policy violations; a test fails on any of them."""
 
 import argparse
+import contextlib
 import hashlib
 import json
 import os
 import re
+import shutil
 import sqlite3
 import sys
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -356,20 +359,51 @@ class App:
 class EndToEnd(unittest.TestCase):
     """One test file: one App for all its tests; after each test the page
     must have reported no problem, and the program is quit, so the next test
-    starts it anew (a second start would only present the running window)."""
+    starts it anew (a second start would only present the running window).
+    With `holds_commands`, the program runs with the test build's hold file
+    (QINGHE_TEST_HOLD), and `held` holds commands back for a block."""
 
     workspace_name = "workspace"
     environment = None
+    holds_commands = False
     app = None
 
     @classmethod
     def setUpClass(cls):
-        cls.app = App(cls.workspace_name, cls.environment)
+        environment = dict(cls.environment or {})
+        cls.hold_dir = None
+        if cls.holds_commands:
+            cls.hold_dir = tempfile.mkdtemp(prefix="qinghe-hold-")
+            cls.hold_file = os.path.join(cls.hold_dir, "hold")
+            environment["QINGHE_TEST_HOLD"] = cls.hold_file
+        try:
+            cls.app = App(cls.workspace_name, environment)
+        except BaseException:
+            cls._remove_hold_dir()
+            raise
 
     @classmethod
     def tearDownClass(cls):
-        if cls.app is not None:
-            cls.app.end()
+        try:
+            if cls.app is not None:
+                cls.app.end()
+        finally:
+            cls._remove_hold_dir()
+
+    @classmethod
+    def _remove_hold_dir(cls):
+        if cls.hold_dir is not None:
+            shutil.rmtree(cls.hold_dir, ignore_errors=True)
+
+    @contextlib.contextmanager
+    def held(self, *commands):
+        """The backend holds `commands` back (and those sent after them) until the block ends."""
+        with open(self.hold_file, "w", encoding="utf-8") as hold:
+            hold.write("".join(command + "\n" for command in commands))
+        try:
+            yield
+        finally:
+            os.remove(self.hold_file)
 
     def tearDown(self):
         app = self.app

@@ -10,10 +10,6 @@ case list's read is held back through the test build's hold file
 (QINGHE_TEST_HOLD), so the keys are typed while it is on its way, whatever
 the machine's speed."""
 
-import os
-import shutil
-import tempfile
-
 from e2e_app import TIMEOUT, EndToEnd, main, wait_for
 
 CTRL, SHIFT, TAB, ENTER = "\ue009", "\ue008", "\ue004", "\ue007"
@@ -31,19 +27,7 @@ return `${element.closest('.modal-backdrop') ? 'dialog' : 'page'}:${what}`;
 
 
 class Keyboard(EndToEnd):
-    @classmethod
-    def setUpClass(cls):
-        cls.hold_dir = tempfile.mkdtemp(prefix="qinghe-hold-")
-        cls.hold_file = os.path.join(cls.hold_dir, "hold")
-        cls.environment = {"QINGHE_TEST_HOLD": cls.hold_file}
-        super().setUpClass()
-
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            super().tearDownClass()
-        finally:
-            shutil.rmtree(cls.hold_dir, ignore_errors=True)
+    holds_commands = True
 
     def keys(self, *keys):
         """Presses `keys` together, as `shortcut` does."""
@@ -125,9 +109,7 @@ class Keyboard(EndToEnd):
         app.wait_text(".status-text", "材料归档 · 已加载")
 
         # The ledger's read of the whole case list is held back while the keys are typed.
-        with open(self.hold_file, "w", encoding="utf-8") as hold:
-            hold.write("case_list\n")
-        try:
+        with self.held("case_list"):
             app.click_module("案件台账")
             self.keys(CTRL, "k")
             self.type_keys("刘杰")
@@ -135,8 +117,6 @@ class Keyboard(EndToEnd):
                      what="the case search to hold the focus")
             self.assertEqual(app.value("#case-search"), "刘杰")
             self.assertNotEqual(app.text(".status-text"), "案件台账 · 已加载", "the list's read is still held")
-        finally:
-            os.remove(self.hold_file)
 
         app.wait_text(".status-text", "案件台账 · 已加载")
         app.wait_text(".zk-case-list-title", "案件 1 件")

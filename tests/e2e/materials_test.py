@@ -2,7 +2,9 @@
 archived copy deleted by hand and found missing by the check, relocation
 refused for a file with other content (the step named once) and accepted
 for the right one, then open and reveal reaching the desktop's opener (a
-stub that records its arguments) with the archived copy's paths."""
+stub that records its arguments) with the archived copy's paths. A failure
+stays in the status bar until the same action succeeds: another action's
+success leaves it there."""
 
 import os
 import shutil
@@ -13,6 +15,8 @@ from e2e_app import EndToEnd, main, sha256_of
 TITLE = "王晓明诉李建国民间借贷纠纷案"
 NAME = "起诉状（定稿）v3.docx"
 REFUSAL = "重新定位失败：所选文件内容与归档原件不一致（哈希校验不通过）"
+GONE = "打开原件失败：原件已不在受控目录中，请使用「重新定位」指回原文件"
+LOADED = ["材料归档 · 已加载", False]
 
 
 class MaterialLibrary(EndToEnd):
@@ -22,7 +26,7 @@ class MaterialLibrary(EndToEnd):
         wrong = app.user_file("起诉状（初稿）.docx", "民事起诉状（初稿）\n".encode() * 64)
         os.makedirs(os.path.join(app.files, "备份 盘"))
         right = shutil.copy(original, os.path.join(app.files, "备份 盘", "找回的起诉状.docx"))
-        app.start(answers=[[original], wrong, right])
+        app.start(answers=[[original], wrong, right, right])
         case_id = app.session.run(
             "return (await window.qingheShell.invoke('case_create', { input: args[0] })).id;",
             {"title": TITLE, "caseNumber": "", "cause": "民间借贷纠纷", "stage": "立案", "representation": "",
@@ -71,10 +75,12 @@ class MaterialLibrary(EndToEnd):
         self.assertFalse(os.path.exists(copy))
         self.assertEqual(os.listdir(os.path.join(app.workspace, "recovery", "staging")), [])
 
-        # -- Relocation with the right content under another name: archived again.
+        # -- Relocation with the right content under another name: archived
+        # again, and the refusal leaves the status bar.
         app.click('.materials-table [data-action="material:relocate"]')
         app.wait_toast(f"已重新定位原件：{NAME}")
         app.wait_gone(".materials-table tr.is-missing")
+        self.assertEqual(app.status(), LOADED)
         self.assertEqual(app.text(".materials-count"), "1 份材料")
         ((status, now_stored),) = app.db("SELECT status, stored_path FROM materials")
         self.assertEqual(status, "archived")
@@ -82,10 +88,22 @@ class MaterialLibrary(EndToEnd):
         self.assertTrue(os.path.exists(right), "the picked file stays where it was")
         self.assertEqual(app.opener_calls(), [])
 
+        # -- The copy goes again: opening it fails, and the failure outlasts
+        # another action's success (a relocation) until opening succeeds.
+        os.remove(os.path.join(app.workspace, now_stored))
+        app.click(".materials-table .material-file", NAME)
+        app.wait_toast(GONE, tone="error")
+        self.assertEqual(app.status(), [GONE, True])
+        app.click('.materials-table [data-action="material:relocate"]')
+        app.wait_toast(f"已重新定位原件：{NAME}")
+        self.assertEqual(app.status(), [GONE, True])
+        ((now_stored,),) = app.db("SELECT stored_path FROM materials")
+
         # -- Open and reveal hand the archived copy to the desktop.
         absolute = os.path.join(app.workspace, now_stored)
         app.click(".materials-table .material-file", NAME)
         app.wait_toast(f"已打开原件：{NAME}")
+        self.assertEqual(app.status(), LOADED)
         self.assertEqual(app.wait_opener_calls(1), [["xdg-open", absolute]])
 
         app.click('.materials-table [data-action="material:reveal"]')

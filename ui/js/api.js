@@ -62,9 +62,39 @@ async function guarded(operation) {
 
 /** Sends one command with its argument object; resolves with the reply unchanged. */
 function call(command, args = {}) {
-  return guarded(() =>
-    isDesktop ? shell.invoke(command, args) : mock().then((backend) => backend.mockInvoke(command, args)),
+  return unfinishedUntilSettled(
+    guarded(() => (isDesktop ? shell.invoke(command, args) : mock().then((backend) => backend.mockInvoke(command, args)))),
   );
+}
+
+// ---------------------------------------------------------------------------
+// What the window's close waits for: every command on its way (the backend
+// runs it to its end whatever the page does) and the work given to
+// `finishBeforeClosing`, so that a close asked for during a write quits once
+// the write is done, and asks its questions about unsaved input only then.
+
+const unfinished = new Set();
+
+function unfinishedUntilSettled(promise) {
+  unfinished.add(promise);
+  const forget = () => unfinished.delete(promise);
+  promise.then(forget, forget);
+  return promise;
+}
+
+/**
+ * Runs `work` (a function that may return a promise) and keeps the window's
+ * close waiting until it has settled: for steps that belong together, such
+ * as a save with the export behind it, whose gap a close must not fall
+ * into. Returns the promise of `work`.
+ */
+export function finishBeforeClosing(work) {
+  return unfinishedUntilSettled((async () => work())());
+}
+
+/** Resolves once no command and no work of `finishBeforeClosing` is on its way, what began meanwhile included. */
+export async function allFinished() {
+  while (unfinished.size > 0) await Promise.allSettled([...unfinished]);
 }
 
 /** One wrapper per backend command, each passing its arguments under their keys. */

@@ -11,7 +11,8 @@ import { html, icon, isHtml, option, optionList, setHtml } from './dom.js';
 import { focusAt, focusPlace } from './focus.js';
 import { typedYearInRange } from './format.js';
 import { keyOf } from './keys.js';
-import { afterRepaint, notify, setStatus } from './store.js';
+import { finishBeforeClosing } from './api.js';
+import { actionStarted, afterRepaint, notify, showFailure } from './store.js';
 
 const MODAL_SIZE_CLASSES = Object.freeze({ md: '', lg: 'modal-lg', xl: 'modal-xl' });
 const TOAST_TONE_CLASSES = Object.freeze({ success: 'success', error: 'error' });
@@ -25,6 +26,8 @@ let closeCurrent = null;
 let settleCurrent = null;
 /** The open dialog's `hasChanges`, or null while none is open or it has none. */
 let changesOfCurrent = null;
+/** True while the open dialog's write is on its way (see `whileWriting`). */
+let writingCurrent = () => false;
 /** Where the focus stood before the open dialog opened (`focusPlace`): it goes back there on close. */
 let openerOfCurrent = null;
 /** True while a dialog closes to make way for the next: the focus then stays for the next one. */
@@ -42,12 +45,24 @@ function classOf(table, key, fallback) {
  * Opens a modal dialog, closing the open one first (its `onClose` runs).
  * Options: `title`; `subtitle` (optional); `body` and `footer` (markup from
  * `html`; the footer defaults to one "关闭" button); `size` md, lg or xl;
- * `onMount(backdrop, close)` called once the dialog is in the page;
- * `onClose()` called whenever it closes; `hasChanges()` (optional). Escape,
- * any `data-modal-close` element and a mouse press on the backdrop itself
- * close it, except that Escape and the backdrop first ask whether to
- * discard while `hasChanges()` answers true: those two are the ways a
- * dialog is closed by accident. Returns the backdrop element.
+ * `onMount(backdrop, close, modal)` called once the dialog is in the page,
+ * where `modal` is `{whileWriting(work), closeAsked(), asking()}` (below);
+ * `onClose()` called whenever it closes; `hasChanges()` (optional). Escape, any `data-modal-close` element and a
+ * mouse press on the backdrop itself close it, except that Escape and the
+ * backdrop first ask whether to discard while `hasChanges()` answers true:
+ * those two are the ways a dialog is closed by accident. Returns the
+ * backdrop element.
+ *
+ * While the dialog's write is on its way (`modal.whileWriting(work)`, where
+ * `work` writes and then closes the dialog itself, at once when
+ * `modal.closeAsked()`), nothing closes it and nothing asks about dropping
+ * its input, which is being written: Escape, the backdrop and every
+ * `data-modal-close` element leave it open and busy with the note
+ * "完成后自动关闭", and it closes once the write is done (a refused write
+ * keeps it open with its input, and the close asked for is dropped); a
+ * dialog that would replace it, and the window's close, wait for the write
+ * before they go on or ask. `modal.asking()` is true while the discard
+ * question waits for its answer.
  *
  * The keyboard stays in the dialog: it opens on its first field (or its
  * primary button), else on its panel, which is no control, so that Enter
@@ -60,10 +75,10 @@ function classOf(table, key, fallback) {
  * replaced unasked: it asks its discard question first, and the new dialog
  * opens on "放弃修改". On "继续编辑", or when the open dialog closes another
  * way, the new one never opens and its `onClose` runs at once. Returns the
- * backdrop, or null while the question waits.
+ * backdrop, or null while the question (or the open dialog's write) waits.
  */
 export function openModal(options = {}) {
-  if (changesOfCurrent && changesOfCurrent()) {
+  if (writingCurrent() || (changesOfCurrent && changesOfCurrent())) {
     mayReplaceModal().then((mayGo) => {
       if (mayGo) showModal(options);
       else if (options.onClose) options.onClose();
@@ -120,8 +135,19 @@ function showModal({ title, subtitle = '', body = '', footer, size = 'md', onMou
     keep: () => settleReplace(false),
   });
   let replacing = null;
-  /** True at once without changes; else the discard question's answer (放弃修改 closes the dialog). */
+  /** The dialog's write while it is on its way, else null; it settles when the write and what follows it are done. */
+  let writing = null;
+  /** True when the dialog was asked to close while its write was on its way. */
+  let closeAsked = false;
+  let writingNote = null;
+  /**
+   * True at once without changes; else the discard question's answer
+   * (放弃修改 closes the dialog). While the dialog's write is on its way it
+   * waits for it first: the dialog then has either closed, and whatever is
+   * open now answers, or it stays with input that is not saved.
+   */
   const mayReplace = () => {
+    if (writing) return writing.then(() => (open ? mayReplace() : mayReplaceModal()));
     if (!(hasChanges && hasChanges())) return Promise.resolve(true);
     if (!replacing) {
       replacing = new Promise((resolve) => {
@@ -133,10 +159,38 @@ function showModal({ title, subtitle = '', body = '', footer, size = 'md', onMou
     }
     return replacing;
   };
+  /** A close asked for while the write is on its way: the dialog closes once it is written. */
+  const closeOnceWritten = () => {
+    closeAsked = true;
+    if (writingNote) return;
+    writingNote = document.createElement('span');
+    writingNote.className = 'modal-writing';
+    writingNote.setAttribute('role', 'status');
+    writingNote.textContent = WRITING_NOTE;
+    backdrop.querySelector('.modal-footer').prepend(writingNote);
+  };
+  /** Escape or the backdrop: ways of closing by accident, which ask before they drop changes. */
   const dismiss = () => {
-    if (hasChanges && hasChanges()) question.ask();
+    if (writing) closeOnceWritten();
+    else if (hasChanges && hasChanges()) question.ask();
     else close();
   };
+  /** Runs `work` (the write and what follows it) as the dialog's write; resolves or rejects as `work` does. */
+  async function whileWriting(work) {
+    let done;
+    writing = new Promise((resolve) => (done = resolve));
+    panel.setAttribute('aria-busy', 'true');
+    try {
+      return await work();
+    } finally {
+      writing = null;
+      closeAsked = false;
+      writingNote?.remove();
+      writingNote = null;
+      panel.removeAttribute('aria-busy');
+      done();
+    }
+  }
   const onKeyDown = (event) => {
     const key = keyOf(event);
     if (key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey && !event.isComposing) {
@@ -159,6 +213,7 @@ function showModal({ title, subtitle = '', body = '', footer, size = 'md', onMou
       closeCurrent = null;
       openerOfCurrent = null;
       changesOfCurrent = null;
+      writingCurrent = () => false;
     }
     if (settleCurrent === mayReplace) settleCurrent = null;
     // Closed another way (its close button) while a replacement waited: the
@@ -172,10 +227,13 @@ function showModal({ title, subtitle = '', body = '', footer, size = 'md', onMou
   settleCurrent = mayReplace;
   openerOfCurrent = opener;
   changesOfCurrent = hasChanges ?? null;
+  writingCurrent = () => writing !== null;
 
   document.addEventListener('keydown', onKeyDown, true);
   backdrop.addEventListener('click', (event) => {
-    if (event.target instanceof Element && event.target.closest('[data-modal-close]')) close();
+    if (!(event.target instanceof Element && event.target.closest('[data-modal-close]'))) return;
+    if (writing) closeOnceWritten();
+    else close();
   });
   backdrop.addEventListener('mousedown', (event) => {
     if (event.target !== backdrop) return;
@@ -187,7 +245,7 @@ function showModal({ title, subtitle = '', body = '', footer, size = 'md', onMou
 
   (backdrop.querySelector(INITIAL_FOCUS) ?? panel).focus();
 
-  if (onMount) onMount(backdrop, close);
+  if (onMount) onMount(backdrop, close, { whileWriting, closeAsked: () => closeAsked, asking: () => question.shown() });
   return backdrop;
 }
 
@@ -258,6 +316,7 @@ function discardQuestion(backdrop, { discard, keep }) {
 }
 
 const DISCARD_QUESTION = '填写的内容尚未保存，关闭将放弃这些修改。';
+const WRITING_NOTE = '完成后自动关闭';
 
 /** Closes the open dialog, if any. */
 export function closeModal() {
@@ -269,7 +328,8 @@ export function closeModal() {
  * window closing) may go ahead: true at once when no dialog is open or it
  * holds no changes; otherwise the dialog asks the question Escape asks and
  * this resolves true on "放弃修改" (the dialog has closed), false on
- * "继续编辑" or when the dialog closes another way.
+ * "继续编辑" or when the dialog closes another way. While the dialog's write
+ * is on its way, it waits for the write first.
  */
 export function mayReplaceModal() {
   return settleCurrent ? settleCurrent() : Promise.resolve(true);
@@ -433,8 +493,9 @@ export function errorText(error) {
 // (or stops with a message for the error line), `write` sends it, `after`
 // reads again what the write changed once the dialog has closed. The helper
 // owns the rest: the footer, one save at a time with a busy button, the
-// error line, the date check, the guard of answers that arrive late, and the
-// question before Escape or the backdrop discards typed input.
+// error line, the date check, the guard of answers that arrive late, the
+// question before Escape or the backdrop discards typed input, and the wait
+// of every way of closing while the write is on its way.
 
 const FORM_ERROR_LINE = html`<p class="form-error full" data-form-error hidden></p>`;
 
@@ -529,13 +590,15 @@ function dateFieldProblem(form) {
 }
 
 /**
- * A failure after a dialog has done its write and closed: reported the way
- * the page shell reports a failed click action (status bar in the error
- * tone, error toast, repaint).
+ * A failure of the action `action` outside a dialog's error line: written to
+ * the console, put into the status bar in the error tone until that action
+ * succeeds (`showFailure`), shown as an error toast, and repainted. The page
+ * shell reports a failed click action so, and a form dialog a failure after
+ * its write.
  */
-export function reportFailure(error) {
+export function reportFailure(error, action) {
   console.error(error);
-  setStatus(errorText(error), 'error');
+  showFailure(action, errorText(error));
   toast(errorText(error), 'error');
   notify();
 }
@@ -558,12 +621,17 @@ export function reportFailure(error) {
  * - `write(input, dialog)`: sends it; resolves with the reply;
  * - `after(reply, dialog, {input, keepOpen, wasOpen})`: what follows a
  *   successful write, once the dialog has closed (unless `keepOpen`);
- *   `wasOpen` is false when the dialog was closed while the write ran.
+ *   `wasOpen` is false when the dialog was asked to close while the write
+ *   ran (it has closed, `keepOpen` or not).
  * Checks and write failures show in the error line and the dialog stays
  * open with its input; a failure of `after` is reported like a failed
- * action. Every date field in use must be whole (one left half typed is
+ * action of the dialog's own (`dialog.action`, its title), which stays in
+ * the status bar until a later save of a dialog of the same title
+ * succeeds. Every date field in use must be whole (one left half typed is
  * refused by name, never sent as empty) and lie in the years 1900 to 9999.
- * One save runs at a time. Returns the dialog handle (below).
+ * One save runs at a time, none while the discard question waits, and the
+ * dialog is not closed while its write is on its way (`openModal`).
+ * Returns the dialog handle (below).
  */
 export function openFormDialog(options) {
   const {
@@ -608,6 +676,8 @@ export function openFormDialog(options) {
   const dialog = {
     root: null,
     form: null,
+    /** The action whose failures the status bar shows (`reportFailure`): the dialog's title. */
+    action: title,
     /** The form control called `name`. */
     field: (name) => dialog.form.elements.namedItem(name),
     /** The form's values as name → text (`formValues`). */
@@ -682,9 +752,11 @@ export function openFormDialog(options) {
     },
   };
 
+  /** The dialog's own controls (`openModal`'s `onMount`). */
+  let modal = null;
   let saving = false;
   async function save(button, { keepOpen = false } = {}) {
-    if (saving) return;
+    if (saving || modal.asking()) return;
     saving = true;
     try {
       dialog.error('');
@@ -697,24 +769,31 @@ export function openFormDialog(options) {
         dialog.error(stop instanceof FormStop ? stop.message : errorText(stop));
         return;
       }
-      let reply;
-      try {
-        reply = await withButtonBusy(button, () => write(input, dialog), busyText);
-      } catch (error) {
-        dialog.error(errorText(error));
-        return;
-      }
-      const wasOpen = open;
-      if (!keepOpen) dialog.close();
-      try {
-        if (after) await after(reply, dialog, { input, keepOpen, wasOpen });
-      } catch (error) {
-        reportFailure(error);
-      }
-      if (keepOpen && open) dialog.rebase();
+      await finishBeforeClosing(() => modal.whileWriting(() => writeAndFollow(button, input, keepOpen)));
     } finally {
       saving = false;
     }
+  }
+
+  /** The write, then the close (also when one was asked for while it ran) and `after`. */
+  async function writeAndFollow(button, input, keepOpen) {
+    const succeeded = actionStarted(title);
+    let reply;
+    try {
+      reply = await withButtonBusy(button, () => write(input, dialog), busyText);
+    } catch (error) {
+      dialog.error(errorText(error));
+      return;
+    }
+    const wasOpen = !modal.closeAsked();
+    if (!keepOpen || !wasOpen) dialog.close();
+    try {
+      if (after) await after(reply, dialog, { input, keepOpen, wasOpen });
+      succeeded();
+    } catch (error) {
+      reportFailure(error, title);
+    }
+    if (keepOpen && open) dialog.rebase();
   }
 
   openModal({
@@ -724,8 +803,9 @@ export function openFormDialog(options) {
     body,
     footer,
     hasChanges: () => dialog.changed(),
-    onMount(root, close) {
+    onMount(root, close, controls) {
       closeDialog = close;
+      modal = controls;
       dialog.root = root;
       dialog.form = root.querySelector('form');
       const submit = root.querySelector('[data-submit]');

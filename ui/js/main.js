@@ -1,9 +1,9 @@
 // The page shell: draws the window (top bar, command bar, module rail, case
 // list, document, inspector, status bar) as HTML text from `state`, one text
-// per region, on every repaint; keeps focus, caret, typed text and scroll
-// offsets across repaints; and turns clicks, typing, selection changes and
-// keyboard shortcuts into named actions that it routes to the view modules
-// or handles itself.
+// per region, on every repaint, keeping focus, caret, typed text and scroll
+// offsets across repaints (view-state.js); and turns clicks, typing,
+// selection changes and keyboard shortcuts into named actions that it routes
+// to the view modules or handles itself.
 //
 // Repaints: `notify` asks for one, and all changes of one animation frame
 // make one. Every region is built as text from the state each time, and only
@@ -42,7 +42,10 @@
 //     shell repaints once it resolves.
 //  6. A handler lets a failure go: the shell shows it (a click's in the
 //     status bar and a toast, typing's and a change's in a toast). A dialog's
-//     save catches its own and shows it in the form (dialogs.js).
+//     save catches its own and shows it in the form (dialogs.js). A click's
+//     failure stays in the status bar until the same action succeeds; a
+//     handler that reports a failure itself names its action
+//     (`showFailure`, store.js), or its failure outlasts the next success.
 //  7. Every loader stores an answer only while its request is still the
 //     latest of its kind: a reply overtaken by a later request is dropped, or
 //     a slow answer shows old data under a newer choice.
@@ -84,16 +87,17 @@
 // 16. Dialogs and toasts live outside `#app` (dialogs.js): a repaint leaves
 //     them alone, and a dialog's fields keep what is typed.
 
-import { api } from './api.js';
+import { allFinished, api } from './api.js';
 import { elementFrom, html, icon, setHtml } from './dom.js';
 import { formatTime } from './format.js';
 import { paintMarkedRegions, paintRegions, startPaint } from './regions.js';
 import { PLATFORM } from './vocabulary.js';
 import { syncWindows } from './windowed-lists.js';
-import { focusAt, focusPlace } from './focus.js';
+import { captureViewState, keepTypedTexts, restoreFocus, restoreScroll, showMarkupValues } from './view-state.js';
 import { keyOf } from './keys.js';
-import { errorText, mayReplaceModal, openModal, toast } from './dialogs.js';
+import { errorText, mayReplaceModal, openModal, reportFailure, toast } from './dialogs.js';
 import {
+  actionStarted,
   currentCase,
   init,
   loadCases,
@@ -101,7 +105,6 @@ import {
   notify,
   refreshCaseWorkspace,
   selectCase,
-  setStatus,
   state,
   subscribe,
   switchModule,
@@ -482,152 +485,7 @@ function renderStatusbar(current) {
 }
 
 // ---------------------------------------------------------------------------
-// Region repaints and the view state that survives them.
-
-/**
- * Scroll offsets by region key; the focused element with its selection;
- * the place of the focused element of the page (`focusPlace`); and
- * (`unkept`, while the view checks are on) a focused field without an id,
- * which a repaint that draws it afresh cannot give its caret back to.
- */
-const viewMemory = { scroll: new Map(), focus: null, place: null, unkept: null };
-
-/**
- * True while the page checks the rules of writing a view (the browser tests
- * set `window.qingheViewChecks`): a broken rule that would fail silently is
- * then written to the console as a "view check" warning.
- */
-function viewChecksOn() {
-  return globalThis.qingheViewChecks === true;
-}
-
-function warnViewCheck(message, element) {
-  const markup = element.outerHTML;
-  console.warn(`view check: ${message}: ${markup.slice(0, markup.indexOf('>') + 1)}`);
-}
-
-/** The controls that hold a value and a caret or a choice, which a repaint must not take the focus from. */
-const FIELDS = 'input, select, textarea';
-const TEXT_ENTRY = new Set(['text', 'search', 'email', 'tel', 'url', 'password', 'number', 'textarea']);
-const isTextEntry = (element) => TEXT_ENTRY.has(element.type);
-
-function captureViewState(app) {
-  const focused = document.activeElement;
-  viewMemory.focus = null;
-  viewMemory.place = null;
-  viewMemory.unkept = null;
-  // A focus in a dialog (or nowhere) is none of the repaint's business.
-  if (focused && app.contains(focused) && focused.id) {
-    let start = null;
-    let end = null;
-    try {
-      start = focused.selectionStart ?? null;
-      end = focused.selectionEnd ?? null;
-    } catch {
-      // Inputs without a text selection (dates, check boxes) have none to keep.
-    }
-    viewMemory.focus = { id: focused.id, element: focused, start, end };
-  } else if (focused && app.contains(focused)) {
-    viewMemory.place = focusPlace();
-    if (!viewMemory.place?.row && viewChecksOn() && focused.matches(FIELDS)) viewMemory.unkept = focused;
-  }
-  for (const region of app.querySelectorAll('[data-scroll-region]')) {
-    viewMemory.scroll.set(region.dataset.scrollRegion, region.scrollTop);
-  }
-}
-
-function restoreScroll(app) {
-  for (const region of app.querySelectorAll('[data-scroll-region]')) {
-    const key = region.dataset.scrollRegion;
-    if (viewMemory.scroll.has(key) && region.scrollTop !== viewMemory.scroll.get(key)) {
-      region.scrollTop = viewMemory.scroll.get(key);
-    }
-  }
-}
-
-/**
- * Gives the focus back when the repaint took it away with the element that
- * held it: to the element of the same id; a focus without an id to the same
- * control drawn afresh or, when that is gone, to the region that held it
- * (`focusAt`).
- */
-function restoreFocus() {
-  const { focus, place, unkept } = viewMemory;
-  // The memory holds no element past the repaint: a node off the page would keep its whole region.
-  viewMemory.focus = null;
-  viewMemory.place = null;
-  viewMemory.unkept = null;
-  if (unkept && !unkept.isConnected) {
-    warnViewCheck('the focus was lost with its region, since the focused element has no id', unkept);
-  }
-  if (focus) {
-    if (focus.element === document.activeElement && focus.element.isConnected) return;
-    const element = document.getElementById(focus.id);
-    if (!element) return;
-    element.focus({ preventScroll: true });
-    if (typeof focus.start === 'number' && typeof element.setSelectionRange === 'function') {
-      try {
-        element.setSelectionRange(focus.start, focus.end ?? focus.start);
-      } catch {
-        // The element took the focus but keeps no caret (for example a date field).
-      }
-    }
-    return;
-  }
-  if (place && (document.activeElement === document.body || !document.activeElement)) focusAt(place);
-}
-
-/**
- * Text typed into a field of a region that is drawn afresh stays typed. A
- * field whose typing action still waits for its pause keeps what it holds:
- * that action is what takes the text into the state, so a repaint meanwhile,
- * even one that shows an earlier pause's text, must not take keystrokes
- * back. Any other field takes over its typed text when the state did not
- * change the field's value meanwhile (its markup value is still the one the
- * typing started from).
- */
-function typedTexts(node) {
-  const typed = [];
-  if (viewChecksOn()) {
-    for (const field of node.querySelectorAll('input:not([id]), textarea:not([id])')) {
-      if (isTextEntry(field) && field.value !== field.defaultValue) {
-        warnViewCheck('typed text was lost with its region, since its field has no id', field);
-      }
-    }
-  }
-  for (const field of node.querySelectorAll('input[id], textarea[id]')) {
-    if (!isTextEntry(field)) continue;
-    const typing = typingTimers.has(field.dataset.inputAction);
-    if (typing || field.value !== field.defaultValue) {
-      typed.push({ id: field.id, value: field.value, from: field.defaultValue, typing });
-    }
-  }
-  return typed;
-}
-
-function keepTypedTexts(typed) {
-  for (const { id, value, from, typing } of typed) {
-    const field = document.getElementById(id);
-    if (!field || !isTextEntry(field) || field.value === value) continue;
-    if (typing || (field.defaultValue === from && field.value === from)) field.value = value;
-  }
-}
-
-/**
- * A kept region shows what its markup says: a select, check box or radio
- * button left changed by an action that did not change the state is set back.
- * Text fields keep what is typed in them.
- */
-function showMarkupValues(node) {
-  for (const control of node.querySelectorAll('select, input[type="checkbox"], input[type="radio"]')) {
-    if (control.localName === 'select') {
-      const wanted = control.querySelector('option[selected]') ?? control.options[0];
-      if (wanted && !wanted.selected) wanted.selected = true;
-    } else if (control.checked !== control.defaultChecked) {
-      control.checked = control.defaultChecked;
-    }
-  }
-}
+// Region repaints.
 
 let shellNode = null;
 let bodyNode = null;
@@ -656,7 +514,7 @@ function renderApp() {
   paintMarkedRegions(app, painted);
 
   for (const node of painted.kept) showMarkupValues(node);
-  keepTypedTexts(painted.replaced.flatMap(typedTexts));
+  keepTypedTexts(painted.replaced, (name) => typingTimers.has(name));
   showPaintTime(app);
   syncWindows(app, () => restoreScroll(app));
   restoreFocus();
@@ -719,8 +577,9 @@ function openAbout() {
  * Clicks, typing and selection changes all run through here and differ only
  * in their shell table and in what a failure shows. A click (or shortcut)
  * is a command the user gave: its failure stays in the status bar in the
- * error tone besides the toast, and the page is repainted so that what the
- * command did before it failed is shown. Typing and selection changes only
+ * error tone besides the toast, until the same action succeeds, and the
+ * page is repainted so that what the command did before it failed is
+ * shown. Typing and selection changes only
  * narrow what a list shows and repaint themselves: their failure is a toast,
  * and the status bar keeps the module's message.
  */
@@ -744,16 +603,14 @@ function showFailure(error) {
   toast(errorText(error), 'error');
 }
 
-function showCommandFailure(error) {
-  console.error(error);
-  setStatus(errorText(error), 'error');
-  toast(errorText(error), 'error');
-  notify();
-}
-
-/** Runs a click action (or a shortcut's action) by name. */
-function dispatch(name, element) {
-  return runAction(name, element, shellActions, showCommandFailure);
+/**
+ * Runs a click action (or a shortcut's action) by name. Its failure stays in
+ * the status bar until the same action succeeds (`actionStarted`): a later
+ * success of its own takes it away, another action's leaves it.
+ */
+async function dispatch(name, element) {
+  const succeeded = actionStarted(name);
+  if (await runAction(name, element, shellActions, (error) => reportFailure(error, name))) succeeded();
 }
 
 function closestWith(target, attribute) {
@@ -823,11 +680,13 @@ function onKeyDown(event) {
 }
 
 /**
- * The window's close request: true when it may close. A dialog with changes
- * asks first whether to give them up, then the deliverable editor whether to
- * keep its unsaved text.
+ * The window's close request: true when it may close. It waits for the
+ * writes on their way (the backend finishes them whatever the page does);
+ * then a dialog with changes asks whether to give them up, and the
+ * deliverable editor whether to keep its unsaved text.
  */
 async function confirmWindowClose() {
+  await allFinished();
   return (await mayReplaceModal()) && reportsView.confirmClose();
 }
 

@@ -952,13 +952,23 @@ const commands = {
  */
 export async function mockInvoke(command, args = {}) {
   const held = takeHold(command);
-  if (!Object.hasOwn(commands, command)) fail('mock_unsupported', `浏览器 mock 未实现命令：${command}`);
-  const failure = takeFailure(command);
-  if (failure) fail(failure.code, failure.message);
-  const answer = commands[command](asObject(args));
-  // A held answer is the one of the moment it was asked for, delivered late.
+  const outcome = answerNow(command, args);
+  // A held answer (or refusal) is the one of the moment it was asked for, delivered late.
   if (held) await held;
-  return answer;
+  if ('error' in outcome) throw outcome.error;
+  return outcome.answer;
+}
+
+/** The answer to `command` as `{answer}`, or its refusal as `{error}`. */
+function answerNow(command, args) {
+  try {
+    if (!Object.hasOwn(commands, command)) fail('mock_unsupported', `浏览器 mock 未实现命令：${command}`);
+    const failure = takeFailure(command);
+    if (failure) fail(failure.code, failure.message);
+    return { answer: commands[command](asObject(args)) };
+  } catch (error) {
+    return { error };
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -985,9 +995,9 @@ export function mockFailNext(command, { code = 'internal', message = '模拟的�
 const pendingHolds = new Map();
 
 /**
- * Holds back the answer of the next call of `command` until the returned
- * function is called, as a slow backend or a large reply would: calls made
- * meanwhile answer at once.
+ * Holds back the answer of the next call of `command` (or its refusal,
+ * `mockFailNext`) until the returned function is called, as a slow backend
+ * or a large reply would: calls made meanwhile answer at once.
  */
 export function mockHoldNext(command) {
   let release;

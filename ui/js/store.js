@@ -123,10 +123,48 @@ export function repainted() {
   return new Promise((resolve) => afterRepaint(resolve));
 }
 
+/**
+ * The failure the status bar shows: the action it belongs to and the last
+ * message that was no failure (`calm`), which it gives the bar back to when
+ * that action succeeds; null while the bar shows no failure.
+ */
+let failureShown = null;
+
 /** Replaces the status text and tone ("" or "error"), keeping the saved time. */
 export function setStatus(text, tone = '') {
   state.status.text = text;
   state.status.tone = tone;
+  failureShown = null;
+}
+
+/**
+ * Shows the failure `text` of the action `action` (a click action's name, a
+ * form dialog's title) in the error tone. It stays until that action
+ * succeeds (`actionStarted`), another failure takes its place or another
+ * message replaces it; it does not repaint.
+ */
+export function showFailure(action, text) {
+  const calm = failureShown ? failureShown.calm : { text: state.status.text, tone: state.status.tone };
+  state.status.text = text;
+  state.status.tone = 'error';
+  failureShown = { action, calm };
+}
+
+/**
+ * Call as `action` starts; call what it returns once it has succeeded: a
+ * failure of `action` that the status bar showed when it started then gives
+ * the bar back to the message it covered, and the page repaints. A failure
+ * shown while it ran (its own, reported by the action itself, or another
+ * action's) stays. The returned function answers whether the bar changed.
+ */
+export function actionStarted(action) {
+  const shown = failureShown;
+  return () => {
+    if (!shown || shown !== failureShown || shown.action !== action) return false;
+    setStatus(shown.calm.text, shown.calm.tone);
+    notify();
+    return true;
+  };
 }
 
 /** Stamps the status bar's saved time with the current instant. */

@@ -1,6 +1,7 @@
 // Every form dialog of the page in a real browser on the mock backend: what
 // was typed is not thrown away by Escape or a stray press on the backdrop
-// without a question, an untouched dialog still closes at once, and no form
+// without a question, an untouched dialog still closes at once, a window
+// closed while a save is on its way waits for it before it asks, and no form
 // stores a date whose year lies outside 1900 to 9999 (what a date typed in
 // another locale's month/day/year layout can turn into), nor sends a date
 // field left half typed as if it were empty.
@@ -222,6 +223,54 @@ describe('a changed form dialog in the way of another', () => {
     assert.equal(await closingAnswer(), true, 'the window closes on 放弃修改');
     await modal.closed();
     assert.deepEqual((await commandNames(app)).filter((command) => !READS.has(command)), [], 'nothing is written');
+  });
+});
+
+describe('the window closing while a save is on its way', () => {
+  test('waits without a question and closes once it is written; a refused save leaves the question of the unsaved input', async (t) => {
+    const app = await openOnCase(t);
+    const { page } = app;
+    const modal = dialog(app);
+    const question = modal.root.locator('.modal-discard');
+    const startClosing = () =>
+      page.evaluate(() => {
+        window.closing = 'pending';
+        window.qingheConfirmClose().then((answer) => (window.closing = answer));
+      });
+    const closingAnswer = () => page.evaluate(() => window.closing);
+    const stored = () => app.run(([{ mock }]) => mock.mockStore.events.filter((event) => event.title === '与委托人核对证据').length);
+
+    for (const refused of [true, false]) {
+      const what = refused ? 'refused' : 'written';
+      await app.command('快速记录').click();
+      await modal.field('title').fill('与委托人核对证据');
+      await app.run(([{ mock }, refuse]) => {
+        if (refuse) mock.mockFailNext('event_create', { code: 'io', message: '磁盘已满' });
+        window.releaseSave = mock.mockHoldNext('event_create');
+      }, refused);
+      await modal.root.locator('[data-submit]').click();
+      await modal.root.locator('[data-submit]', { hasText: '保存中…' }).waitFor();
+      await startClosing();
+      assert.equal(await closingAnswer(), 'pending', what);
+      assert.equal(await question.count(), 0, `${what}: no question while the save is on its way`);
+      await page.evaluate(() => window.releaseSave());
+      if (refused) {
+        await question.waitFor();
+        assert.equal(await modal.error().textContent(), '磁盘已满');
+        assert.equal(await modal.field('title').inputValue(), '与委托人核对证据');
+        await modal.root.locator('[data-discard-keep]').click();
+        await page.waitForFunction(() => window.closing !== 'pending');
+        assert.equal(await closingAnswer(), false, 'the window stays on 继续编辑');
+        assert.equal(await stored(), 0);
+        await modal.root.locator('.modal-footer [data-modal-close]').click();
+        await modal.closed();
+      } else {
+        await page.waitForFunction(() => window.closing !== 'pending');
+        assert.equal(await closingAnswer(), true, what);
+        await modal.closed();
+        assert.equal(await stored(), 1);
+      }
+    }
   });
 });
 

@@ -410,6 +410,9 @@ describe('check, open, reveal and relocate', () => {
     await row('答辩状（初稿）.docx').locator('button', { hasText: '重新定位' }).click();
     await eventually(async () => assert.equal((await toasts(app)).at(-1), '已重新定位原件：答辩状（初稿）.docx'));
     assert.equal(await row('答辩状（初稿）.docx').getAttribute('class'), null);
+    // The relocation's success takes its own refusals off the status bar.
+    assert.equal((await app.statusTexts())[3], '材料归档 · 已加载');
+    assert.equal(await page.locator('.status-error').count(), 0);
     assert.equal(await countText(app), '3 份材料 · 1 份原件缺失');
 
     // The archive dialog asks the window's picker for several files.

@@ -902,6 +902,25 @@ describe('unsaved edits', () => {
     await answer(app, '放弃修改');
     assert.equal(await closingAnswer(), true, '放弃修改');
     assert.equal((await storedVersions(app)).length, 1);
+
+    // An export on its way (its save, then the export itself): the window
+    // closes once both are written, and asks nothing about the text it saves.
+    await typeEdit(app);
+    await app.run(([{ mock }]) => {
+      window.releaseSave = mock.mockHoldNext('report_save');
+    });
+    await answerExport(app, 'markdown', true);
+    await page.evaluate(() => {
+      window.closingNow = 'pending';
+      window.qingheConfirmClose().then((answer) => (window.closingNow = answer));
+    });
+    assert.equal(await page.evaluate(() => window.closingNow), 'pending');
+    assert.equal(await page.locator('.modal').count(), 0, 'no question while the export is on its way');
+    await page.evaluate(() => window.releaseSave());
+    await page.waitForFunction(() => window.closingNow !== 'pending');
+    assert.equal(await page.evaluate(() => window.closingNow), true);
+    const exported = await app.run(([{ mock }]) => mock.mockStore.deliverables.map(({ version, exportedAt }) => [version, Boolean(exportedAt)]));
+    assert.deepEqual(exported, [[1, false], [2, true]]);
   });
 });
 

@@ -332,10 +332,14 @@ describe('routing', () => {
     assert.deepEqual(await toasts(app), ['打开目录失败：找不到 xdg-open']);
     assert.equal(await page.locator('#toast-root .toast.error').count(), 1);
 
+    // Another action's success leaves the failure in the status bar; the same action's takes it away.
+    const status = () => page.locator('.status-text').evaluate((item) => [item.textContent, item.classList.contains('status-error')]);
     await app.command('导出目录').click();
     await page.waitForSelector('#toast-root .toast >> text=已在系统文件管理器中打开导出目录');
+    assert.deepEqual(await status(), ['打开目录失败：找不到 xdg-open', true]);
     await page.locator('.zk-modules-foot .link').click();
     await page.waitForSelector('#toast-root .toast >> text=已在系统文件管理器中打开工作区');
+    assert.deepEqual(await status(), ['本地工作区就绪', false]);
   });
 
   test('a failing typing or selection-change action shows only an error toast', async (t) => {

@@ -22,7 +22,7 @@ globalThis.window = {
   }),
 };
 
-const { api, AppError, isDesktop, pickFile, pickFiles } = await import('../../../ui/js/api.js');
+const { allFinished, api, AppError, finishBeforeClosing, isDesktop, pickFile, pickFiles } = await import('../../../ui/js/api.js');
 
 beforeEach(() => {
   invoked.length = 0;
@@ -106,6 +106,40 @@ describe('commands', () => {
     const error = await rejection(api.workspaceInfo());
     assert.ok(error instanceof AppError);
     assert.equal(error.message, 'bridge gone');
+  });
+});
+
+describe('what the window\'s close waits for', () => {
+  const settledYet = (promise) => {
+    let settled = false;
+    promise.then(() => (settled = true));
+    return () => new Promise((resolve) => setImmediate(() => resolve(settled)));
+  };
+
+  test('every command on its way, a failing one too, and work given to finishBeforeClosing, also what begins meanwhile', async () => {
+    const answers = [];
+    answerInvoke = () => new Promise((resolve, reject) => answers.push({ resolve, reject }));
+    assert.equal(await settledYet(allFinished())(), true, 'nothing on its way');
+
+    const archive = api.materialArchive({ paths: ['/a.pdf'] }).catch(() => 'refused');
+    const list = api.caseList({});
+    let releaseWork;
+    const work = finishBeforeClosing(async () => {
+      await new Promise((resolve) => (releaseWork = resolve));
+      // Work that goes on with a command of its own keeps the close waiting for that one too.
+      return api.workspaceInfo();
+    });
+    const finished = settledYet(allFinished());
+    answers[0].reject({ code: 'io', message: '磁盘已满' });
+    answers[1].resolve([]);
+    assert.equal(await archive, 'refused');
+    assert.equal(await finished(), false, 'the work is still on its way');
+    releaseWork();
+    assert.equal(await finished(), false, 'the command the work sent is still on its way');
+    answers[2].resolve({ rootPath: '/ws' });
+    assert.deepEqual(await work, { rootPath: '/ws' });
+    assert.deepEqual(await list, []);
+    assert.equal(await finished(), true);
   });
 });
 

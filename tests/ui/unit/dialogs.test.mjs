@@ -30,6 +30,8 @@ const HARNESS = `
 import * as dialogs from '/js/dialogs.js';
 import * as dom from '/js/dom.js';
 import * as store from '/js/store.js';
+import * as api from '/js/api.js';
+window.api = api;
 window.dialogs = dialogs;
 window.dom = dom;
 window.store = store;
@@ -568,6 +570,135 @@ describe('form dialogs', () => {
       [true, ['请先选择案卷'], false],
       [false, ['请先选择案卷']],
     ]);
+  });
+});
+
+describe('a form dialog whose write is on its way', () => {
+  before(resetPage);
+
+  /** Opens a form dialog whose writes wait in `window.writes` until the test settles them. */
+  const openHeld = (extra = {}) =>
+    page.evaluate((options) => {
+      window.formLog = [];
+      window.writes = [];
+      window.form = window.dialogs.openFormDialog({
+        title: '表单',
+        fields: [{ name: 'title', label: '标题', value: '' }],
+        submitLabel: '保存',
+        submitOnEnter: options.submitOnEnter ?? false,
+        formId: 'held-form',
+        read: (dialog) => dialog.values(),
+        write: (input) => new Promise((resolve, reject) => window.writes.push({ input, resolve, reject })),
+        after: (reply, dialog, flags) => {
+          window.formLog.push(['after', reply, flags.wasOpen]);
+          if (options.afterFails && window.formLog.length === 1) throw new Error('界面刷新失败');
+        },
+      });
+    }, extra);
+  const seen = () =>
+    page.evaluate(() => ({
+      titles: [...document.querySelectorAll('.modal-title')].map((title) => title.textContent),
+      asking: document.querySelector('.modal-discard') !== null,
+      note: document.querySelector('.modal-writing')?.textContent ?? '',
+      busy: document.querySelector('section.modal')?.getAttribute('aria-busy') ?? null,
+      error: document.querySelector('[data-form-error]:not([hidden])')?.textContent ?? '',
+      typed: document.querySelector('[name="title"]')?.value ?? null,
+    }));
+  const save = async () => {
+    await page.locator('[data-submit]').click();
+    await page.waitForFunction(() => window.writes.length === 1);
+  };
+  const settle = (outcome) =>
+    page.evaluate(async (written) => {
+      const [held] = window.writes;
+      if (written) held.resolve('reply');
+      else held.reject(new Error('磁盘已满'));
+      await window.api.allFinished();
+    }, outcome === 'written');
+
+  test('no way of closing drops it or asks about dropping its input: the dialog waits, busy, and closes once it is written', async () => {
+    const waiting = { titles: ['表单'], asking: false, busy: 'true', error: '', typed: '新题' };
+    const kept = { titles: ['表单'], note: '', busy: null, error: '磁盘已满', typed: '新题' };
+    // [way, what it does, the note while the write waits, titles once written, after's wasOpen, asking once refused]
+    const ways = [
+      ['Escape', () => page.keyboard.press('Escape'), '完成后自动关闭', [], false, false],
+      ['the backdrop', () => page.mouse.click(5, 5), '完成后自动关闭', [], false, false],
+      ['取消', () => page.locator('.modal-footer [data-modal-close]').click(), '完成后自动关闭', [], false, false],
+      ['the close button', () => page.locator('.modal-close').click(), '完成后自动关闭', [], false, false],
+      ['another dialog', () => page.evaluate(() => window.dialogs.openModal({ title: '下一个' })), '', ['下一个'], true, true],
+      [
+        'the window closing',
+        () =>
+          page.evaluate(() => {
+            window.dialogs.mayReplaceModal().then((answer) => (window.answer = answer));
+          }),
+        '',
+        [],
+        true,
+        true,
+      ],
+    ];
+    for (const [way, act, note, closedTo, wasOpen, askingOnceRefused] of ways) {
+      for (const outcome of ['written', 'refused']) {
+        const what = `${way}, ${outcome}`;
+        await resetPage();
+        await page.evaluate(() => (window.answer = 'pending'));
+        await openHeld();
+        await page.locator('[name="title"]').fill('新题');
+        await save();
+        await act();
+        assert.deepEqual(await seen(), { ...waiting, note }, `${what}: while the write waits`);
+        assert.equal(await page.evaluate(() => window.answer), 'pending', what);
+        await settle(outcome);
+        if (outcome === 'written') {
+          assert.deepEqual((await seen()).titles, closedTo, what);
+          assert.deepEqual(await page.evaluate(() => window.formLog), [['after', 'reply', wasOpen]], what);
+          if (way === 'the window closing') assert.equal(await page.evaluate(() => window.answer), true, what);
+        } else {
+          // Refused: the input stays, and only now, with it unsaved, does a way that would drop it ask.
+          assert.deepEqual(await seen(), { ...kept, asking: askingOnceRefused }, what);
+          assert.deepEqual(await page.evaluate(() => window.formLog), [], what);
+          assert.equal(await page.evaluate(() => window.answer), 'pending', what);
+        }
+      }
+    }
+    await resetPage();
+  });
+
+  test('a save asked for while the discard question waits does not start, so the question never goes unanswered', async () => {
+    await resetPage();
+    await openHeld({ submitOnEnter: true });
+    await page.locator('[name="title"]').fill('新题');
+    await page.keyboard.press('Escape');
+    await page.locator('.modal-discard').waitFor();
+    await page.locator('[name="title"]').press('Enter');
+    assert.deepEqual(await page.evaluate(() => window.writes.length), 0);
+    assert.equal((await seen()).asking, true);
+    await resetPage();
+  });
+
+  test('a failure after the write stays in the status bar until the same dialog saves again', async () => {
+    await resetPage();
+    const status = () => page.evaluate(() => [window.store.state.status.text, window.store.state.status.tone]);
+    // The failure is written to the console as well; here it is expected.
+    const logged = await page.evaluateHandle(() => {
+      const errors = [];
+      const original = console.error;
+      console.error = (error) => errors.push(String(error?.message ?? error));
+      return { errors, restore: () => (console.error = original) };
+    });
+    await page.evaluate(() => window.store.setStatus('案件台账 · 已加载'));
+    await openHeld({ afterFails: true });
+    await save();
+    await settle('written');
+    assert.deepEqual(await status(), ['界面刷新失败', 'error']);
+    assert.deepEqual(await logged.evaluate(({ errors, restore }) => (restore(), errors)), ['界面刷新失败']);
+
+    await openHeld();
+    await save();
+    await settle('written');
+    assert.deepEqual(await status(), ['案件台账 · 已加载', '']);
+    await resetPage();
   });
 });
 

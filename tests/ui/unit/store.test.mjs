@@ -438,3 +438,48 @@ describe('module loaders', () => {
     }
   });
 });
+
+describe('the status bar after a failure', () => {
+  const shown = () => [state.status.text, state.status.tone];
+
+  test('an action\'s success gives its own earlier failure back to the message the failure covered; other messages stay', async () => {
+    // [what happens, then what the status bar shows]
+    const steps = [
+      [() => store.setStatus('材料归档 · 已加载'), ['材料归档 · 已加载', '']],
+      [() => store.showFailure('material:relocate', '重新定位失败：哈希不一致'), ['重新定位失败：哈希不一致', 'error']],
+      // Another action's success leaves the failure where it is.
+      [() => store.actionStarted('material:open')(), ['重新定位失败：哈希不一致', 'error']],
+      [() => store.actionStarted('material:relocate')(), ['材料归档 · 已加载', '']],
+      // A failure that covers another one gives the bar back to the last message that was no failure.
+      [() => store.showFailure('material:open', '打开原件失败：原件已不在'), ['打开原件失败：原件已不在', 'error']],
+      [() => store.showFailure('material:relocate', '重新定位失败：哈希不一致'), ['重新定位失败：哈希不一致', 'error']],
+      [() => store.actionStarted('material:open')(), ['重新定位失败：哈希不一致', 'error']],
+      [() => store.actionStarted('material:relocate')(), ['材料归档 · 已加载', '']],
+      // A message of its own (a module switch, a view's) takes the failure's place for good.
+      [() => store.showFailure('report:save', '磁盘已满'), ['磁盘已满', 'error']],
+      [() => store.setStatus('已加载「工作日志」v2'), ['已加载「工作日志」v2', '']],
+      [() => store.actionStarted('report:save')(), ['已加载「工作日志」v2', '']],
+    ];
+    for (const [index, [act, expected]] of steps.entries()) {
+      act();
+      assert.deepEqual(shown(), expected, `step ${index + 1}`);
+    }
+  });
+
+  test('a failure reported while the action ran, its own or another one\'s, stays when it ends', async () => {
+    store.setStatus('材料归档 · 已加载');
+    for (const failed of ['material:relocate', 'material:open']) {
+      const succeeded = store.actionStarted('material:relocate');
+      store.showFailure(failed, `${failed} 失败`);
+      assert.equal(succeeded(), false, failed);
+      assert.deepEqual(shown(), [`${failed} 失败`, 'error'], failed);
+    }
+    // The earlier failure of the same action, shown when it started, gives way; with a repaint.
+    store.showFailure('material:relocate', '重新定位失败：所选文件不存在');
+    await store.repainted();
+    notified.length = 0;
+    assert.equal(store.actionStarted('material:relocate')(), true);
+    await store.repainted();
+    assert.deepEqual([shown(), notified.length], [['材料归档 · 已加载', ''], 1]);
+  });
+});

@@ -985,7 +985,7 @@ function openQuickRecord(current, event) {
       try {
         await refreshCaseWorkspace();
       } catch (error) {
-        reportFailure(error);
+        reportFailure(error, dialog.action);
       }
       if (reply.warning) toast(reply.warning, 'error');
       else if (reply.archived) toast(`已保存流水并归档 ${reply.archived} 份材料`);

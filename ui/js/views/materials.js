@@ -32,7 +32,7 @@ import {
   markSaved,
   notify,
   refreshCaseWorkspace,
-  setStatus,
+  showFailure,
   state,
 } from '../store.js';
 
@@ -84,10 +84,13 @@ export function prefixedMessage(prefix, error) {
   return message.startsWith(`${prefix}：`) ? message : `${prefix}：${message}`;
 }
 
-/** A failed step outside a dialog: status bar in the error tone, an error toast, a repaint. */
-function reportActionError(prefix, error) {
+/**
+ * A failed step of `action` outside a dialog: status bar in the error tone
+ * (until `action` succeeds), an error toast, a repaint.
+ */
+function reportActionError(action, prefix, error) {
   const text = prefixedMessage(prefix, error);
-  setStatus(text, 'error');
+  showFailure(action, text);
   toast(text, 'error');
   notify();
 }
@@ -412,7 +415,7 @@ function openArchiveDialog() {
       try {
         await refreshMaterialSurfaces();
       } catch (error) {
-        reportActionError('材料已归入，但界面刷新失败', error);
+        reportActionError(dialog.action, '材料已归入，但界面刷新失败', error);
         return;
       }
       const count = Array.isArray(reply) && reply.length > 0 ? reply.length : input.paths.length;
@@ -430,7 +433,7 @@ async function openMaterial(element) {
   try {
     await api.materialOpen(material.id);
   } catch (error) {
-    reportActionError('打开原件失败', error);
+    reportActionError('material:open', '打开原件失败', error);
     await rereadAfterFailedAccess();
     return;
   }
@@ -443,7 +446,7 @@ async function revealMaterial(element) {
   try {
     await api.materialReveal(material.id);
   } catch (error) {
-    reportActionError('定位原件失败', error);
+    reportActionError('material:reveal', '定位原件失败', error);
     await rereadAfterFailedAccess();
     return;
   }
@@ -473,14 +476,14 @@ async function relocateMaterial(element) {
   try {
     path = await pickFile();
   } catch (error) {
-    reportActionError('选择文件失败', error);
+    reportActionError('material:relocate', '选择文件失败', error);
     return;
   }
   if (!path) return;
   try {
     await api.materialRelocate(material.id, path);
   } catch (error) {
-    reportActionError('重新定位失败', error);
+    reportActionError('material:relocate', '重新定位失败', error);
     return;
   }
   await refreshMaterialSurfaces();

@@ -16,7 +16,7 @@
 // copies the text into the draft and updates the save badge alone, so that
 // focus, caret and input-method composition are never disturbed.
 
-import { api } from '../api.js';
+import { api, finishBeforeClosing } from '../api.js';
 import { html, icon, option } from '../dom.js';
 import { dateKey, dayRangeIso, fileNameOf, formatDate, formatDateTime, monthBounds, todayKey } from '../format.js';
 import { caseOptions, optionsOnFirstUse, region } from '../regions.js';
@@ -744,7 +744,12 @@ async function exportDraft(format) {
     `${versionText(draft, needsSaving(draft))}；${scopeSummary(draft)}；导出文件写入本地 exports 目录。`;
   const confirmed = await confirmAction({ title: '确认导出范围', message, confirmLabel: `导出 ${label}` });
   if (!confirmed || state.reportDraft !== draft) return;
+  // The save and the export belong together: a window closed between them waits for both.
+  await finishBeforeClosing(() => saveAndExport(draft, format));
+}
 
+async function saveAndExport(draft, format) {
+  const label = EXPORT_LABELS[format];
   // What is exported is what the editor holds now.
   takeBodyFromEditor(draft);
   let deliverableId = draft.savedId;
@@ -826,7 +831,7 @@ export async function confirmClose() {
   try {
     return await settleUnsavedEdits();
   } catch (error) {
-    reportFailure(error);
+    reportFailure(error, 'report:save');
     return false;
   }
 }
