@@ -40,6 +40,9 @@ class WritesInFlight(EndToEnd):
     def open_archive(self, case_id):
         app = self.app
         app.click_module("材料归档")
+        # The switch reads the cases again: the one made through the bridge is
+        # offered once that read is in.
+        app.wait_shown(".materials-view .empty-state", "材料库为空")
         app.command("归入材料")
         app.wait_text(".modal-title", "归入材料")
         app.click(app.in_modal("[data-archive-pick]"))
