@@ -13,6 +13,7 @@
 #include "shell/main_thread.h"
 #include "shell/stored_files.h"
 #include "shell/test_trace.h"
+#include "shell/web_process_recovery.h"
 
 namespace qinghe::shell {
 namespace {
@@ -105,13 +106,13 @@ ShellResult<MainWindow> build_main_window(const WindowSpec& spec, Bridge& bridge
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &minimum, GDK_HINT_MIN_SIZE);
   gtk_window_set_resizable(GTK_WINDOW(window), spec.resizable);
   if (spec.centred) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  const std::string page = std::string(kAppUriPrefix) + spec.page;
+  recover_when_web_process_ends(GTK_WINDOW(window), view, page);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), window);
   confirm_close_with_page(window, view);
   gtk_window_set_application(GTK_WINDOW(window), application);
 
   bridge.attach(view, GTK_WINDOW(window));
-  const std::string page = std::string(kAppUriPrefix) + spec.page;
   webkit_web_view_load_uri(view, page.c_str());
   gtk_widget_show_all(window);
   test_trace_mark("window_shown");

@@ -93,6 +93,7 @@ import { syncWindows } from './windowed-lists.js';
 import { focusAt, focusPlace } from './focus.js';
 import { keyOf } from './keys.js';
 import { errorText, mayReplaceModal, openModal, toast } from './dialogs.js';
+import { announceReload } from './reload-notice.js';
 import {
   currentCase,
   init,
@@ -841,6 +842,7 @@ async function boot() {
   try {
     await init();
     renderApp();
+    announceReload();
   } catch (error) {
     console.error(error);
     renderFatal(error);
