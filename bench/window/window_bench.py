@@ -685,6 +685,11 @@ function staticCopy(scroller, container, count) {
 }
 
 window.__wb = wb;
+// The helpers, for the soak (window_soak.py), which checks its actions with them.
+window.__wbKit = Object.freeze({
+  $, $$, squash, attr, frames, when, settled, clickOn, typeInto, containsText, listIs, railCurrent, tabSelected,
+  headingReads, ids, caseList, shownMonth,
+});
 return true;
 """
 
@@ -707,6 +712,10 @@ def parse_options():
                              "as the windowed list; at 50,000 cases a whole static list takes many minutes to lay out)")
     parser.add_argument("--archive-mib", type=int, default=1024, help="size of the archived file")
     parser.add_argument("--hang-guard", type=float, default=900, help="seconds any one step may take")
+    parser.add_argument("--acceleration", default="auto",
+                        help="the view's hardware-acceleration policy, or several separated by commas, measured "
+                             "side by side: auto (the program's own choice), always (the engine's GPU path) or "
+                             "never")
     parser.add_argument("--json", help="also write every run's figures to this file")
     options = parser.parse_args()
     options.program = os.path.abspath(options.program or os.path.join(options.build, "qinghe"))
@@ -719,6 +728,9 @@ def parse_options():
         if not os.access(path, os.X_OK):
             sys.exit(f"missing {path}: build the test build (-DQINGHE_AUTOMATION=ON) first")
     options.work_dir = os.path.abspath(options.work_dir)
+    options.acceleration = list(dict.fromkeys(options.acceleration.split(",")))
+    if not set(options.acceleration) <= {"auto", "always", "never"}:
+        parser.error(f"--acceleration: auto, always or never, not {','.join(options.acceleration)}")
     return options
 
 
@@ -869,8 +881,9 @@ class Bench:
         self.step = call
         return session.run(f"return await window.__wb.{call};", *args)
 
-    def measure(self, workspace, facts, label):
-        """Every run on `workspace` (a list of {figure: value}), and what the page chose to measure."""
+    def measure(self, workspace, facts, label, acceleration="auto"):
+        """Every run on `workspace` (a list of {figure: value}), and what the page chose to measure.
+        `acceleration` is the view's hardware-acceleration policy: "auto" leaves it to the program."""
         trace = os.path.join(self.scratch, f"trace-{label}")
         answers = os.path.join(self.scratch, f"answers-{label}.json")
         with open(answers, "w", encoding="utf-8") as out:
@@ -879,7 +892,8 @@ class Bench:
         # GLib spends every start looking for a bus to launch.
         with SessionBus() as bus:
             env = program_environment(self.display, self.scratch, bus, QINGHE_WORKSPACE=workspace,
-                                      QINGHE_TEST_TRACE=trace, QINGHE_TEST_DIALOG_ANSWERS=answers)
+                                      QINGHE_TEST_TRACE=trace, QINGHE_TEST_DIALOG_ANSWERS=answers,
+                                      QINGHE_TEST_ACCELERATION=None if acceleration == "auto" else acceleration)
             return self.measure_in(env, workspace, trace, facts, label)
 
     def measure_in(self, env, workspace, trace, facts, label):
@@ -1103,6 +1117,26 @@ def print_table(options, measured):
               f"{facts['month_tasks']:,} tasks" + (f"; {len(failed)} run(s) failed, first: {failed[0]}" if failed else ""))
 
 
+def print_side_by_side(policies, measured):
+    """Every figure's median under each hardware-acceleration policy, workspace by
+    workspace, with the ratio of each policy's figure to the first one's."""
+    first = policies[0]
+    print(f"\nside by side: hardware acceleration {' / '.join(policies)} (medians; ratio to {first})")
+    head = f"{'':54}"
+    for facts, _, _ in measured[first]:
+        head += f"{facts['cases']:>8,}" + "".join(f"{policy[:8]:>9}{'ratio':>7}" for policy in policies[1:])
+    print(head + "   (cases)")
+    for key, label, *_ in FIGURES:
+        line = f"{label:<54}"[:54]
+        for index in range(len(measured[first])):
+            base = median_of(measured[first][index][1], key)
+            line += f"{cell(base):>8}"
+            for policy in policies[1:]:
+                value = median_of(measured[policy][index][1], key)
+                line += f"{cell(value):>9}{ratio_text(value, base):>7}"
+        print(line)
+
+
 def main():
     options = parse_options()
     os.makedirs(options.work_dir, exist_ok=True)
@@ -1118,25 +1152,36 @@ def main():
             copy = working_copy(generated_workspace(options, scale), options.work_dir,
                                 f"{len(prepared)}-scale-{scale:g}")
             prepared.append((scale, copy, workspace_facts(copy), target_index))
-        measured, found = [], []
+        # Per policy: (facts, runs, target index) and the notes, per workspace. The
+        # policies take turns on each workspace, so that they are measured side by side.
+        measured = {policy: [] for policy in options.acceleration}
+        found = {policy: [] for policy in options.acceleration}
         with scratch_dir() as scratch, Xvfb() as xvfb:
             bench = Bench(options, scratch, xvfb.display, archive_path)
             for scale, copy, facts, target_index in prepared:
-                print(f"measuring {facts['cases']:,} cases …", file=sys.stderr, flush=True)
-                runs, notes = bench.measure(copy, facts, os.path.basename(copy))
-                measured.append((facts, runs, target_index))
-                found.append(notes)
+                for policy in options.acceleration:
+                    print(f"measuring {facts['cases']:,} cases, hardware acceleration {policy} …", file=sys.stderr,
+                          flush=True)
+                    runs, notes = bench.measure(copy, facts, f"{os.path.basename(copy)}-{policy}", policy)
+                    measured[policy].append((facts, runs, target_index))
+                    found[policy].append(notes)
     finally:
         for _, copy, _, _ in prepared:
             shutil.rmtree(copy, ignore_errors=True)
-    print_table(options, measured)
-    print_comparisons(measured, found)
+    for policy in options.acceleration:
+        if len(options.acceleration) > 1:
+            print(f"\n==== hardware acceleration: {policy}")
+        print_table(options, measured[policy])
+        print_comparisons(measured[policy], found[policy])
+    if len(options.acceleration) > 1:
+        print_side_by_side(options.acceleration, measured)
     complete = all(run.get(key) is not None or key.startswith("archived_")
-                   for _, runs, _ in measured for run in runs for key, *_ in FIGURES)
+                   for results in measured.values() for _, runs, _ in results for run in runs for key, *_ in FIGURES)
     if options.json:
         with open(options.json, "w", encoding="utf-8") as out:
-            json.dump([{"scale": scale, "runs": runs, "found": notes}
-                       for (scale, *_), (_, runs, _), notes in zip(prepared, measured, found)],
+            json.dump([{"scale": scale, "acceleration": policy, "runs": runs, "found": notes}
+                       for policy in options.acceleration
+                       for (scale, *_), (_, runs, _), notes in zip(prepared, measured[policy], found[policy])],
                       out, indent=2, ensure_ascii=False)
     # A run that could not measure every figure fails the benchmark (the smoke test relies on it).
     sys.exit(0 if complete else 1)

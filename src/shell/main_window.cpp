@@ -10,6 +10,7 @@
 #include "shell/automation.h"
 #include "shell/close_confirmation.h"
 #include "shell/context_menu.h"
+#include "shell/hardware_acceleration.h"
 #include "shell/main_thread.h"
 #include "shell/stored_files.h"
 #include "shell/test_trace.h"
@@ -80,6 +81,7 @@ ShellResult<MainWindow> build_main_window(const WindowSpec& spec, Bridge& bridge
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_user_agent(settings, user_agent(config).c_str());
+  choose_hardware_acceleration(settings);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                             content, "settings", settings, "is-controlled-by-automation",

@@ -189,6 +189,10 @@ def program_environment(display, scratch, bus=None, **extra):
     env.update({
         "GSETTINGS_BACKEND": "memory",
         "NO_AT_BRIDGE": "1",
+        # The engine's GPU path, which the program leaves where only software
+        # OpenGL exists (as under Xvfb): without it WebKitWebDriver's
+        # screenshots hang and its clicks can miss. The benchmarks remove it.
+        "QINGHE_TEST_ACCELERATION": "always",
         "XDG_DATA_HOME": os.path.join(scratch, "xdg-data"),
         "XDG_CACHE_HOME": os.path.join(scratch, "xdg-cache"),
         "XDG_CONFIG_HOME": os.path.join(scratch, "xdg-config"),
