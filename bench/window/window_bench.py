@@ -50,8 +50,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "shell"))
-from window_harness import (DriverProcess, Session, SessionBus, Xvfb, descendants, program_environment,  # noqa: E402
-                            read_text, scratch_dir, status_kib, wait_for)
+from window_harness import (DriverProcess, Session, SessionBus, Xvfb, program_environment, read_text,  # noqa: E402
+                            scratch_dir, status_kib, wait_for, web_processes)
 
 SMALL_SCALE = 0.0025    # 25 cases
 
@@ -694,13 +694,32 @@ return true;
 """
 
 
-def parse_options():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def add_program_options(parser, done_to):
+    """--build, --program and --generator: the test build whose qinghe is `done_to`, and the bench generator."""
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "test"),
-                        help="the test build (-DQINGHE_AUTOMATION=ON) whose qinghe is measured")
-    parser.add_argument("--program", help="the program to measure (default: BUILD/qinghe)")
+                        help=f"the test build (-DQINGHE_AUTOMATION=ON) whose qinghe is {done_to}")
+    parser.add_argument("--program", help="another build's qinghe in its place (default: BUILD/qinghe)")
     parser.add_argument("--generator", help="the bench generator (default: BUILD/bench/qinghe_bench, "
                                             "else this tree's build/test/bench/qinghe_bench)")
+
+
+def find_program(options):
+    """Makes the options' program and generator absolute paths; ends the run when one is missing."""
+    options.program = os.path.abspath(options.program or os.path.join(options.build, "qinghe"))
+    if not options.generator:
+        candidates = [os.path.join(options.build, "bench", "qinghe_bench"),
+                      os.path.join(ROOT, "build", "test", "bench", "qinghe_bench")]
+        options.generator = next((path for path in candidates if os.access(path, os.X_OK)), candidates[0])
+    options.generator = os.path.abspath(options.generator)
+    for path in (options.program, options.generator):
+        if not os.access(path, os.X_OK):
+            sys.exit(f"missing {path}: build the test build (-DQINGHE_AUTOMATION=ON) first")
+    options.work_dir = os.path.abspath(options.work_dir)
+
+
+def parse_options():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    add_program_options(parser, "measured")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--scale", type=float, default=1.0, help="scale of the large workspace (1 = 10,000 cases; 5 or more is held to the targets for 50,000)")
     parser.add_argument("--scale5", action="store_true", help="also measure the workspace at scale 5 (50,000 cases)")
@@ -718,16 +737,7 @@ def parse_options():
                              "never")
     parser.add_argument("--json", help="also write every run's figures to this file")
     options = parser.parse_args()
-    options.program = os.path.abspath(options.program or os.path.join(options.build, "qinghe"))
-    if not options.generator:
-        candidates = [os.path.join(options.build, "bench", "qinghe_bench"),
-                      os.path.join(ROOT, "build", "test", "bench", "qinghe_bench")]
-        options.generator = next((path for path in candidates if os.access(path, os.X_OK)), candidates[0])
-    options.generator = os.path.abspath(options.generator)
-    for path in (options.program, options.generator):
-        if not os.access(path, os.X_OK):
-            sys.exit(f"missing {path}: build the test build (-DQINGHE_AUTOMATION=ON) first")
-    options.work_dir = os.path.abspath(options.work_dir)
+    find_program(options)
     options.acceleration = list(dict.fromkeys(options.acceleration.split(",")))
     if not set(options.acceleration) <= {"auto", "always", "never"}:
         parser.error(f"--acceleration: auto, always or never, not {','.join(options.acceleration)}")
@@ -814,16 +824,7 @@ def web_process_rss_mib(session, field="VmRSS"):
     engine keep a spare one); `field` "RssAnon" gives its anonymous part
     (heaps, the script engine, rendering buffers) without the mapped
     libraries and fonts, which are the same for any workspace."""
-    largest = 0
-    for pid in descendants(session.app_pids[0]):
-        try:
-            with open(f"/proc/{pid}/comm") as comm:
-                if not comm.read().startswith("WebKitWebProces"):
-                    continue
-        except OSError:
-            continue
-        largest = max(largest, status_kib(pid, field))
-    return largest / 1024
+    return max((status_kib(pid, field) for pid in web_processes(session.app_pids[0])), default=0) / 1024
 
 
 def start_mark_ns(trace, guard):

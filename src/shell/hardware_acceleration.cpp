@@ -22,8 +22,7 @@ bool openable_render_node(const std::string& dri_folder) {
   std::error_code error;
   for (std::filesystem::directory_iterator entry(dri_folder, error), end; !error && entry != end;
        entry.increment(error)) {
-    if (entry->path().filename().string().starts_with("renderD") &&
-        access(entry->path().c_str(), R_OK | W_OK) == 0)
+    if (entry->path().filename().string().starts_with("renderD") && access(entry->path().c_str(), R_OK | W_OK) == 0)
       return true;
   }
   return false;
@@ -42,9 +41,9 @@ void choose_hardware_acceleration(WebKitSettings* settings) {
   if (const char* chosen = std::getenv("QINGHE_TEST_ACCELERATION")) {
     const std::string_view policy(chosen);
     if (policy == "always" || policy == "never") {
-      webkit_settings_set_hardware_acceleration_policy(
-          settings, policy == "never" ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
-                                      : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+      const auto never = policy == "never";
+      webkit_settings_set_hardware_acceleration_policy(settings, never ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+                                                                       : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
       test_trace("hardware acceleration: {} (chosen by the test)", {policy});
       return;
     }

@@ -19,6 +19,19 @@
 namespace qinghe::shell {
 namespace {
 
+// The engine's memory-pressure handler measures the web process's own
+// memory (its private anonymous pages) every few seconds and, above a share
+// of the limit, releases caches and collects the script heap's garbage;
+// above a larger share it does so at once. Collected, the page holds about
+// 70 MiB of it on 25 cases and 140 MiB on 10,000 (bench/window); between
+// collections the answers it parsed pile up as garbage, and under the
+// engine's default limit (the machine's memory, at most 3 GiB) several
+// hundred MiB piled up before anything was released.
+constexpr unsigned kWebProcessMemoryLimitMiB = 500;
+constexpr double kReleaseFromShare = 0.4;        // 200 MiB
+constexpr double kReleaseAtOnceFromShare = 0.7;  // 350 MiB
+constexpr double kMeasureEverySeconds = 5;
+
 // WebKitGTK's default user agent claims a Mac; the page tells platforms
 // apart by it, so say what we are.
 std::string user_agent(const AppConfig& config) {
@@ -59,13 +72,31 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
 
 void on_view_close(WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }
 
+// The web context: ephemeral, so the engine writes nothing into the user's
+// folders; without the page and resource caches (DOCUMENT_VIEWER), which
+// serve a browser going back and forth but only hold memory for one page
+// served from the program itself; and with the memory-pressure limits above.
+WebKitWebContext* new_web_context() {
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(memory, kWebProcessMemoryLimitMiB);
+  webkit_memory_pressure_settings_set_conservative_threshold(memory, kReleaseFromShare);
+  webkit_memory_pressure_settings_set_strict_threshold(memory, kReleaseAtOnceFromShare);
+  webkit_memory_pressure_settings_set_poll_interval(memory, kMeasureEverySeconds);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+  auto* context = WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, "memory-pressure-settings", memory, nullptr));
+  g_object_unref(data);
+  webkit_memory_pressure_settings_free(memory);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return context;
+}
+
 }  // namespace
 
 ShellResult<MainWindow> build_main_window(const WindowSpec& spec, Bridge& bridge, const AppConfig& config,
                                           GtkApplication* application, bool automation) {
   QINGHE_ASSERT_MAIN_THREAD();
-  // Ephemeral: the web engine writes nothing into the user's folders.
-  WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  WebKitWebContext* context = new_web_context();
   register_app_scheme(context, stored_front_end_files());
   // Date and time fields read and show 年/月/日 whatever the system's locale;
   // elsewhere "2026-12-01" typed into a date field would be read month first.

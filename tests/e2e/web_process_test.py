@@ -16,7 +16,7 @@ import tempfile
 import e2e_app
 from e2e_app import WATCH_PAGE, EndToEnd, main
 from window_harness import (HANG_GUARD, Session, WebDriver, XDisplay, descendants, end_tree, free_port, keep_log,
-                            on_failure, read_text, status_kib, wait_for)
+                            on_failure, read_text, wait_for, web_processes)
 
 TITLE = "王晓明诉李建国民间借贷纠纷案"
 EVENT = "与委托人电话核对借条原件与转账记录"
@@ -38,20 +38,6 @@ return created.id;
 CASE = {"title": TITLE, "caseNumber": "（2026）青0102民初1187号", "cause": "民间借贷纠纷", "stage": "庭前准备",
         "representation": "原告代理人", "clientName": "王晓明", "opponentName": "李建国", "court": "",
         "lawyer": "苏言川", "amountCents": None, "commissionedOn": "", "summary": ""}
-
-
-def web_processes(program_pid):
-    """The live web processes the program started."""
-    found = []
-    for pid in descendants(program_pid):
-        try:
-            with open(f"/proc/{pid}/comm") as comm:
-                # An ended process not yet reaped has no resident memory.
-                if comm.read().startswith("WebKitWebProces") and status_kib(pid, "VmRSS") > 0:
-                    found.append(pid)
-        except OSError:
-            continue
-    return found
 
 
 def end_web_process(program_pid):
