@@ -838,6 +838,21 @@ def start_mark_ns(trace, guard):
     return wait_for(mark, guard, interval=0.01, what="the program's start mark in the trace")
 
 
+def close_session(session):
+    """Ends `session` (None: nothing to end) and the program with it; a
+    program that outlives its session is ended by id."""
+    if session is None:
+        return
+    try:
+        session.close()
+    except Exception:  # noqa: BLE001 - whatever failed, the processes go
+        for pid in session.app_pids + session.helper_pids:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+
 class MainLoopProbe(threading.Thread):
     """Asks the driver for the window's rectangle every 20 ms while it runs.
     The program's main loop answers that question (the page is not asked), so
@@ -988,15 +1003,7 @@ class Bench:
             figures["failed"] = f"{self.step}: " + (str(error).splitlines() or [repr(error)])[0][:300]
             print(f"    run failed: {figures['failed']}", file=sys.stderr, flush=True)
         finally:
-            try:
-                if session is not None:
-                    session.close()
-            except Exception:  # noqa: BLE001 - a program that outlives its session is ended by id
-                for pid in session.app_pids + session.helper_pids:
-                    try:
-                        os.kill(pid, signal.SIGKILL)
-                    except ProcessLookupError:
-                        pass
+            close_session(session)
         return figures
 
 

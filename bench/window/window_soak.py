@@ -22,14 +22,13 @@ import json
 import os
 import random
 import shutil
-import signal
 import sys
 import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from window_bench import (PAGE, ROOT, SMALL_SCALE, add_program_options, find_program,  # noqa: E402
+from window_bench import (PAGE, ROOT, SMALL_SCALE, add_program_options, close_session, find_program,  # noqa: E402
                           generated_workspace, read_only, working_copy, workspace_facts)
 from window_harness import (DriverProcess, Session, SessionBus, Xvfb, program_environment, scratch_dir,  # noqa: E402
                             status_kib, web_processes)
@@ -397,15 +396,7 @@ def soak_workspace(options, display, scratch, workspace, facts, bound):
         finally:
             if sampler is not None:
                 sampler.stop()
-            try:
-                if session is not None:
-                    session.close()
-            except Exception:  # noqa: BLE001 - a program that outlives its session is ended by id
-                for pid in session.app_pids + session.helper_pids:
-                    try:
-                        os.kill(pid, signal.SIGKILL)
-                    except ProcessLookupError:
-                        pass
+            close_session(session)
             driver.end()
     duration = options.minutes * 60
     return {"cases": facts["cases"], "bound": bound, "samples": sampler.samples if sampler else [],
