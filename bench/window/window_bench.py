@@ -50,8 +50,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "shell"))
-from window_harness import (DriverProcess, Session, SessionBus, Xvfb, descendants, program_environment,  # noqa: E402
-                            read_text, scratch_dir, status_kib, wait_for)
+from window_harness import (DriverProcess, Session, SessionBus, Xvfb, program_environment, read_text,  # noqa: E402
+                            scratch_dir, status_kib, wait_for, web_processes)
 
 SMALL_SCALE = 0.0025    # 25 cases
 
@@ -685,17 +685,41 @@ function staticCopy(scroller, container, count) {
 }
 
 window.__wb = wb;
+// The helpers, for the soak (window_soak.py), which checks its actions with them.
+window.__wbKit = Object.freeze({
+  $, $$, squash, attr, frames, when, settled, clickOn, typeInto, containsText, listIs, railCurrent, tabSelected,
+  headingReads, ids, caseList, shownMonth,
+});
 return true;
 """
 
 
-def parse_options():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def add_program_options(parser, done_to):
+    """--build, --program and --generator: the test build whose qinghe is `done_to`, and the bench generator."""
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "test"),
-                        help="the test build (-DQINGHE_AUTOMATION=ON) whose qinghe is measured")
-    parser.add_argument("--program", help="the program to measure (default: BUILD/qinghe)")
+                        help=f"the test build (-DQINGHE_AUTOMATION=ON) whose qinghe is {done_to}")
+    parser.add_argument("--program", help="another build's qinghe in its place (default: BUILD/qinghe)")
     parser.add_argument("--generator", help="the bench generator (default: BUILD/bench/qinghe_bench, "
                                             "else this tree's build/test/bench/qinghe_bench)")
+
+
+def find_program(options):
+    """Makes the options' program and generator absolute paths; ends the run when one is missing."""
+    options.program = os.path.abspath(options.program or os.path.join(options.build, "qinghe"))
+    if not options.generator:
+        candidates = [os.path.join(options.build, "bench", "qinghe_bench"),
+                      os.path.join(ROOT, "build", "test", "bench", "qinghe_bench")]
+        options.generator = next((path for path in candidates if os.access(path, os.X_OK)), candidates[0])
+    options.generator = os.path.abspath(options.generator)
+    for path in (options.program, options.generator):
+        if not os.access(path, os.X_OK):
+            sys.exit(f"missing {path}: build the test build (-DQINGHE_AUTOMATION=ON) first")
+    options.work_dir = os.path.abspath(options.work_dir)
+
+
+def parse_options():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    add_program_options(parser, "measured")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--scale", type=float, default=1.0, help="scale of the large workspace (1 = 10,000 cases; 5 or more is held to the targets for 50,000)")
     parser.add_argument("--scale5", action="store_true", help="also measure the workspace at scale 5 (50,000 cases)")
@@ -707,18 +731,16 @@ def parse_options():
                              "as the windowed list; at 50,000 cases a whole static list takes many minutes to lay out)")
     parser.add_argument("--archive-mib", type=int, default=1024, help="size of the archived file")
     parser.add_argument("--hang-guard", type=float, default=900, help="seconds any one step may take")
+    parser.add_argument("--acceleration", default="auto",
+                        help="the view's hardware-acceleration policy, or several separated by commas, measured "
+                             "side by side: auto (the program's own choice), always (the engine's GPU path) or "
+                             "never")
     parser.add_argument("--json", help="also write every run's figures to this file")
     options = parser.parse_args()
-    options.program = os.path.abspath(options.program or os.path.join(options.build, "qinghe"))
-    if not options.generator:
-        candidates = [os.path.join(options.build, "bench", "qinghe_bench"),
-                      os.path.join(ROOT, "build", "test", "bench", "qinghe_bench")]
-        options.generator = next((path for path in candidates if os.access(path, os.X_OK)), candidates[0])
-    options.generator = os.path.abspath(options.generator)
-    for path in (options.program, options.generator):
-        if not os.access(path, os.X_OK):
-            sys.exit(f"missing {path}: build the test build (-DQINGHE_AUTOMATION=ON) first")
-    options.work_dir = os.path.abspath(options.work_dir)
+    find_program(options)
+    options.acceleration = list(dict.fromkeys(options.acceleration.split(",")))
+    if not set(options.acceleration) <= {"auto", "always", "never"}:
+        parser.error(f"--acceleration: auto, always or never, not {','.join(options.acceleration)}")
     return options
 
 
@@ -802,16 +824,7 @@ def web_process_rss_mib(session, field="VmRSS"):
     engine keep a spare one); `field` "RssAnon" gives its anonymous part
     (heaps, the script engine, rendering buffers) without the mapped
     libraries and fonts, which are the same for any workspace."""
-    largest = 0
-    for pid in descendants(session.app_pids[0]):
-        try:
-            with open(f"/proc/{pid}/comm") as comm:
-                if not comm.read().startswith("WebKitWebProces"):
-                    continue
-        except OSError:
-            continue
-        largest = max(largest, status_kib(pid, field))
-    return largest / 1024
+    return max((status_kib(pid, field) for pid in web_processes(session.app_pids[0])), default=0) / 1024
 
 
 def start_mark_ns(trace, guard):
@@ -823,6 +836,21 @@ def start_mark_ns(trace, guard):
                 return int(line.split()[2])
         return None
     return wait_for(mark, guard, interval=0.01, what="the program's start mark in the trace")
+
+
+def close_session(session):
+    """Ends `session` (None: nothing to end) and the program with it; a
+    program that outlives its session is ended by id."""
+    if session is None:
+        return
+    try:
+        session.close()
+    except Exception:  # noqa: BLE001 - whatever failed, the processes go
+        for pid in session.app_pids + session.helper_pids:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
 
 
 class MainLoopProbe(threading.Thread):
@@ -869,8 +897,9 @@ class Bench:
         self.step = call
         return session.run(f"return await window.__wb.{call};", *args)
 
-    def measure(self, workspace, facts, label):
-        """Every run on `workspace` (a list of {figure: value}), and what the page chose to measure."""
+    def measure(self, workspace, facts, label, acceleration="auto"):
+        """Every run on `workspace` (a list of {figure: value}), and what the page chose to measure.
+        `acceleration` is the view's hardware-acceleration policy: "auto" leaves it to the program."""
         trace = os.path.join(self.scratch, f"trace-{label}")
         answers = os.path.join(self.scratch, f"answers-{label}.json")
         with open(answers, "w", encoding="utf-8") as out:
@@ -879,7 +908,8 @@ class Bench:
         # GLib spends every start looking for a bus to launch.
         with SessionBus() as bus:
             env = program_environment(self.display, self.scratch, bus, QINGHE_WORKSPACE=workspace,
-                                      QINGHE_TEST_TRACE=trace, QINGHE_TEST_DIALOG_ANSWERS=answers)
+                                      QINGHE_TEST_TRACE=trace, QINGHE_TEST_DIALOG_ANSWERS=answers,
+                                      QINGHE_TEST_ACCELERATION=None if acceleration == "auto" else acceleration)
             return self.measure_in(env, workspace, trace, facts, label)
 
     def measure_in(self, env, workspace, trace, facts, label):
@@ -973,15 +1003,7 @@ class Bench:
             figures["failed"] = f"{self.step}: " + (str(error).splitlines() or [repr(error)])[0][:300]
             print(f"    run failed: {figures['failed']}", file=sys.stderr, flush=True)
         finally:
-            try:
-                if session is not None:
-                    session.close()
-            except Exception:  # noqa: BLE001 - a program that outlives its session is ended by id
-                for pid in session.app_pids + session.helper_pids:
-                    try:
-                        os.kill(pid, signal.SIGKILL)
-                    except ProcessLookupError:
-                        pass
+            close_session(session)
         return figures
 
 
@@ -1103,6 +1125,26 @@ def print_table(options, measured):
               f"{facts['month_tasks']:,} tasks" + (f"; {len(failed)} run(s) failed, first: {failed[0]}" if failed else ""))
 
 
+def print_side_by_side(policies, measured):
+    """Every figure's median under each hardware-acceleration policy, workspace by
+    workspace, with the ratio of each policy's figure to the first one's."""
+    first = policies[0]
+    print(f"\nside by side: hardware acceleration {' / '.join(policies)} (medians; ratio to {first})")
+    head = f"{'':54}"
+    for facts, _, _ in measured[first]:
+        head += f"{facts['cases']:>8,}" + "".join(f"{policy[:8]:>9}{'ratio':>7}" for policy in policies[1:])
+    print(head + "   (cases)")
+    for key, label, *_ in FIGURES:
+        line = f"{label:<54}"[:54]
+        for index in range(len(measured[first])):
+            base = median_of(measured[first][index][1], key)
+            line += f"{cell(base):>8}"
+            for policy in policies[1:]:
+                value = median_of(measured[policy][index][1], key)
+                line += f"{cell(value):>9}{ratio_text(value, base):>7}"
+        print(line)
+
+
 def main():
     options = parse_options()
     os.makedirs(options.work_dir, exist_ok=True)
@@ -1118,25 +1160,36 @@ def main():
             copy = working_copy(generated_workspace(options, scale), options.work_dir,
                                 f"{len(prepared)}-scale-{scale:g}")
             prepared.append((scale, copy, workspace_facts(copy), target_index))
-        measured, found = [], []
+        # Per policy: (facts, runs, target index) and the notes, per workspace. The
+        # policies take turns on each workspace, so that they are measured side by side.
+        measured = {policy: [] for policy in options.acceleration}
+        found = {policy: [] for policy in options.acceleration}
         with scratch_dir() as scratch, Xvfb() as xvfb:
             bench = Bench(options, scratch, xvfb.display, archive_path)
             for scale, copy, facts, target_index in prepared:
-                print(f"measuring {facts['cases']:,} cases …", file=sys.stderr, flush=True)
-                runs, notes = bench.measure(copy, facts, os.path.basename(copy))
-                measured.append((facts, runs, target_index))
-                found.append(notes)
+                for policy in options.acceleration:
+                    print(f"measuring {facts['cases']:,} cases, hardware acceleration {policy} …", file=sys.stderr,
+                          flush=True)
+                    runs, notes = bench.measure(copy, facts, f"{os.path.basename(copy)}-{policy}", policy)
+                    measured[policy].append((facts, runs, target_index))
+                    found[policy].append(notes)
     finally:
         for _, copy, _, _ in prepared:
             shutil.rmtree(copy, ignore_errors=True)
-    print_table(options, measured)
-    print_comparisons(measured, found)
+    for policy in options.acceleration:
+        if len(options.acceleration) > 1:
+            print(f"\n==== hardware acceleration: {policy}")
+        print_table(options, measured[policy])
+        print_comparisons(measured[policy], found[policy])
+    if len(options.acceleration) > 1:
+        print_side_by_side(options.acceleration, measured)
     complete = all(run.get(key) is not None or key.startswith("archived_")
-                   for _, runs, _ in measured for run in runs for key, *_ in FIGURES)
+                   for results in measured.values() for _, runs, _ in results for run in runs for key, *_ in FIGURES)
     if options.json:
         with open(options.json, "w", encoding="utf-8") as out:
-            json.dump([{"scale": scale, "runs": runs, "found": notes}
-                       for (scale, *_), (_, runs, _), notes in zip(prepared, measured, found)],
+            json.dump([{"scale": scale, "acceleration": policy, "runs": runs, "found": notes}
+                       for policy in options.acceleration
+                       for (scale, *_), (_, runs, _), notes in zip(prepared, measured[policy], found[policy])],
                       out, indent=2, ensure_ascii=False)
     # A run that could not measure every figure fails the benchmark (the smoke test relies on it).
     sys.exit(0 if complete else 1)

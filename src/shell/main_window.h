@@ -1,8 +1,10 @@
 #pragma once
 // Builds the main window: an ephemeral web context serving the stored files,
-// the bridge, a web view that stays on our own origin and reads dates in
-// Chinese, and the GTK window around it with the size, minimum size and
-// title of the WindowSpec, which asks the page before it closes.
+// whose web process the engine keeps lean, the bridge, a web view that stays
+// on our own origin, reads dates in Chinese and keeps off the GPU path where
+// only software OpenGL exists, and the GTK window around it with the size,
+// minimum size and title of the WindowSpec, which asks the page before it
+// closes and loads the page again when its web process ends.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

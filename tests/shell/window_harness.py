@@ -80,6 +80,21 @@ def status_kib(pid, field):
     return 0
 
 
+def web_processes(program_pid):
+    """The ids of the program's live web processes (WebKitWebProcess; the
+    engine may keep a spare one). A process that ended but is not reaped yet
+    has no resident memory and is left out."""
+    found = []
+    for pid in descendants(program_pid):
+        try:
+            with open(f"/proc/{pid}/comm") as comm:
+                if comm.read().startswith("WebKitWebProces") and status_kib(pid, "VmRSS") > 0:
+                    found.append(pid)
+        except OSError:
+            continue
+    return found
+
+
 def _alive(pid):
     try:
         with open(f"/proc/{pid}/stat", "rb") as stat:
@@ -189,6 +204,10 @@ def program_environment(display, scratch, bus=None, **extra):
     env.update({
         "GSETTINGS_BACKEND": "memory",
         "NO_AT_BRIDGE": "1",
+        # The engine's GPU path, which the program leaves where only software
+        # OpenGL exists (as under Xvfb): without it WebKitWebDriver's
+        # screenshots hang and its clicks can miss. The benchmarks remove it.
+        "QINGHE_TEST_ACCELERATION": "always",
         "XDG_DATA_HOME": os.path.join(scratch, "xdg-data"),
         "XDG_CACHE_HOME": os.path.join(scratch, "xdg-cache"),
         "XDG_CONFIG_HOME": os.path.join(scratch, "xdg-config"),

@@ -96,6 +96,7 @@ import { syncWindows } from './windowed-lists.js';
 import { captureViewState, keepTypedTexts, restoreFocus, restoreScroll, showMarkupValues } from './view-state.js';
 import { keyOf } from './keys.js';
 import { errorText, mayReplaceModal, openModal, reportFailure, toast } from './dialogs.js';
+import { announceReload } from './reload-notice.js';
 import {
   actionStarted,
   currentCase,
@@ -700,6 +701,7 @@ async function boot() {
   try {
     await init();
     renderApp();
+    announceReload();
   } catch (error) {
     console.error(error);
     renderFatal(error);
