@@ -18,6 +18,7 @@
 #include <string>
 #include <tuple>
 
+#include "db/index_in_memory.h"
 #include "util/disk_full.h"
 #include "util/unique_fd.h"
 
@@ -106,8 +107,9 @@ int back_region(const WrappedFile& file, void volatile** pointer, int region_siz
 // ---- the index file on a copy-on-write file system
 
 // Makes the index file of the database at `database_path`, empty and marked
-// no-copy-on-write, where it does not exist yet and the database lies on
-// btrfs; SQLite then opens it as its own. Everywhere else nothing happens.
+// no-copy-on-write, where it does not exist yet, the database lies on btrfs
+// and its index cannot be kept in memory (index_in_memory.h: where /dev/shm is
+// no tmpfs); SQLite then opens it as its own. Everywhere else nothing happens.
 //
 // On btrfs every write into a page of the shared mapping that was written
 // back needs a new extent at the moment of the write fault, where a full disk
@@ -121,7 +123,8 @@ int back_region(const WrappedFile& file, void volatile** pointer, int region_siz
 void make_index_without_copy_on_write(const char* database_path) {
   struct statfs file_system {};
   if (database_path == nullptr || statfs(database_path, &file_system) != 0 ||
-      file_system.f_type != static_cast<decltype(file_system.f_type)>(BTRFS_SUPER_MAGIC))
+      file_system.f_type != static_cast<decltype(file_system.f_type)>(BTRFS_SUPER_MAGIC) ||
+      index_kept_in_memory(database_path))
     return;
   struct stat database {};
   if (stat(database_path, &database) != 0) return;
@@ -354,6 +357,7 @@ const char* register_vfs() {
     vfs.xGetSystemCall = get_system_call;
     vfs.xNextSystemCall = next_system_call;
   }
+  keep_btrfs_indexes_in_memory(base);
   // The "unix" VFS's open() records why a file could not be created.
   if (base->iVersion >= 3 && base->xGetSystemCall != nullptr) {
     real_open = base->xGetSystemCall(base, "open");

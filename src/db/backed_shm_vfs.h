@@ -14,12 +14,13 @@
 // makes the file system allocate (or reserve) its blocks; where it cannot, the
 // map fails with SQLITE_FULL, an error the command answers, instead of a
 // signal. A kernel without MADV_POPULATE_WRITE (before Linux 5.14) keeps
-// SQLite's behaviour. On btrfs a page written back needs a new extent again at
-// its next write fault, so a copy-on-write index could still raise SIGBUS
-// between the map and the write: the index is made empty and marked
-// no-copy-on-write before SQLite first opens it, and its pages are then
-// written in place. (The index stays for the whole run, see WorkspaceState:
-// it is made once a session, not once a command.)
+// SQLite's behaviour. On btrfs a page written back reserves space again at its
+// next write fault, so an index there could still raise SIGBUS between the map
+// and the write: the index of a database on btrfs is kept in /dev/shm
+// (index_in_memory.h). Where that cannot be, it is made empty and marked
+// no-copy-on-write before SQLite first opens it, which makes such faults rarer.
+// (The index stays for the whole run, see WorkspaceState: it is made once a
+// session, not once a command.)
 //
 // Also, any write, truncation, sync or index growth that fails with ENOSPC or
 // EDQUOT, and any file that cannot be created for want of space or of an

@@ -17,6 +17,13 @@ few inodes, xfs, btrfs) and a driver session starts on it before it is filled
 
 On btrfs, single writes as the free space walks through the last half MiB,
 then 5 processes of 60 writes at once, must never end a process by a signal.
+Whether a write into the log's index through its memory map finds no space
+(SIGBUS) depends on the kernel and on when the index's pages are written back;
+what keeps every kernel from it is that the index is mapped from /dev/shm, not
+from btrfs: a running session maps no index file of the btrfs disk. And
+another program (Python's sqlite3, on SQLite's own VFS) meanwhile finds the
+database busy for writing instead of writing past that index (SQLite says
+"database is locked" or, after its retries, "locking protocol").
 
 Then the ext4 turns read-only under a running session (an error, with
 errors=remount-ro: the kernel refuses to remount a file system read-only while
@@ -37,6 +44,7 @@ import os
 import select
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import threading
@@ -223,6 +231,42 @@ def check_signals(driver, disk):
     return failures
 
 
+def check_index_in_memory(driver, disk):
+    """On btrfs the session maps its log's index from /dev/shm, and another program cannot write meanwhile."""
+    root = os.path.join(disk.mount_point, "index")
+    session, case_id = Session.with_case(driver, root, "索引所在的案件")
+    if not case_id:
+        return [f"{disk.kind}: the index's case could not be created: {session}"]
+    failures = []
+    with open(f"/proc/{session.process.pid}/maps") as maps:
+        mapped = {line.split(maxsplit=5)[5].strip() for line in maps if len(line.split(maxsplit=5)) == 6}
+    indexes = sorted(path for path in mapped if path.endswith("-shm"))
+    if not indexes or any(path.startswith(disk.mount_point + "/") for path in indexes):
+        failures.append(f"{disk.kind}: the session maps its index from {indexes}, not from /dev/shm")
+    foreign = sqlite3.connect(os.path.join(root, "workspace.db"), timeout=0.2, isolation_level=None)
+    try:
+        foreign.execute("BEGIN IMMEDIATE")
+        foreign.execute("ROLLBACK")
+        failures.append(f"{disk.kind}: another program could write while the session ran")
+    except sqlite3.OperationalError as error:
+        # Busy, or after SQLite's retries "locking protocol": either way refused.
+        if "locked" not in str(error) and "locking protocol" not in str(error):
+            failures.append(f"{disk.kind}: another program's write: {error}")
+    finally:
+        foreign.close()
+    if "ok" not in session.ask(**case_create("另一程序之后的案件")) or \
+            "ok" not in session.ask("case_get", {"caseId": case_id}):
+        failures.append(f"{disk.kind}: the session could not go on after another program tried to write")
+    status, stderr = session.end()
+    if status != 0:
+        failures.append(f"{disk.kind}: the index's session ended with {status}: {stderr}")
+    left = [path for path in indexes + [os.path.join(root, "workspace.db-shm")] if os.path.exists(path)]
+    if left:
+        failures.append(f"{disk.kind}: the index stayed after the session ended: {left}")
+    print(f"{disk.kind}: index in memory checked")
+    return failures
+
+
 def make_read_only(disk):
     """Turns the mounted ext4 read-only by an error, as a failing disk would."""
     trigger = f"/sys/fs/ext4/{os.path.basename(disk.device)}/trigger_fs_error"
@@ -279,6 +323,7 @@ def check_every_kind(driver, folder):
         failures = []
         for disk in disks:
             failures += check_full_disk(driver, disk)
+        failures += check_index_in_memory(driver, disks[-1])
         failures += check_signals(driver, disks[-1])
         source = os.path.join(folder, "证据材料.txt")
         with open(source, "w") as file:

@@ -151,9 +151,15 @@ describe('case list panel', () => {
     const { page } = app;
     await openCase(app, CASE_ONE);
     const scroll = page.locator('.zk-case-scroll');
-    await scroll.evaluate((region) => {
-      region.scrollTop = 900;
-    });
+    // The scroll's own drawing comes at a frame after its event; the marks are
+    // set once it is on the page.
+    await scroll.evaluate(
+      (region) =>
+        new Promise((resolve) => {
+          region.addEventListener('scroll', () => requestAnimationFrame(() => requestAnimationFrame(resolve)), { once: true });
+          region.scrollTop = 900;
+        }),
+    );
     await app.repaint();
     // Every item on the page is marked; a repaint that draws it afresh loses the mark.
     const mark = () =>
