@@ -23,7 +23,8 @@ what keeps every kernel from it is that the index is mapped from /dev/shm, not
 from btrfs: a running session maps no index file of the btrfs disk. And
 another program (Python's sqlite3, on SQLite's own VFS) meanwhile finds the
 database busy for writing instead of writing past that index (SQLite says
-"database is locked" or, after its retries, "locking protocol").
+"database is locked" or, after its retries, "locking protocol"). An index file
+in /dev/shm that another user made for the workspace is never used.
 
 Then the ext4 turns read-only under a running session (an error, with
 errors=remount-ro: the kernel refuses to remount a file system read-only while
@@ -231,13 +232,37 @@ def check_signals(driver, disk):
     return failures
 
 
+def check_planted_index(driver, disk, root):
+    """An index file in /dev/shm that another user made for the workspace is never used."""
+    status, _, stderr = drive(driver, root, [{"command": "workspace_info"}])
+    if status != 0:
+        return [f"{disk.kind}: the index's workspace could not be made: {stderr}"]
+    database = os.stat(os.path.join(root, "workspace.db"))
+    planted = f"/dev/shm/qinghe-{database.st_dev:x}-{database.st_ino:x}.db-shm"
+    with open(planted, "wb") as file:
+        file.write(b"\xff" * 32768)
+    os.chown(planted, 65534, 65534)  # nobody's
+    try:
+        status, answers, stderr = drive(driver, root, [{"command": "case_list", "args": {"filter": {}}}])
+        unchanged = os.path.exists(planted) and open(planted, "rb").read() == b"\xff" * 32768
+    finally:
+        if os.path.exists(planted):
+            os.remove(planted)
+    failures = []
+    if status == 0 and answers and "ok" in answers[0]:
+        failures.append(f"{disk.kind}: a start used an index file another user made")
+    if not unchanged:
+        failures.append(f"{disk.kind}: an index file another user made was written to or removed")
+    return failures
+
+
 def check_index_in_memory(driver, disk):
     """On btrfs the session maps its log's index from /dev/shm, and another program cannot write meanwhile."""
     root = os.path.join(disk.mount_point, "index")
+    failures = check_planted_index(driver, disk, root)
     session, case_id = Session.with_case(driver, root, "索引所在的案件")
     if not case_id:
-        return [f"{disk.kind}: the index's case could not be created: {session}"]
-    failures = []
+        return failures + [f"{disk.kind}: the index's case could not be created: {session}"]
     with open(f"/proc/{session.process.pid}/maps") as maps:
         mapped = {line.split(maxsplit=5)[5].strip() for line in maps if len(line.split(maxsplit=5)) == 6}
     indexes = sorted(path for path in mapped if path.endswith("-shm"))
