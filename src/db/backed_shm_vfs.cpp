@@ -124,7 +124,7 @@ void make_index_without_copy_on_write(const char* database_path) {
   struct statfs file_system {};
   if (database_path == nullptr || statfs(database_path, &file_system) != 0 ||
       file_system.f_type != static_cast<decltype(file_system.f_type)>(BTRFS_SUPER_MAGIC) ||
-      index_kept_in_memory(database_path))
+      btrfs_indexes_kept_in_memory())
     return;
   struct stat database {};
   if (stat(database_path, &database) != 0) return;

@@ -49,11 +49,11 @@ struct MemoryPlace {
 };
 
 // The memory place of the database at `database_path`: where the database is
-// a regular file on btrfs and /dev/shm a tmpfs.
+// a regular file on btrfs and indexes can be kept in memory.
 std::optional<MemoryPlace> memory_place_of(const std::string& database_path) {
   MemoryPlace place;
   if (stat(database_path.c_str(), &place.database) != 0 || !S_ISREG(place.database.st_mode)) return std::nullopt;
-  if (!on_file_system(database_path.c_str(), BTRFS_SUPER_MAGIC) || !on_file_system(kMemoryFolder, TMPFS_MAGIC))
+  if (!on_file_system(database_path.c_str(), BTRFS_SUPER_MAGIC) || !btrfs_indexes_kept_in_memory())
     return std::nullopt;
   char name[96];
   std::snprintf(name, sizeof name, "%s/qinghe-%" PRIxMAX "-%" PRIxMAX ".db-shm", kMemoryFolder,
@@ -178,8 +178,6 @@ void keep_btrfs_indexes_in_memory(sqlite3_vfs* unix_vfs) {
   unix_vfs->xSetSystemCall(unix_vfs, "close", reinterpret_cast<sqlite3_syscall_ptr>(releasing_close));
 }
 
-bool index_kept_in_memory(const char* database_path) {
-  return next_open != nullptr && database_path != nullptr && memory_place_of(database_path).has_value();
-}
+bool btrfs_indexes_kept_in_memory() { return next_open != nullptr && on_file_system(kMemoryFolder, TMPFS_MAGIC); }
 
 }  // namespace qinghe

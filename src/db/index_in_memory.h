@@ -32,7 +32,8 @@ namespace qinghe {
 // Call once, before any connection opens through it.
 void keep_btrfs_indexes_in_memory(sqlite3_vfs* unix_vfs);
 
-// Whether the index of the database at `database_path` is kept in memory.
-bool index_kept_in_memory(const char* database_path);
+// Whether the index of a database on btrfs is kept in memory: the
+// redirection is installed and /dev/shm is a tmpfs.
+bool btrfs_indexes_kept_in_memory();
 
 }  // namespace qinghe
