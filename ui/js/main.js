@@ -599,7 +599,7 @@ async function runAction(name, element, shellTable, failed) {
   }
 }
 
-function showFailure(error) {
+function toastFailure(error) {
   console.error(error);
   toast(errorText(error), 'error');
 }
@@ -629,7 +629,7 @@ function onClick(event) {
 const typingTimers = new Map();
 
 async function runInputAction(name, element) {
-  if (await runAction(name, element, inputActions, showFailure)) notify();
+  if (await runAction(name, element, inputActions, toastFailure)) notify();
 }
 
 /**
@@ -656,7 +656,7 @@ function onTyping(event) {
 function onChange(event) {
   const element = closestWith(event.target, 'data-change-action');
   if (!element) return;
-  runAction(element.dataset.changeAction, element, changeActions, showFailure);
+  runAction(element.dataset.changeAction, element, changeActions, toastFailure);
 }
 
 /**
